@@ -1,0 +1,35 @@
+# The contract with every newcomer: `make demo` runs the main job, `make test` passes the tests.
+# Both install what is missing first (see scripts/packages.txt).
+
+PRESET ?= debug
+JOBS ?= $(shell nproc)
+BUILD_DIR = build/$(PRESET)
+
+.PHONY: all deps configure build test test-asan demo bench clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+configure: deps
+	@cmake --preset $(PRESET) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 300
+
+test-asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+demo: build
+	@bash scripts/demo.sh $(BUILD_DIR)
+
+bench:
+	@$(MAKE) --no-print-directory build PRESET=release
+	@bash scripts/bench.sh build/release
+
+clean:
+	rm -rf build

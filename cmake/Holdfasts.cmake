@@ -1,0 +1,40 @@
+# Shared build rules: warnings, our libraries, our tests.
+
+# Adds each listed folder that holds a CMakeLists.txt, so folders can be filled one at a time.
+function(holdfasts_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# Warnings are errors in our own code (never in system headers).
+function(holdfasts_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-missing-field-initializers)
+endfunction()
+
+# holdfasts_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+function(holdfasts_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  holdfasts_warnings(${name})
+endfunction()
+
+# holdfasts_test(NAME LABEL label SOURCES ... [DEPS ...])
+# One GoogleTest executable; each test case becomes a CTest test carrying the label.
+function(holdfasts_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    HOLDFASTS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HOLDFASTS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  holdfasts_warnings(${name})
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()

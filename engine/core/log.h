@@ -1,0 +1,34 @@
+#pragma once
+// The engine's log: information, warning, error and exception lines, seen by every receiver.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nuvo {
+
+enum class LogType { Log, Warning, Error, Exception };
+
+class Log {
+ public:
+  // text, stack-trace text (may be empty), kind.
+  using Receiver = std::function<void(const std::string& text, const std::string& stackTrace, LogType type)>;
+
+  static void Info(std::string_view text);
+  static void Warning(std::string_view text);
+  static void Error(std::string_view text);
+  static void Exception(std::string_view text, std::string_view stackTrace);
+  static void Write(LogType type, std::string_view text, std::string_view stackTrace = {});
+
+  // Receivers are called in the order they were added, on the thread that logged.
+  static int AddReceiver(Receiver receiver);
+  static void RemoveReceiver(int id);
+
+  // The console sink writes every line to standard error; on by default.
+  static void SetConsole(bool enabled);
+
+  // "info", "warning", "error", "exception".
+  static const char* TypeName(LogType type);
+};
+
+}  // namespace nuvo
