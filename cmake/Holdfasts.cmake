@@ -38,3 +38,14 @@ function(holdfasts_test name)
   holdfasts_warnings(${name})
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# holdfasts_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark executable bench_NAME in build/bench/.
+function(holdfasts_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(bench_${name} PRIVATE
+    HOLDFASTS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HOLDFASTS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  holdfasts_warnings(bench_${name})
+endfunction()
