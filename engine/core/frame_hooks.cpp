@@ -1,0 +1,39 @@
+#include "engine/core/frame_hooks.h"
+
+#include <vector>
+
+namespace nuvo {
+namespace {
+
+struct HookEntry {
+  int id;
+  FramePhase phase;
+  FrameHooks::Hook hook;
+};
+
+std::vector<HookEntry>& Hooks() {
+  static std::vector<HookEntry> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+int FrameHooks::Add(FramePhase phase, Hook hook) {
+  static int nextId = 1;
+  const int id = nextId++;
+  Hooks().push_back({id, phase, std::move(hook)});
+  return id;
+}
+
+void FrameHooks::Remove(int id) {
+  std::erase_if(Hooks(), [id](const HookEntry& e) { return e.id == id; });
+}
+
+void FrameHooks::Run(FramePhase phase) {
+  // Copy: a hook may add or remove hooks.
+  const auto hooks = Hooks();
+  for (const auto& entry : hooks)
+    if (entry.phase == phase) entry.hook();
+}
+
+}  // namespace nuvo

@@ -1,0 +1,25 @@
+#pragma once
+// Per-frame hooks that engine services register with the frame loop (the HTTP pump, the file reader).
+
+#include <functional>
+
+namespace nuvo {
+
+enum class FramePhase {
+  NativeMessages,  // 2: messages queued since the last frame
+  Network,         // 3: HTTP pump; completions become visible
+  Input,           // 4
+  EndOfFrame,      // 10: capture-to-file and the like
+};
+
+class FrameHooks {
+ public:
+  using Hook = std::function<void()>;
+  // Returns an id for Remove. Hooks of one phase run in the order they were added.
+  static int Add(FramePhase phase, Hook hook);
+  static void Remove(int id);
+  // Called by the frame loop.
+  static void Run(FramePhase phase);
+};
+
+}  // namespace nuvo
