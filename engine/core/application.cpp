@@ -1,0 +1,105 @@
+#include "engine/core/application.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+
+namespace nuvo {
+namespace {
+
+struct AppState {
+  RuntimePlatform platform = RuntimePlatform::Android;
+  std::string streamingAssets = "StreamingAssets";
+  std::string persistent = "PersistentData";
+  std::string data = ".";
+  bool quit = false;
+  int exitCode = 0;
+  bool paused = false;
+};
+
+AppState& State() {
+  static AppState state;
+  return state;
+}
+
+constexpr std::pair<RuntimePlatform, const char*> kNames[] = {
+    {RuntimePlatform::Android, "Android"},         {RuntimePlatform::IPhonePlayer, "IPhonePlayer"},
+    {RuntimePlatform::WindowsPlayer, "WindowsPlayer"}, {RuntimePlatform::WindowsEditor, "WindowsEditor"},
+    {RuntimePlatform::OSXPlayer, "OSXPlayer"},     {RuntimePlatform::OSXEditor, "OSXEditor"},
+    {RuntimePlatform::LinuxPlayer, "LinuxPlayer"}, {RuntimePlatform::LinuxEditor, "LinuxEditor"},
+    {RuntimePlatform::WebGLPlayer, "WebGLPlayer"}, {RuntimePlatform::Unknown, "Unknown"},
+};
+
+}  // namespace
+
+RuntimePlatform Application::Platform() { return State().platform; }
+void Application::SetPlatform(RuntimePlatform platform) { State().platform = platform; }
+
+const char* Application::PlatformName(RuntimePlatform platform) {
+  for (const auto& [value, name] : kNames)
+    if (value == platform) return name;
+  return "Unknown";
+}
+
+bool Application::ParsePlatform(const std::string& text, RuntimePlatform& out) {
+  if (text == "iOS" || text == "iPhone") {
+    out = RuntimePlatform::IPhonePlayer;
+    return true;
+  }
+  for (const auto& [value, name] : kNames) {
+    if (text == name) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string& Application::StreamingAssetsPath() { return State().streamingAssets; }
+const std::string& Application::PersistentDataPath() { return State().persistent; }
+const std::string& Application::DataPath() { return State().data; }
+void Application::SetStreamingAssetsPath(std::string path) { State().streamingAssets = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) { State().persistent = std::move(path); }
+void Application::SetDataPath(std::string path) { State().data = std::move(path); }
+
+void Application::Quit(int exitCode) {
+  if (!State().quit) State().exitCode = exitCode;
+  State().quit = true;
+}
+bool Application::QuitRequested() { return State().quit; }
+int Application::ExitCode() { return State().exitCode; }
+void Application::ResetQuit() {
+  State().quit = false;
+  State().exitCode = 0;
+}
+
+void Application::OpenURL(const std::string& url) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool desktop = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+  if (!desktop) {
+    Log::Info("OpenURL: " + url);
+    return;
+  }
+  // The address is passed as one argument, never through a shell.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) Log::Warning("OpenURL: could not start xdg-open for " + url);
+}
+
+void Application::SetPaused(bool paused) {
+  if (State().paused == paused) return;
+  State().paused = paused;
+  SceneManager::Get().BroadcastPause(paused);
+}
+bool Application::IsPaused() { return State().paused; }
+
+}  // namespace nuvo

@@ -1,0 +1,33 @@
+#pragma once
+// A loaded scene: a name and its root objects.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+
+namespace nuvo {
+
+class Scene {
+ public:
+  explicit Scene(std::string name) : name_(std::move(name)) {}
+  ~Scene();
+
+  const std::string& Name() const { return name_; }
+  std::size_t RootCount() const { return roots_.size(); }
+  GameObject* Root(std::size_t index) const { return roots_.at(index).get(); }
+  GameObject* FindRoot(std::string_view name) const;
+
+  GameObject* AddRoot(std::unique_ptr<GameObject> object);
+  std::unique_ptr<GameObject> ReleaseRoot(GameObject* object);
+  // OnDisable/OnDestroy of everything, then deletion.
+  void DestroyAll();
+
+ private:
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+};
+
+}  // namespace nuvo

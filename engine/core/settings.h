@@ -1,0 +1,31 @@
+#pragma once
+// The host's settings: one JSON object read from a file, overridden by command-line flags.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace nuvo {
+
+class Settings {
+ public:
+  static Settings& Get();
+
+  // Replaces the settings with the file's object. False with `error` when the file cannot be
+  // read or is not a JSON object; the settings are then left as they were.
+  bool LoadFile(const std::string& path, std::string& error);
+
+  std::string Text(const std::string& key, const std::string& fallback = {}) const;
+  int Int(const std::string& key, int fallback = 0) const;
+  bool Bool(const std::string& key, bool fallback = false) const;
+  bool Has(const std::string& key) const;
+  void Set(const std::string& key, nlohmann::json value);
+  void Clear();
+  const nlohmann::ordered_json& Values() const { return values_; }
+
+ private:
+  nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+};
+
+}  // namespace nuvo
