@@ -1,5 +1,6 @@
 #include "engine/core/routine_scheduler.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/behaviour.h"
@@ -82,6 +83,7 @@ void RoutineScheduler::Finish(RoutineState& r) {
     return;
   }
   r.done_ = true;
+  finishedInPass_ = true;
   r.wait_ = NextFrame{};
   // Destroying the frame runs destructors of its locals, which may start or stop routines.
   auto source = std::move(r.source_);
@@ -90,6 +92,7 @@ void RoutineScheduler::Finish(RoutineState& r) {
 
 void RoutineScheduler::StepFrame() {
   ++depth_;
+  finishedInPass_ = false;
   // Index loop: routines started during the pass are appended and seen in the same pass
   // (their own wait keeps them from resuming twice in one frame).
   for (std::size_t i = 0; i < routines_.size(); ++i) {
@@ -100,8 +103,21 @@ void RoutineScheduler::StepFrame() {
     }
     if (Ready(*r, Pass::Frame)) Resume(*r);
   }
+  // A routine waiting on one that ended later in the list goes on in this frame too.
+  while (finishedInPass_) {
+    finishedInPass_ = false;
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+      RoutineHandle r = routines_[i];
+      if (std::holds_alternative<RoutineHandle>(r->wait_) && Ready(*r, Pass::Frame)) Resume(*r);
+    }
+  }
   --depth_;
   Compact();
+}
+
+std::size_t RoutineScheduler::Count() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const RoutineHandle& r) { return !r->done_; }));
 }
 
 void RoutineScheduler::StepEndOfFrame() {

@@ -49,7 +49,8 @@ class RoutineScheduler {
   void StopOwnedBy(const Behaviour* owner);
   void StopAll();
 
-  std::size_t Count() const { return routines_.size(); }
+  // Routines not yet finished.
+  std::size_t Count() const;
 
  private:
   enum class Pass { Frame, EndOfFrame };
@@ -60,6 +61,7 @@ class RoutineScheduler {
 
   std::vector<RoutineHandle> routines_;
   int depth_ = 0;  // nested passes (a routine started from inside a resume)
+  bool finishedInPass_ = false;  // a routine ended: those waiting on it may go on this frame
 };
 
 }  // namespace nuvo
