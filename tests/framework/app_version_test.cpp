@@ -1,0 +1,47 @@
+#include "framework/app_version.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/game_config.h"
+#include "framework/game_utility.h"
+
+using Zel_Framework::AppVersion;
+
+// version.txt is compact JSON with the five keys in order, non-ASCII kept raw, no trailing line break.
+TEST(AppVersion, WritesVersionTextByteForByte) {
+  AppVersion v{"1.0.2", "7", "https://example.org/webpomragame/share/", "http://cdn.example.org",
+               "0123456789abcdef0123456789abcdef!MD5File.bytes"};
+  EXPECT_EQ(v.ToJson(),
+            "{\"version\":\"1.0.2\",\"base_code\":\"7\",\"app_url\":\"https://example.org/webpomragame/share/\","
+            "\"ab_url\":\"http://cdn.example.org\",\"md5file\":\"0123456789abcdef0123456789abcdef!MD5File.bytes\"}");
+  AppVersion empty;
+  EXPECT_EQ(empty.ToJson(), "{\"version\":\"\",\"base_code\":\"\",\"app_url\":\"\",\"ab_url\":\"\",\"md5file\":\"\"}");
+  AppVersion special{"版本 \"2\"", "a\\b", "", "", ""};
+  EXPECT_EQ(special.ToJson(),
+            "{\"version\":\"版本 \\\"2\\\"\",\"base_code\":\"a\\\\b\",\"app_url\":\"\",\"ab_url\":\"\",\"md5file\":\"\"}");
+}
+
+// Reading gives the record back; absent or non-scalar keys stay empty, extra keys are ignored.
+TEST(AppVersion, ReadsRecords) {
+  AppVersion v{"1.0.10", "3", "u", "http://cdn", "x!MD5File.bytes"};
+  EXPECT_EQ(AppVersion::FromJson(v.ToJson()), v);
+  auto partial = AppVersion::FromJson(R"({"extra":1,"ab_url":[5],"base_code":7,"version":"9"})");
+  ASSERT_TRUE(partial);
+  EXPECT_EQ(partial->version, "9");
+  EXPECT_EQ(partial->ab_url, "");
+  EXPECT_EQ(partial->base_code, "7");  // a number keeps its JSON text
+  EXPECT_EQ(AppVersion::FromJson(""), std::nullopt);
+  EXPECT_EQ(AppVersion::FromJson("null"), std::nullopt);
+  EXPECT_THROW(AppVersion::FromJson("{\"version\":"), std::runtime_error);
+  EXPECT_THROW(AppVersion::FromJson("[1,2]"), std::runtime_error);
+}
+
+// The content-addressed name of a version file is the digest of exactly the text written.
+TEST(AppVersion, ContentAddressedName) {
+  AppVersion v{"1", "", "", "", ""};
+  const std::string name =
+      GameUtility::MD5FileByContent(v.ToJson()) + Zel_Framework::GameConfig::SeparatorPattern + "version.txt";
+  EXPECT_EQ(name.size(), 32u + 1 + 11);
+  EXPECT_EQ(name, GameUtility::MD5FileByContent(R"({"version":"1","base_code":"","app_url":"","ab_url":"","md5file":""})") +
+                      "!version.txt");
+}
