@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_manager.h"
+
 class GameUtility {
  public:
   static inline const std::string AssetsFolderName = "Assets";
@@ -63,4 +67,22 @@ class GameUtility {
   // standard Base64. Bad keys, bad Base64 and damaged data throw std::runtime_error.
   static std::string ConductEncryption(const std::string& input, const std::string& key);
   static std::vector<std::uint8_t> ConductDecrypt(const std::string& decryptStr, const std::string& key);
+
+  // The one component of type T. `instance` is the caller's static slot; it reads empty once its
+  // component is destroyed. A live slot is returned as it is; otherwise the first active T of the
+  // loaded scenes fills it (left unmarked); otherwise a new scene object `name` carrying a new T
+  // does, marked to survive scene loads when `isDontDestroy`. Main thread only.
+  template <class T>
+  static T* GetInstance(nuvo::Ref<T>& instance, const std::string& name, bool isDontDestroy = true) {
+    if (T* live = instance.Get()) return live;
+    if (T* found = nuvo::SceneManager::Get().FindObjectOfType<T>()) {
+      instance = nuvo::Ref<T>(found);
+      return found;
+    }
+    nuvo::GameObject* object = nuvo::GameObject::Create(name);
+    T* created = object->AddComponent<T>();
+    if (isDontDestroy) nuvo::DontDestroyOnLoad(object);
+    instance = nuvo::Ref<T>(created);
+    return created;
+  }
 };
