@@ -1,0 +1,15 @@
+#pragma once
+// A shader as the game's screens refer to it: by name. Drawing with it is the renderer's business.
+
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace nuvo {
+
+class Shader : public Object {
+ public:
+  explicit Shader(std::string name) : Object(std::move(name)) {}
+};
+
+}  // namespace nuvo
