@@ -13,6 +13,10 @@ endfunction()
 function(holdfasts_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers)
+  # GCC 12 reports false -Wrestrict/-Wstringop-overflow errors inside std::string at -O3.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+  endif()
 endfunction()
 
 # holdfasts_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])

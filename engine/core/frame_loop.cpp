@@ -41,6 +41,7 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
   std::optional<std::int64_t> sceneSeenAt;
   int listener = 0;
   if (!options.untilScene.empty()) {
+    if (SceneManager::Get().ActiveScene().Name() == options.untilScene) sceneSeenAt = Time::FrameCount();
     listener = SceneManager::Get().AddSceneLoadedListener([&](const std::string& name) {
       if (name == options.untilScene && !sceneSeenAt) sceneSeenAt = Time::FrameCount();
     });

@@ -1,0 +1,28 @@
+// The `holdfasts` executable: the game host, headless on a desktop standing in for a phone.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+  holdfasts::RunnerOptions options;
+  std::string error;
+  switch (holdfasts::ParseRunnerOptions(argc, argv, options, error)) {
+    case holdfasts::ParseResult::Help:
+      std::cout << holdfasts::RunnerHelpText();
+      return 0;
+    case holdfasts::ParseResult::Error:
+      std::cerr << "holdfasts: " << error << "\n";
+      return 2;
+    case holdfasts::ParseResult::Run:
+      break;
+  }
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv[0]);
+  holdfasts::Runner runner(exe.parent_path().string());
+  return runner.Run(options);
+}

@@ -1,0 +1,115 @@
+#include "app/runner.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "engine/core/application.h"
+#include "engine/core/frame_loop.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+#include "engine/ui/ui_component_types.h"
+
+namespace holdfasts {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0')
+    return (fs::path(xdg) / "holdfasts").string();
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return (fs::path(home) / ".local" / "share" / "holdfasts").string();
+  return "PersistentData";
+}
+
+// One line per log message: "[kind] text", line breaks inside a message written as \n.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Runner::Runner(std::string executableDir) : executableDir_(std::move(executableDir)) {}
+
+Runner::~Runner() {
+  if (logFileReceiver_ != 0) nuvo::Log::RemoveReceiver(logFileReceiver_);
+  if (sceneListener_ != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(sceneListener_);
+}
+
+bool Runner::Prepare(const RunnerOptions& options) {
+  nuvo::Log::SetConsole(!options.quiet);
+  if (!options.logFile.empty()) {
+    auto file = std::make_shared<std::ofstream>(options.logFile, std::ios::app);
+    if (!*file) {
+      std::cerr << "holdfasts: cannot write the log file " << options.logFile << "\n";
+      return false;
+    }
+    logFileReceiver_ = nuvo::Log::AddReceiver(
+        [file](const std::string& text, const std::string& trace, nuvo::LogType type) {
+          *file << '[' << nuvo::Log::TypeName(type) << "] " << OneLine(text);
+          if (!trace.empty()) *file << " | " << OneLine(trace);
+          *file << '\n' << std::flush;
+        });
+  }
+
+  nuvo::RuntimePlatform platform = nuvo::RuntimePlatform::Android;
+  nuvo::Application::ParsePlatform(options.platform, platform);
+  nuvo::Application::SetPlatform(platform);
+
+  const fs::path exeDir(executableDir_);
+  const std::string resources = options.resources.empty() ? (exeDir / "resources").string() : options.resources;
+  const std::string package = options.package.empty() ? (exeDir / "StreamingAssets").string() : options.package;
+  const std::string data = options.data.empty() ? DefaultDataFolder() : options.data;
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (ec) {
+    std::cerr << "holdfasts: cannot create the writable data folder " << data << ": " << ec.message()
+              << "; choose another with --data\n";
+    return false;
+  }
+  if (!fs::is_directory(resources)) {
+    std::cerr << "holdfasts: the built-in resources folder " << resources
+              << " does not exist; build the host first or pass --resources\n";
+    return false;
+  }
+  nuvo::Application::SetDataPath(exeDir.string());
+  nuvo::Application::SetStreamingAssetsPath(package);
+  nuvo::Application::SetPersistentDataPath(data);
+
+  nuvo::RegisterUiComponentTypes();
+  nuvo::SceneManager::Get().SetSceneFolder((fs::path(resources) / "Scenes").string());
+  sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
+      [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });
+  return true;
+}
+
+int Runner::Run(const RunnerOptions& options) {
+  if (!Prepare(options)) return 2;
+  const std::string first = options.scene.empty() ? kDefaultFirstScene : options.scene;
+  if (!nuvo::SceneManager::Get().LoadSceneNow(first)) {
+    std::cerr << "holdfasts: the first scene '" << first << "' could not be loaded (see the log above)\n";
+    return 1;
+  }
+  nuvo::FrameLoopOptions loop;
+  loop.fps = options.fps;
+  loop.maxFrames = options.frames;
+  loop.timeoutSeconds = options.timeout;
+  loop.untilScene = options.untilScene;
+  const int status = nuvo::FrameLoop::Run(loop);
+  nuvo::SceneManager::Get().Reset();
+  return status;
+}
+
+}  // namespace holdfasts

@@ -1,0 +1,27 @@
+#pragma once
+// Sets the engine up from the runner's options, loads the first scene and runs the frame loop.
+
+#include "app/runner_options.h"
+
+namespace holdfasts {
+
+class Runner {
+ public:
+  // Path of the running executable's folder (for the default folders beside it).
+  explicit Runner(std::string executableDir);
+  ~Runner();
+  // The exit status: 0 normal end, 1 when the first scene cannot be loaded, 3 on timeout,
+  // or what the application asked for when it quit.
+  int Run(const RunnerOptions& options);
+
+ private:
+  bool Prepare(const RunnerOptions& options);
+  std::string executableDir_;
+  int logFileReceiver_ = 0;
+  int sceneListener_ = 0;
+};
+
+// The scene the runner starts with when --scene is not given.
+inline constexpr const char* kDefaultFirstScene = "SplashScene";
+
+}  // namespace holdfasts

@@ -1,0 +1,166 @@
+#include "app/runner_options.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/settings.h"
+
+namespace holdfasts {
+namespace {
+
+// Every flag takes one value except the switches listed in kSwitches.
+struct Flag {
+  const char* name;
+  const char* value;
+  const char* help;
+};
+
+constexpr Flag kFlags[] = {
+    {"--settings", "FILE", "JSON settings file; flags override its values"},
+    {"--resources", "DIR", "built-in resources folder (default: resources/ beside the executable)"},
+    {"--package", "DIR", "packaged data folder (default: StreamingAssets/ beside the executable)"},
+    {"--data", "DIR", "writable data folder (default: $XDG_DATA_HOME/holdfasts or ~/.local/share/holdfasts)"},
+    {"--platform", "NAME", "platform the host reports: Android (default), iOS, or a player name such as LinuxPlayer"},
+    {"--network", "wifi|carrier|none", "what network reachability reports (default wifi)"},
+    {"--scene", "NAME", "first scene (default: the splash scene)"},
+    {"--until-scene", "NAME", "exit 0 a few frames after this scene has loaded"},
+    {"--frames", "N", "exit 0 after N frames"},
+    {"--timeout", "SECONDS", "exit 3 when this much time has passed"},
+    {"--fps", "N", "cap the frame rate (headless runs are uncapped by default)"},
+    {"--log", "FILE", "write every log line to FILE, one per line, with its kind"},
+    {"--quiet", nullptr, "no log lines on the console"},
+    {"--help", nullptr, "show this text"},
+};
+
+const Flag* FindFlag(std::string_view name) {
+  for (const Flag& f : kFlags)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, std::string& error) {
+  auto bad = [&](const char* what) {
+    error = std::string(flag) + ": " + what + " (got '" + value + "')";
+    return false;
+  };
+  if (flag == "--settings") {
+    o.settingsFile = value;
+  } else if (flag == "--resources") {
+    o.resources = value;
+  } else if (flag == "--package") {
+    o.package = value;
+  } else if (flag == "--data") {
+    o.data = value;
+  } else if (flag == "--platform") {
+    nuvo::RuntimePlatform p;
+    if (!nuvo::Application::ParsePlatform(value, p)) return bad("unknown platform; use Android, iOS or a player name");
+    o.platform = value;
+  } else if (flag == "--network") {
+    if (value != "wifi" && value != "carrier" && value != "none") return bad("use wifi, carrier or none");
+    o.network = value;
+  } else if (flag == "--scene") {
+    o.scene = value;
+  } else if (flag == "--until-scene") {
+    o.untilScene = value;
+  } else if (flag == "--frames") {
+    if (!ParseNumber(value, o.frames) || o.frames < 0) return bad("expects a whole number of frames");
+  } else if (flag == "--timeout") {
+    if (!ParseNumber(value, o.timeout) || o.timeout < 0) return bad("expects a number of seconds");
+  } else if (flag == "--fps") {
+    if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("expects a whole number of frames per second");
+  } else if (flag == "--log") {
+    o.logFile = value;
+  }
+  return true;
+}
+
+// Settings keys take the flags' names without the dashes and go through the same checks.
+bool ApplySettings(RunnerOptions& o, std::string& error) {
+  for (const auto& [key, value] : nuvo::Settings::Get().Values().items()) {
+    const std::string flag = "--" + key;
+    const Flag* f = FindFlag(flag);
+    if (f == nullptr || f->value == nullptr || flag == "--settings") continue;  // keys of other parts
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    if (!Apply(o, flag, text, error)) {
+      error = "settings file: " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error) {
+  // Split into (flag, value) pairs first, accepting both "--flag value" and "--flag=value".
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool inlineValue = false;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inlineValue = true;
+    }
+    const Flag* flag = FindFlag(arg);
+    if (flag == nullptr) {
+      error = "unknown argument '" + arg + "'; see --help for the flags";
+      return ParseResult::Error;
+    }
+    if (arg == "--help") return ParseResult::Help;
+    if (flag->value == nullptr) {
+      if (arg == "--quiet") options.quiet = true;
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value (" + flag->value + ")";
+        return ParseResult::Error;
+      }
+      value = argv[++i];
+    }
+    pairs.emplace_back(arg, value);
+  }
+  for (const auto& [flag, value] : pairs)
+    if (flag == "--settings") options.settingsFile = value;
+  if (!options.settingsFile.empty()) {
+    std::string why;
+    if (!nuvo::Settings::Get().LoadFile(options.settingsFile, why)) {
+      error = why + "; fix the file or leave out --settings";
+      return ParseResult::Error;
+    }
+    if (!ApplySettings(options, error)) return ParseResult::Error;
+  }
+  for (const auto& [flag, value] : pairs)
+    if (!Apply(options, flag, value, error)) return ParseResult::Error;
+  return ParseResult::Run;
+}
+
+std::string RunnerHelpText() {
+  std::string text =
+      "Usage: holdfasts [FLAGS]\n"
+      "Runs the game host headless: the first scene, the start-up and update, the scripts.\n\n"
+      "Flags:\n";
+  for (const Flag& f : kFlags) {
+    std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");
+    if (left.size() < 30) left.resize(30, ' ');
+    text += left + " " + f.help + "\n";
+  }
+  text +=
+      "\nExit status: 0 when the run ends normally, 2 for bad flags or settings, 3 on --timeout.\n"
+      "The settings file is one JSON object; its keys are the flags' names without the dashes\n"
+      "(\"data\", \"platform\", ...) and the keys described in docs/settings.md.\n";
+  return text;
+}
+
+}  // namespace holdfasts

@@ -1,0 +1,33 @@
+#pragma once
+// The `holdfasts` runner's command line and settings file, merged: flags override the file.
+
+#include <cstdint>
+#include <string>
+
+namespace holdfasts {
+
+struct RunnerOptions {
+  std::string settingsFile;
+  std::string resources;   // built-in resources folder
+  std::string package;     // packaged data folder
+  std::string data;        // writable data folder
+  std::string platform = "Android";
+  std::string network = "wifi";  // wifi | carrier | none
+  std::string scene;       // first scene; empty: the default first scene
+  std::string untilScene;
+  std::int64_t frames = 0;
+  double timeout = 0;
+  int fps = 0;
+  std::string logFile;
+  bool quiet = false;      // no log lines on the console
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Reads the settings file named by --settings (if any) first, then applies every flag.
+// `error` says what is wrong and what to do on ParseResult::Error.
+ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error);
+
+std::string RunnerHelpText();
+
+}  // namespace holdfasts

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/runner_options.h"
+#include "engine/core/settings.h"
+
+namespace holdfasts {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+// Runs the real executable with the given flags; stdout and stderr together.
+RunResult RunHost(const std::string& flags) {
+  const std::string command = std::string(HOLDFASTS_BINARY_DIR) + "/app/holdfasts " + flags + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int raw = pclose(pipe);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output};
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("holdfasts-runner-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    nuvo::Settings::Get().Clear();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  fs::path dir;
+};
+
+// Flags override the settings file; settings keys are checked like flags.
+TEST_F(RunnerTest, SettingsFileThenFlags) {
+  const std::string settings = Write("s.json", R"({"platform":"iOS","network":"carrier","data":"from-file","fps":30})");
+  RunnerOptions o;
+  std::string error;
+  const std::string path = settings;
+  const char* argv[] = {"holdfasts", "--settings", path.c_str(), "--network", "none", "--frames=7"};
+  ASSERT_EQ(ParseRunnerOptions(6, argv, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(o.platform, "iOS");
+  EXPECT_EQ(o.network, "none");
+  EXPECT_EQ(o.data, "from-file");
+  EXPECT_EQ(o.fps, 30);
+  EXPECT_EQ(o.frames, 7);
+}
+
+// Bad flags and bad settings files are refused with a message that says what is wrong.
+TEST_F(RunnerTest, BadInputIsRefused) {
+  const std::string notObject = Write("bad.json", "[1,2]");
+  const std::string badValue = Write("badvalue.json", R"({"network":"satellite"})");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expect;
+  } cases[] = {
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "ten"}, "--frames: expects a whole number"},
+      {{"--network", "satellite"}, "use wifi, carrier or none"},
+      {{"--platform", "Amiga"}, "unknown platform"},
+      {{"--settings", (dir / "missing.json").string()}, "cannot read the settings file"},
+      {{"--settings", notObject}, "is not a JSON object"},
+      {{"--settings", badValue}, "settings file: --network"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"holdfasts"};
+    for (const auto& a : c.args) argv.push_back(a.c_str());
+    RunnerOptions o;
+    std::string error;
+    EXPECT_EQ(ParseRunnerOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseResult::Error);
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+  }
+}
+
+// The executable: --help lists every flag and exits 0; an unknown flag exits 2.
+TEST_F(RunnerTest, HelpAndUsageErrors) {
+  const RunResult help = RunHost("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* flag : {"--settings", "--resources", "--package", "--data", "--platform", "--network", "--scene",
+                           "--until-scene", "--frames", "--timeout", "--log"})
+    EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
+  EXPECT_EQ(RunHost("--nope").status, 2);
+}
+
+// The runner loads the first scene, stops after the scene named by --until-scene, and writes
+// every log line to --log with its kind.
+TEST_F(RunnerTest, RunsToAScene) {
+  const std::string log = (dir / "run.log").string();
+  const RunResult r = RunHost("--quiet --scene Sample --until-scene Sample --data " + (dir / "data").string() +
+                              " --log " + log + " --timeout 20");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[info] Scene loaded: Sample\n"), std::string::npos) << text.str();
+}
+
+// A missing first scene exits 1; a run that cannot finish exits 3 at --timeout.
+TEST_F(RunnerTest, MissingSceneAndTimeout) {
+  const std::string data = " --quiet --data " + (dir / "data").string();
+  EXPECT_EQ(RunHost("--scene NoSuchScene" + data).status, 1);
+  EXPECT_EQ(RunHost("--scene Sample --fps 50 --timeout 0.2" + data).status, 3);
+}
+
+}  // namespace
+}  // namespace holdfasts
