@@ -86,13 +86,21 @@ void Application::OpenURL(const std::string& url) {
     Log::Info("OpenURL: " + url);
     return;
   }
-  // The address is passed as one argument, never through a shell.
+  // The address is passed as one argument, never through a shell. The double fork leaves the
+  // opener to init, so no zombie is left behind and the frame never waits for the browser.
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    if (fork() == 0) {
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(0);
   }
-  if (pid < 0) Log::Warning("OpenURL: could not start xdg-open for " + url);
+  if (pid < 0) {
+    Log::Warning("OpenURL: could not start xdg-open for " + url);
+    return;
+  }
+  waitpid(pid, nullptr, 0);
 }
 
 void Application::SetPaused(bool paused) {
