@@ -1,0 +1,306 @@
+#include "engine/net/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/frame_hooks.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/net/network.h"
+
+namespace nuvo {
+namespace {
+
+struct HttpState {
+  CURLM* multi = nullptr;
+  CURLSH* share = nullptr;
+  std::unordered_set<HttpRequest*> transfers;     // in the multi handle
+  std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
+  std::uint64_t pumps = 0;
+  std::uint64_t completions = 0;
+  std::filesystem::path caFile;
+  HttpTimeouts defaults;
+  std::string noProxy;
+};
+
+// Made on first use and never destroyed: requests may outlive every static at exit.
+HttpState& State() {
+  static HttpState* state = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto* s = new HttpState;
+    s->multi = curl_multi_init();
+    // Idle kept-alive connections are cached for reuse by later requests to the same host.
+    curl_multi_setopt(s->multi, CURLMOPT_MAXCONNECTS, 16L);
+    s->share = curl_share_init();
+    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    // Loopback never goes through a proxy from the environment.
+    s->noProxy = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+      if (const char* v = std::getenv(name); v && *v) {
+        s->noProxy += ",";
+        s->noProxy += v;
+        break;
+      }
+    }
+    FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
+    return s;
+  }();
+  return *state;
+}
+
+// "scheme" of "scheme://rest", lower-cased; empty when the location has none.
+std::string SchemeOf(const std::string& url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string::npos || sep == 0) return {};
+  if (!std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  for (size_t i = 0; i < sep; ++i) {
+    const char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  }
+  std::string scheme = url.substr(0, sep);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme;
+}
+
+// A local file location ends no sooner than a later frame: not in the pump that saw it made,
+// and, within a frame loop, not in the frame that made it.
+bool LocalDue(std::int64_t createdFrame, std::uint64_t createdPump, const HttpState& s) {
+  return s.pumps > createdPump + 1 || (s.pumps > createdPump && Time::FrameCount() > createdFrame);
+}
+
+}  // namespace
+
+std::shared_ptr<HttpRequest> Http::Get(std::string url, HttpOptions options) {
+  return Start(std::shared_ptr<HttpRequest>(new HttpRequest(HttpRequestKind::Get, std::move(url), std::move(options))));
+}
+
+std::shared_ptr<HttpRequest> Http::GetBundle(std::string url, HttpOptions options) {
+  return Start(
+      std::shared_ptr<HttpRequest>(new HttpRequest(HttpRequestKind::Bundle, std::move(url), std::move(options))));
+}
+
+std::shared_ptr<HttpRequest> Http::GetFile(std::string url, std::filesystem::path target, HttpOptions options) {
+  std::shared_ptr<HttpRequest> request(new HttpRequest(HttpRequestKind::File, std::move(url), std::move(options)));
+  request->target_ = std::move(target);
+  return Start(std::move(request));
+}
+
+std::shared_ptr<HttpRequest> Http::Post(std::string url, std::string body, HttpOptions options) {
+  std::shared_ptr<HttpRequest> request(new HttpRequest(HttpRequestKind::Post, std::move(url), std::move(options)));
+  request->requestBody_ = std::move(body);
+  return Start(std::move(request));
+}
+
+std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
+  HttpState& s = State();
+  HttpRequest& r = *request;
+  r.createdFrame_ = Time::FrameCount();
+  r.createdPump_ = s.pumps;
+  const std::string scheme = SchemeOf(r.url_);
+  if (scheme.empty() || scheme == "file") {
+    // The packaged folder read as a web request: a path, or file:// followed by a path.
+    r.route_ = HttpRequest::Route::LocalFile;
+    std::string path = scheme.empty() ? r.url_ : r.url_.substr(7);
+    if (path.starts_with("localhost/")) path.erase(0, 9);
+    r.localPath_ = path;
+    if (path.empty()) {
+      r.route_ = HttpRequest::Route::Refused;
+      r.refusal_ = "Empty request location";
+    }
+  } else if (scheme != "http" && scheme != "https") {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = "Unsupported location scheme \"" + scheme + "\" in " + r.url_;
+  } else if (Network::Reachability() == NetworkReachability::NotReachable) {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = "Network is not reachable";
+  }
+  if (r.route_ == HttpRequest::Route::Curl) StartCurl(r);
+  if (r.route_ != HttpRequest::Route::Curl) s.local.push_back(request);
+  return request;
+}
+
+void Http::StartCurl(HttpRequest& r) {
+  HttpState& s = State();
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = "Cannot create a transfer";
+    return;
+  }
+  r.curlError_.assign(CURL_ERROR_SIZE, '\0');
+  const HttpTimeouts& t = r.options_.timeouts ? *r.options_.timeouts : s.defaults;
+
+  curl_easy_setopt(easy, CURLOPT_URL, r.url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &r);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.curlError_.data());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_SHARE, s.share);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
+  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  // Certificates and host names are always checked; only the trusted authorities can change.
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!s.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, s.caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.total.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytesPerSecond);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.lowSpeedTime.count()));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Http::WriteCallback);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Http::HeaderCallback);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+  if (r.kind_ == HttpRequestKind::File) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+
+  curl_slist* headers = nullptr;
+  bool hasContentType = false;
+  for (const auto& [name, value] : r.options_.headers) {
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "content-type") hasContentType = true;
+  }
+  if (r.kind_ == HttpRequestKind::Post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody_.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody_.size()));
+    if (!hasContentType) headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
+    // No "Expect: 100-continue" round trip before the body.
+    headers = curl_slist_append(headers, "Expect:");
+  }
+  if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  r.headerList_ = headers;
+  r.easy_ = easy;
+  curl_multi_add_handle(s.multi, easy);
+  s.transfers.insert(&r);
+}
+
+void Http::Detach(HttpRequest& r) {
+  HttpState& s = State();
+  auto* easy = static_cast<CURL*>(r.easy_);
+  curl_multi_remove_handle(s.multi, easy);
+  curl_easy_cleanup(easy);
+  r.easy_ = nullptr;
+  s.transfers.erase(&r);
+}
+
+std::size_t Http::WriteCallback(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* r = static_cast<HttpRequest*>(user);
+  long status = 0;
+  curl_easy_getinfo(static_cast<CURL*>(r->easy_), CURLINFO_RESPONSE_CODE, &status);
+  r->status_ = status;
+  return r->OnBodyData(data, size * count) ? size * count : 0;
+}
+
+std::size_t Http::HeaderCallback(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<HttpRequest*>(user)->OnHeaderLine(std::string_view(data, size * count));
+  return size * count;
+}
+
+void Http::Pump() {
+  HttpState& s = State();
+  ++s.pumps;
+  std::vector<std::shared_ptr<HttpRequest>> finished;
+
+  if (!s.local.empty()) {
+    std::vector<std::weak_ptr<HttpRequest>> waiting;
+    for (auto& weak : std::exchange(s.local, {})) {
+      auto r = weak.lock();
+      if (!r || r->done_) continue;  // dropped or aborted
+      if (LocalDue(r->createdFrame_, r->createdPump_, s)) {
+        r->RunLocal();
+        finished.push_back(std::move(r));
+      } else {
+        waiting.push_back(std::move(weak));
+      }
+    }
+    // Requests made while this ran (none today) would already be in s.local.
+    waiting.insert(waiting.end(), s.local.begin(), s.local.end());
+    s.local = std::move(waiting);
+  }
+
+  if (!s.transfers.empty()) {
+    int running = 0;
+    curl_multi_perform(s.multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      HttpRequest* raw = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+      if (!raw) continue;
+      const CURLcode result = msg->data.result;
+      auto r = raw->shared_from_this();
+      r->FinishTransfer(result);
+      finished.push_back(std::move(r));
+    }
+  }
+
+  s.completions += finished.size();
+  // Callbacks last: they may start or drop requests.
+  for (auto& r : finished) {
+    auto callback = std::exchange(r->onCompleted_, nullptr);
+    if (!callback) continue;
+    try {
+      callback(*r);
+    } catch (const std::exception& e) {
+      Log::Error("HTTP completion callback for " + r->url_ + " failed: " + e.what());
+    } catch (...) {
+      Log::Error("HTTP completion callback for " + r->url_ + " failed");
+    }
+  }
+}
+
+bool Http::Poll(std::chrono::milliseconds maxWait) {
+  HttpState& s = State();
+  const auto before = s.completions;
+  Pump();
+  if (s.completions != before) return true;
+  if (!s.local.empty()) {
+    Pump();
+  } else if (!s.transfers.empty()) {
+    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+    Pump();
+  } else {
+    std::this_thread::sleep_for(std::min(maxWait, std::chrono::milliseconds(1)));
+  }
+  return s.completions != before;
+}
+
+bool Http::WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!request.IsDone()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    Poll(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+                  std::chrono::milliseconds(100)));
+  }
+  return request.IsDone();
+}
+
+void Http::SetCaFile(std::filesystem::path path) { State().caFile = std::move(path); }
+const std::filesystem::path& Http::CaFile() { return State().caFile; }
+
+void Http::SetDefaultTimeouts(const HttpTimeouts& timeouts) { State().defaults = timeouts; }
+const HttpTimeouts& Http::DefaultTimeouts() { return State().defaults; }
+
+std::size_t Http::ActiveCount() {
+  HttpState& s = State();
+  std::size_t n = s.transfers.size();
+  for (const auto& weak : s.local)
+    if (auto r = weak.lock(); r && !r->done_) ++n;
+  return n;
+}
+
+}  // namespace nuvo

@@ -1,0 +1,68 @@
+#pragma once
+// The HTTP facility: one libcurl multi handle, pumped once per frame (FramePhase::Network), never blocking.
+//
+//   auto request = nuvo::Http::Get("https://cdn.example/AssetBundles/Android/x!version.txt");
+//   co_await request;                       // in a step routine
+//   if (request->IsNetworkError() || request->StatusCode() != 200) { ... request->Error() ... }
+//   use(request->Text());
+//
+// or with a callback: request->OnCompleted([](nuvo::HttpRequest& r) { ... }); keep `request` alive
+// until then: dropping it aborts the transfer. A location without a scheme (or with file://) reads a
+// local file instead, completing on a later frame with the same result interface.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/net/http_options.h"
+#include "engine/net/http_request.h"
+
+namespace nuvo {
+
+class Http {
+ public:
+  // GET; the body is kept in memory (Text() / Bytes()).
+  static std::shared_ptr<HttpRequest> Get(std::string url, HttpOptions options = {});
+  // GET streamed to `target` through a temporary file beside it, renamed into place only when the
+  // transfer succeeded with a 2xx status; otherwise an earlier file at `target` stays untouched.
+  // Missing folders of `target` are created. Memory use does not grow with the file's size.
+  static std::shared_ptr<HttpRequest> GetFile(std::string url, std::filesystem::path target, HttpOptions options = {});
+  // GET of an asset bundle's bytes (TakeBody() hands them to the bundle loader).
+  static std::shared_ptr<HttpRequest> GetBundle(std::string url, HttpOptions options = {});
+  // POST of a raw body. Without a Content-Type header in `options` it goes as application/octet-stream.
+  static std::shared_ptr<HttpRequest> Post(std::string url, std::string body, HttpOptions options = {});
+
+  // Advances every transfer without waiting and runs the callbacks of those that finished.
+  // The frame loop calls it once per frame; tests may call it directly.
+  static void Pump();
+  // Pumps, and when nothing finished, waits up to `maxWait` for network activity and pumps again.
+  // Returns true when some request finished. For tests, tools and benchmarks without a frame loop.
+  static bool Poll(std::chrono::milliseconds maxWait);
+  // Polls until `request` is done or `timeout` passes; returns IsDone().
+  static bool WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  // PEM file of the certificate authorities to trust instead of the system's (tests use their own CA).
+  // Empty: the system's store. Certificates and host names are always verified.
+  static void SetCaFile(std::filesystem::path path);
+  static const std::filesystem::path& CaFile();
+
+  static void SetDefaultTimeouts(const HttpTimeouts& timeouts);
+  static const HttpTimeouts& DefaultTimeouts();
+
+  // Requests started and not yet finished.
+  static std::size_t ActiveCount();
+
+ private:
+  friend class HttpRequest;
+  static std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> request);
+  static void StartCurl(HttpRequest& request);
+  // Takes a running transfer out of the multi handle (the request finished, was aborted or dropped).
+  static void Detach(HttpRequest& request);
+  // libcurl's body and header callbacks; `user` is the HttpRequest.
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* user);
+  static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* user);
+};
+
+}  // namespace nuvo

@@ -1,0 +1,130 @@
+#pragma once
+// One HTTP request (or file-location read) of the facility: an async operation a step routine can wait
+// on, with status, network-error flag, error text, progress and the received body.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+#include "engine/net/http_options.h"
+
+namespace nuvo {
+
+enum class HttpRequestKind {
+  Get,     // body kept in memory, read as text or bytes
+  Post,    // raw body sent, answer kept in memory
+  File,    // body streamed to a file, put in place only on success
+  Bundle,  // bytes for an asset bundle (a GET kept in memory)
+};
+
+// Made by Http::Get / GetFile / GetBundle / Post. Dropping the last reference aborts a running transfer
+// (and removes its partial file); the completion callback then never runs.
+class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
+ public:
+  using Callback = std::function<void(HttpRequest&)>;
+
+  ~HttpRequest() override;
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  // AsyncOperation: done once finished, successfully or not; Progress() is DownloadProgress().
+  bool IsDone() const override { return done_; }
+  float Progress() const override { return DownloadProgress(); }
+
+  // Runs once from Http::Pump when the request finishes (or at once when it already has).
+  void OnCompleted(Callback callback);
+  // Stops the transfer now: the request is done, a network error with the text "Request aborted";
+  // the completion callback does not run.
+  void Abort();
+
+  HttpRequestKind Kind() const { return kind_; }
+  const std::string& Url() const { return url_; }
+  // The file a File request writes (empty for the other kinds).
+  const std::filesystem::path& TargetPath() const { return target_; }
+
+  // The HTTP status of the final answer; 200 for a file location that was read; 0 when nothing came.
+  long StatusCode() const { return status_; }
+  // True when the transfer itself failed: no connection, unresolved name, time-out, TLS refusal, a
+  // broken transfer, an unreadable file location, a file that could not be written, an abort.
+  bool IsNetworkError() const { return networkError_; }
+  // Empty on success; says what failed otherwise, including HTTP statuses of 400 and up
+  // ("HTTP 404 Not Found").
+  const std::string& Error() const { return error_; }
+  // Done, no network error, and a 2xx status.
+  bool Succeeded() const { return done_ && !networkError_ && status_ >= 200 && status_ < 300; }
+
+  // 0..1: bytes received over the announced length; 0 while the length is unknown; 1 once done.
+  float DownloadProgress() const;
+  // Body bytes received so far (for File requests: written to the file).
+  std::uint64_t BytesReceived() const { return received_; }
+
+  // The body of Get / Post / Bundle requests (and of a File request's error answer).
+  const std::string& Text() const { return body_; }
+  std::span<const std::uint8_t> Bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(body_.data()), body_.size()};
+  }
+  // Moves the body out (an asset-bundle loader takes the bytes without a copy).
+  std::string TakeBody() { return std::exchange(body_, {}); }
+
+  // A header of the final answer, by case-insensitive name.
+  std::optional<std::string> ResponseHeader(std::string_view name) const;
+
+ private:
+  friend class Http;
+
+  HttpRequest(HttpRequestKind kind, std::string url, HttpOptions options);
+
+  // Transfer plumbing, called by the facility.
+  bool OnBodyData(const char* data, size_t size);
+  void OnHeaderLine(std::string_view line);
+  void FinishTransfer(int curlResult);
+  void RunLocal();
+  void Fail(std::string error, bool networkError = true);
+  bool OpenTempFile();
+  void DiscardTempFile();
+  bool CommitTempFile();
+  void ReleaseTransfer();
+
+  HttpRequestKind kind_;
+  std::string url_;
+  HttpOptions options_;
+  std::string requestBody_;
+  std::filesystem::path target_;
+
+  // How the facility runs it.
+  enum class Route { Curl, LocalFile, Refused };
+  Route route_ = Route::Curl;
+  std::filesystem::path localPath_;  // LocalFile
+  std::string refusal_;              // Refused: the error to report
+  std::int64_t createdFrame_ = 0;
+  std::uint64_t createdPump_ = 0;
+
+  void* easy_ = nullptr;        // CURL*, while the transfer runs
+  void* headerList_ = nullptr;  // curl_slist*
+  std::string curlError_;       // libcurl's detailed error text
+  std::FILE* file_ = nullptr;   // File: the temporary file beside the target
+  std::filesystem::path tempPath_;
+  std::string writeError_;
+
+  bool done_ = false;
+  long status_ = 0;
+  bool networkError_ = false;
+  std::string error_;
+  std::string reason_;
+  std::vector<std::pair<std::string, std::string>> responseHeaders_;
+  std::string body_;
+  std::uint64_t received_ = 0;
+  std::int64_t expected_ = -1;
+  Callback onCompleted_;
+};
+
+}  // namespace nuvo

@@ -1,0 +1,26 @@
+#pragma once
+// Network reachability as the phone reports it; on a desktop the runner sets it (--network).
+
+#include <string_view>
+
+namespace nuvo {
+
+enum class NetworkReachability {
+  NotReachable,
+  ReachableViaCarrierDataNetwork,
+  ReachableViaLocalAreaNetwork,
+};
+
+// The reachability the host sees. While NotReachable, HTTP(S) requests fail as network errors, as they
+// would on a phone without a connection; local file locations still read.
+class Network {
+ public:
+  // ReachableViaLocalAreaNetwork until the runner says otherwise.
+  static NetworkReachability Reachability();
+  static void SetReachability(NetworkReachability reachability);
+  // "wifi" (or "lan"), "carrier", "none".
+  static bool ParseReachability(std::string_view text, NetworkReachability& out);
+  static const char* ReachabilityName(NetworkReachability reachability);
+};
+
+}  // namespace nuvo
