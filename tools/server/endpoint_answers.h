@@ -1,0 +1,59 @@
+#pragma once
+// The version endpoint's answers per platform, read from CDN/endpoint.json and re-read when it changes.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace holdfasts::server {
+
+// One platform's answer fields.
+struct PlatformAnswer {
+  std::string version;  // "<digest>!version.txt"
+  std::string url;      // CDN base without a trailing "/"; may be empty
+  std::int32_t minimumVer = 0;
+  std::int32_t permissionsVer = 0;
+};
+
+// Thread-safe: the server's worker threads share one.
+class EndpointAnswers {
+ public:
+  static constexpr const char* kFileName = "endpoint.json";
+
+  explicit EndpointAnswers(std::filesystem::path stateFile);
+
+  enum class Status {
+    Found,
+    UnknownPlatform,  // the state names no such platform
+    NotPublished,     // no state file yet
+    Unreadable,       // the state file is broken and no earlier state was read
+  };
+  struct Lookup {
+    Status status = Status::NotPublished;
+    PlatformAnswer answer;
+    std::string error;  // for Unreadable
+  };
+
+  // The answer for `platform`, matched without regard to letter case ("android" finds "Android").
+  // Checks the file's modification time and size first and re-reads it when they changed; a broken
+  // file keeps the last good state and is reported once on standard error.
+  Lookup Find(const std::string& platform);
+
+  // Parses the state text; throws std::runtime_error saying what is wrong.
+  static std::map<std::string, PlatformAnswer> Parse(const std::string& text);
+
+ private:
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  bool loaded_ = false;  // a good state was read
+  std::map<std::string, PlatformAnswer> answers_;  // keys lower-cased
+  std::filesystem::file_time_type seenTime_{};
+  std::uintmax_t seenSize_ = 0;
+  bool seen_ = false;
+  std::string error_;
+};
+
+}  // namespace holdfasts::server

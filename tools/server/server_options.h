@@ -1,0 +1,33 @@
+#pragma once
+// Command-line flags of holdfasts-server.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace holdfasts::server {
+
+struct ServerOptions {
+  std::filesystem::path cdn;        // --cdn: the CDN tree that `holdfasts-content publish` filled
+  bool serveStatic = false;         // --static: also serve the CDN tree's files
+  std::string host = "127.0.0.1";   // --listen HOST:PORT
+  int port = 8080;                  //   port 0 picks a free one
+  std::filesystem::path portFile;   // --port-file: where the chosen port is written
+  std::filesystem::path tlsCert;    // --tls-cert / --tls-key: serve HTTPS
+  std::filesystem::path tlsKey;
+  bool help = false;                // --help
+};
+
+struct ParsedOptions {
+  std::optional<ServerOptions> options;  // none when the flags are wrong
+  std::string error;                     // what was wrong, for the user
+};
+
+// Parses the arguments after the program name. Checks the flags only, not the files they name.
+ParsedOptions ParseServerOptions(std::span<const std::string> args);
+
+// The --help text.
+std::string ServerUsage();
+
+}  // namespace holdfasts::server
