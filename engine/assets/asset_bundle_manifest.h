@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "engine/assets/hash128.h"
+#include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
 
 namespace nuvo {
 
 class AssetBundleManifest : public Object {
  public:
+  static constexpr AssetType kAssetType = AssetType::AssetBundleManifest;
+
   struct BundleInfo {
     std::string name;                       // bundle file name, e.g. "ui/login.assetbundle"
     Hash128 hash;                           // content hash

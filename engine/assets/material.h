@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
 #include "engine/ui/color.h"
 
@@ -23,6 +24,8 @@ struct MaterialDescriptor {
 
 class Material : public Object {
  public:
+  static constexpr AssetType kAssetType = AssetType::Material;
+
   explicit Material(const Shader* shader);
   explicit Material(MaterialDescriptor descriptor, std::string name = {});
 

@@ -3,12 +3,15 @@
 
 #include <string>
 
+#include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
 
 namespace nuvo {
 
 class Shader : public Object {
  public:
+  static constexpr AssetType kAssetType = AssetType::Shader;
+
   explicit Shader(std::string name) : Object(std::move(name)) {}
 };
 

@@ -1,0 +1,353 @@
+#include "engine/assets/asset_bundle.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "engine/assets/asset_bundle_manifest.h"
+#include "engine/assets/asset_payloads.h"
+#include "engine/assets/material.h"
+#include "engine/assets/prefab.h"
+#include "engine/assets/shader.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/text_asset.h"
+#include "engine/assets/texture2d.h"
+#include "engine/core/log.h"
+#include "engine/image/png_codec.h"
+#include "engine/json/json.h"
+
+namespace nuvo {
+
+class AssetBundle::Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Exactly `size` bytes at `offset`, or false with the reason.
+  virtual bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) = 0;
+};
+
+namespace {
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The open file of a bundle; payloads are read with pread, so the bundle keeps reading the file it
+// opened even when a download later replaces the file at that path.
+class FileSource final : public AssetBundle::Source {
+ public:
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~FileSource() override { ::close(fd_); }
+  std::uint64_t Size() const override { return size_; }
+  bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) override {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = std::string("read failed: ") + std::strerror(errno);
+        return false;
+      }
+      if (n == 0) {
+        error = "file ended early (was it truncated after opening?)";
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+class MemorySource final : public AssetBundle::Source {
+ public:
+  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) override {
+    if (offset > bytes_.size() || size > bytes_.size() - offset) {
+      error = "read past the end of the bundle";
+      return false;
+    }
+    if (size > 0) std::memcpy(out, bytes_.data() + offset, size);
+    return true;
+  }
+
+ private:
+  Bytes bytes_;
+};
+
+// Assets whose bundle was unloaded without them; they live until the process ends.
+struct DetachedAssets {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Object>> objects;
+};
+
+DetachedAssets& Detached() {
+  static DetachedAssets* detached = new DetachedAssets();  // never destroyed: outlives every bundle
+  return *detached;
+}
+
+// Preloading opens every installed bundle and keeps each file open, which can pass the usual soft
+// limit of 1024 descriptors; the hard limit is the real ceiling, so the soft one is raised to it once.
+void RaiseOpenFileLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+      limit.rlim_cur = limit.rlim_max;
+      (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  });
+}
+
+std::string AssetName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  return file;
+}
+
+}  // namespace
+
+AssetBundle::AssetBundle(std::string name, std::string origin, std::unique_ptr<Source> source,
+                         std::vector<bundle_format::Entry> entries)
+    : Object(std::move(name)), origin_(std::move(origin)), source_(std::move(source)), entries_(std::move(entries)) {
+  loaded_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    byPath_[entries_[i].path].push_back(i);
+    byFoldedPath_[Folded(entries_[i].path)].push_back(i);
+  }
+}
+
+AssetBundle::~AssetBundle() { Unload(true); }
+
+std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin) {
+  std::string error;
+  std::uint8_t headerBytes[bundle_format::kHeaderSize] = {};
+  const std::uint64_t size = source->Size();
+  std::optional<bundle_format::Header> header;
+  if (size < bundle_format::kHeaderSize) {
+    error = "file too short for a bundle header (" + std::to_string(size) + " bytes)";
+  } else if (source->Read(0, sizeof(headerBytes), headerBytes, error)) {
+    header = bundle_format::ParseHeader(headerBytes, size, &error);
+  }
+  std::optional<bundle_format::Index> index;
+  if (header) {
+    Bytes section(header->indexSize);
+    if (source->Read(bundle_format::kHeaderSize, section.size(), section.data(), error)) {
+      index = bundle_format::ParseIndex(*header, section, &error);
+    }
+  }
+  if (!index) {
+    Log::Error("AssetBundle load failed! path = " + origin + " with err = " + error);
+    return nullptr;
+  }
+  return std::unique_ptr<AssetBundle>(
+      new AssetBundle(std::move(index->bundleName), std::move(origin), std::move(source), std::move(index->entries)));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
+  RaiseOpenFileLimit();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  std::string error;
+  if (fd < 0) {
+    error = std::strerror(errno);
+  } else if (::fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+  }
+  if (!error.empty()) {
+    if (fd >= 0) ::close(fd);
+    Log::Error("AssetBundle load failed! path = " + path.string() + " with err = " + error);
+    return nullptr;
+  }
+  return Open(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(info.st_size)), path.string());
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string_view origin) {
+  return Open(std::make_unique<MemorySource>(std::move(bytes)), std::string(origin));
+}
+
+const std::vector<std::uint32_t>* AssetBundle::Find(std::string_view assetPath) const {
+  if (unloaded_) return nullptr;
+  const std::string key(assetPath);
+  if (const auto it = byPath_.find(key); it != byPath_.end()) return &it->second;
+  if (const auto it = byFoldedPath_.find(Folded(key)); it != byFoldedPath_.end()) return &it->second;
+  return nullptr;
+}
+
+bool AssetBundle::Contains(std::string_view assetPath) const { return Find(assetPath) != nullptr; }
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  if (unloaded_) return names;
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    if (byPath_.at(entries_[i].path).front() == i) names.push_back(entries_[i].path);
+  }
+  return names;
+}
+
+Object* AssetBundle::LoadAsset(std::string_view assetPath) {
+  const auto* found = Find(assetPath);
+  return found != nullptr ? LoadEntry(found->front()) : nullptr;
+}
+
+Object* AssetBundle::LoadAsset(std::string_view assetPath, AssetType type) {
+  const auto* found = Find(assetPath);
+  if (found == nullptr) return nullptr;
+  for (const std::uint32_t i : *found) {
+    if (entries_[i].type == type) return LoadEntry(i);
+  }
+  return nullptr;
+}
+
+std::vector<Object*> AssetBundle::LoadAssetWithSubAssets(std::string_view assetPath) {
+  std::vector<Object*> out;
+  const auto* found = Find(assetPath);
+  if (found == nullptr) return out;
+  for (const std::uint32_t i : *found) {
+    if (Object* o = LoadEntry(i)) out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<Object*> AssetBundle::LoadAllAssets() {
+  std::vector<Object*> out;
+  if (unloaded_) return out;
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    if (Object* o = LoadEntry(i)) out.push_back(o);
+  }
+  return out;
+}
+
+Object* AssetBundle::LoadEntry(std::uint32_t index) {
+  if (loaded_[index]) return loaded_[index].get();
+  const bundle_format::Entry& entry = entries_[index];
+  std::string error;
+  Bytes payload;
+  if (entry.size > source_->Size()) {
+    error = "payload larger than the bundle";
+  } else {
+    payload.resize(static_cast<std::size_t>(entry.size));
+    if (source_->Read(entry.offset, payload.size(), payload.data(), error) &&
+        bundle_format::Crc32(payload) != entry.crc) {
+      error = "payload checksum mismatch (damaged file)";
+    }
+  }
+  std::unique_ptr<Object> object;
+  if (error.empty()) object = Decode(entry, std::move(payload), error);
+  if (!object) {
+    Log::Error("AssetBundle " + Name() + ": cannot load asset " + entry.path + " (" + AssetTypeName(entry.type) +
+               ") from " + origin_ + ": " + error);
+    return nullptr;
+  }
+  loaded_[index] = std::move(object);
+  return loaded_[index].get();
+}
+
+std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, Bytes payload, std::string& error) {
+  const std::string name = entry.name.empty() ? AssetName(entry.path) : entry.name;
+  const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+  switch (entry.type) {
+    case AssetType::TextAsset:
+      return std::make_unique<TextAsset>(name, std::move(payload));
+    case AssetType::Texture2D: {
+      std::optional<Image> image = PngCodec::Decode(payload, &error);
+      if (!image) return nullptr;
+      return std::make_unique<Texture2D>(name, std::move(*image));
+    }
+    case AssetType::Sprite: {
+      const std::optional<SpritePayload> sprite = SpritePayload::Parse(text, &error);
+      if (!sprite) return nullptr;
+      // The texture is looked up among Texture2D entries only, so a sprite cannot lead to itself.
+      Texture2D* texture = LoadAsset<Texture2D>(sprite->texture);
+      if (texture == nullptr) {
+        error = "its texture " + sprite->texture + " is missing or cannot be loaded";
+        return nullptr;
+      }
+      const Rect rect{sprite->x, sprite->y, sprite->width, sprite->height};
+      if (!SpritePayload::RectInside(rect, texture->Width(), texture->Height())) {
+        error = "its rectangle lies outside its texture";
+        return nullptr;
+      }
+      return std::make_unique<Sprite>(name, texture, rect, sprite->pivotX, sprite->pivotY);
+    }
+    case AssetType::Prefab: {
+      std::optional<nlohmann::json> document = ParsePrefab(text, error);
+      if (!document) return nullptr;
+      return std::make_unique<Prefab>(name, std::string(text), std::move(*document));
+    }
+    case AssetType::AssetBundleManifest: {
+      std::vector<AssetBundleManifest::BundleInfo> bundles;
+      if (!AssetBundleManifest::FromPayload(text, bundles, &error)) return nullptr;
+      return std::make_unique<AssetBundleManifest>(std::move(bundles), name);
+    }
+    case AssetType::Material: {
+      std::optional<MaterialDescriptor> material = Material::FromPayload(text, &error);
+      if (!material) return nullptr;
+      return std::make_unique<Material>(std::move(*material), name);
+    }
+    case AssetType::Shader: {
+      const std::optional<ShaderPayload> shader = Json::Read<ShaderPayload>(text, &error);
+      if (!shader || shader->name.empty()) {
+        if (error.empty()) error = "shader descriptor has no name";
+        return nullptr;
+      }
+      return std::make_unique<Shader>(shader->name);
+    }
+  }
+  error = "asset type " + std::to_string(static_cast<std::uint32_t>(entry.type)) + " is not known to this build";
+  return nullptr;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (unloadAllLoadedObjects) {
+    // Sprites before textures, so nothing ever refers to a destroyed texture while it is alive.
+    for (std::size_t i = 0; i < loaded_.size(); ++i) {
+      if (entries_[i].type == AssetType::Sprite) loaded_[i].reset();
+    }
+    loaded_.clear();
+  } else {
+    DetachedAssets& detached = Detached();
+    std::lock_guard lock(detached.mutex);
+    for (auto& object : loaded_) {
+      if (object) detached.objects.push_back(std::move(object));
+    }
+    loaded_.clear();
+  }
+  source_.reset();
+  entries_.clear();
+  byPath_.clear();
+  byFoldedPath_.clear();
+}
+
+std::size_t AssetBundle::LoadedAssetCount() const {
+  std::size_t count = 0;
+  for (const auto& object : loaded_) count += object ? 1 : 0;
+  return count;
+}
+
+std::size_t AssetBundle::DetachedAssetCount() {
+  DetachedAssets& detached = Detached();
+  std::lock_guard lock(detached.mutex);
+  return detached.objects.size();
+}
+
+}  // namespace nuvo

@@ -1,0 +1,91 @@
+#pragma once
+// A loaded asset bundle: opened from a file or from bytes, its index read at once and its assets
+// decoded lazily, one by one, when first asked for. It owns the assets loaded from it.
+//
+// Asset paths are the full paths the bundle was built with ("Assets/Resources/UI/Icon.png").
+// Lookups ignore ASCII letter case, an exact match being preferred (the writer refuses paths that
+// differ only in case). Several assets may share a path: the first is the main asset, the others
+// its sub-assets (the sprites cut from a texture).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets/asset_type.h"
+#include "engine/assets/bundle_format.h"
+#include "engine/core/object.h"
+#include "engine/io/bytes.h"
+
+namespace nuvo {
+
+class AssetBundle : public Object {
+ public:
+  // The bundle, or null after one error line in the log (missing file, not a bundle, truncated,
+  // damaged or hostile index). Only the header and the index are read here.
+  static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path);
+  // The same from a bundle file's bytes (a bundle download); `origin` names it in error lines.
+  static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory");
+
+  // Unloads the bundle together with every asset loaded from it.
+  ~AssetBundle() override;
+
+  bool Contains(std::string_view assetPath) const;
+  // Every distinct asset path, in index order.
+  std::vector<std::string> GetAllAssetNames() const;
+
+  // The main asset at the path, whatever its type; null when there is none or it cannot be decoded
+  // (a damaged payload logs one error line). The same asset is returned on every call.
+  Object* LoadAsset(std::string_view assetPath);
+  // The first asset of that type at the path (LoadAsset<Sprite> of a texture's path gives its sprite).
+  Object* LoadAsset(std::string_view assetPath, AssetType type);
+  template <class T>
+  T* LoadAsset(std::string_view assetPath) {
+    if constexpr (std::is_same_v<T, Object>) {
+      return LoadAsset(assetPath);
+    } else {
+      return static_cast<T*>(LoadAsset(assetPath, T::kAssetType));
+    }
+  }
+  // The main asset and its sub-assets; empty when the path is not in the bundle. Assets that cannot
+  // be decoded are left out.
+  std::vector<Object*> LoadAssetWithSubAssets(std::string_view assetPath);
+  std::vector<Object*> LoadAllAssets();
+
+  // Releases the file and the index. With `unloadAllLoadedObjects` the assets loaded from the
+  // bundle are destroyed (their Refs read empty); without, they stay alive, detached from the bundle,
+  // until the process ends. Afterwards the bundle holds nothing; loads give null.
+  void Unload(bool unloadAllLoadedObjects);
+  bool IsUnloaded() const { return unloaded_; }
+
+  std::size_t LoadedAssetCount() const;
+  const std::vector<bundle_format::Entry>& Entries() const { return entries_; }
+  // Assets kept alive by Unload(false) across all bundles.
+  static std::size_t DetachedAssetCount();
+
+  // Where the bytes come from: the open file or a buffer.
+  class Source;
+
+ private:
+  AssetBundle(std::string name, std::string origin, std::unique_ptr<Source> source,
+              std::vector<bundle_format::Entry> entries);
+  static std::unique_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::string origin);
+
+  const std::vector<std::uint32_t>* Find(std::string_view assetPath) const;
+  Object* LoadEntry(std::uint32_t index);
+  std::unique_ptr<Object> Decode(const bundle_format::Entry& entry, Bytes payload, std::string& error);
+
+  std::string origin_;
+  std::unique_ptr<Source> source_;
+  std::vector<bundle_format::Entry> entries_;
+  std::vector<std::unique_ptr<Object>> loaded_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byPath_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedPath_;
+  bool unloaded_ = false;
+};
+
+}  // namespace nuvo

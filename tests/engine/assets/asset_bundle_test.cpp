@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "assets_test_support.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_manifest.h"
+#include "engine/assets/material.h"
+#include "engine/assets/prefab.h"
+#include "engine/assets/shader.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/text_asset.h"
+#include "engine/assets/texture2d.h"
+#include "engine/core/ref.h"
+#include "engine/io/files.h"
+
+namespace nuvo {
+namespace {
+
+using testing_support::Checker;
+using testing_support::ErrorLines;
+using testing_support::SampleWriter;
+using testing_support::TempDir;
+
+constexpr const char* kScript = "Assets/Resources/GameScripts/Lumo/HotfixMain.lua.txt";
+constexpr const char* kAtlas = "Assets/Resources/UI/Atlas.png";
+
+std::unique_ptr<AssetBundle> WriteAndOpen(const TempDir& dir, const AssetBundleWriter& writer) {
+  const auto file = dir.Path() / "bundle.assetbundle";
+  std::string error;
+  EXPECT_TRUE(writer.WriteToFile(file, &error)) << error;
+  return AssetBundle::LoadFromFile(file);
+}
+
+// Every asset type written by the writer comes back from a bundle file with its contents.
+TEST(AssetBundle, RoundTripsEveryAssetType) {
+  TempDir dir;
+  AssetBundleWriter writer = SampleWriter();
+  writer.AddManifest({{"ui/login.assetbundle", *Hash128::Parse("00112233445566778899aabbccddeeff"), {}, ""}});
+  ErrorLines errors;
+  auto bundle = WriteAndOpen(dir, writer);
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->Name(), "ui/login.assetbundle");
+
+  auto* text = bundle->LoadAsset<TextAsset>(kScript);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "return {}\n");
+  EXPECT_EQ(text->Name(), "HotfixMain.lua");
+
+  auto* texture = bundle->LoadAsset<Texture2D>(kAtlas);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->Width(), 8);
+  EXPECT_EQ(texture->Height(), 4);
+  EXPECT_EQ(texture->GetImage().pixels, Checker(8, 4).pixels);
+
+  auto* sprite = bundle->LoadAsset<Sprite>(kAtlas);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->Name(), "atlas_0");
+  EXPECT_EQ(sprite->Texture(), texture);
+  EXPECT_EQ(sprite->GetRect(), (Rect{0, 0, 4, 4}));
+
+  auto* prefab = bundle->LoadAsset<Prefab>("Assets/Resources/UI/Panel.prefab");
+  ASSERT_NE(prefab, nullptr);
+  EXPECT_EQ(prefab->Document()["name"], "Panel");
+
+  auto* material = bundle->LoadAsset<Material>("Assets/Resources/Materials/Flow.mat");
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(material->ShaderName(), "UI/Flowlight");
+  EXPECT_EQ(material->GetColor("_FlowlightColor"), (Color{1, 0.5f, 0.25f, 1}));
+  EXPECT_EQ(material->GetFloat("_Power"), 0.75f);
+
+  auto* shader = bundle->LoadAsset<Shader>("Assets/Resources/Shaders/Flow.shader");
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->Name(), "UI/Flowlight");
+
+  auto* manifest = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_EQ(manifest->GetAssetBundleHash("ui/login.assetbundle").ToString(), "00112233445566778899aabbccddeeff");
+
+  EXPECT_TRUE(errors.lines.empty());
+  // The same object on every load; a typed load of the wrong type finds nothing.
+  EXPECT_EQ(bundle->LoadAsset(kScript), text);
+  EXPECT_EQ(bundle->LoadAsset<Texture2D>(kScript), nullptr);
+  EXPECT_EQ(bundle->LoadAsset("Assets/Resources/Missing.txt"), nullptr);
+}
+
+// A texture path gives the texture as main asset and its sprites as sub-assets; names list each path once.
+TEST(AssetBundle, MainAssetsAndSubAssets) {
+  auto bundle = AssetBundle::LoadFromMemory(*SampleWriter().Build());
+  ASSERT_TRUE(bundle);
+  EXPECT_NE(dynamic_cast<Texture2D*>(bundle->LoadAsset(kAtlas)), nullptr);
+  const auto all = bundle->LoadAssetWithSubAssets(kAtlas);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]->Name(), "Atlas");
+  EXPECT_EQ(all[1]->Name(), "atlas_0");
+  EXPECT_EQ(all[2]->Name(), "atlas_1");
+  EXPECT_EQ(static_cast<Sprite*>(all[2])->PivotY(), 1.0f);
+  EXPECT_EQ(bundle->GetAllAssetNames(),
+            (std::vector<std::string>{"Assets/Resources/AssetsMap.bytes",
+                                      "Assets/Resources/GameScripts/Lumo/HotfixMain.lua.txt",
+                                      "Assets/Resources/Materials/Flow.mat", "Assets/Resources/Shaders/Flow.shader",
+                                      "Assets/Resources/UI/Atlas.png", "Assets/Resources/UI/Panel.prefab"}));
+  EXPECT_EQ(bundle->LoadAllAssets().size(), 8u);
+}
+
+// Paths match ignoring ASCII case, but only whole asset paths.
+TEST(AssetBundle, PathMatching) {
+  auto bundle = AssetBundle::LoadFromMemory(*SampleWriter().Build());
+  ASSERT_TRUE(bundle);
+  EXPECT_NE(bundle->LoadAsset("assets/resources/gamescripts/lumo/hotfixmain.lua.txt"), nullptr);
+  EXPECT_TRUE(bundle->Contains("ASSETS/RESOURCES/UI/ATLAS.PNG"));
+  EXPECT_FALSE(bundle->Contains("UI/Atlas.png"));
+  EXPECT_FALSE(bundle->Contains("Atlas"));
+  EXPECT_FALSE(bundle->Contains("Assets/Resources/UI/Atlas"));
+}
+
+// Opening reads only the header and index: a damaged payload is found when that asset is loaded,
+// with one error line, and the other assets still load.
+TEST(AssetBundle, PayloadsLoadLazily) {
+  TempDir dir;
+  const auto file = dir.Path() / "lazy.assetbundle";
+  ASSERT_TRUE(SampleWriter().WriteToFile(file));
+  auto bytes = *Files::ReadAllBytes(file);
+  auto probe = AssetBundle::LoadFromMemory(bytes);
+  const auto& entries = probe->Entries();
+  const auto script = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.path == kScript; });
+  ASSERT_NE(script, entries.end());
+  bytes[script->offset] ^= 0x20;
+  ASSERT_TRUE(Files::WriteAllBytes(file, bytes));
+
+  ErrorLines errors;
+  auto bundle = AssetBundle::LoadFromFile(file);
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(bundle->LoadedAssetCount(), 0u);
+  EXPECT_TRUE(errors.lines.empty());
+  EXPECT_EQ(bundle->LoadAsset(kScript), nullptr);
+  ASSERT_EQ(errors.lines.size(), 1u);
+  EXPECT_NE(errors.lines[0].find("checksum"), std::string::npos) << errors.lines[0];
+  EXPECT_NE(bundle->LoadAsset("Assets/Resources/AssetsMap.bytes"), nullptr);
+  EXPECT_EQ(bundle->LoadedAssetCount(), 1u);
+}
+
+// The bundle keeps reading the file it opened when a download replaces the file at that path.
+TEST(AssetBundle, KeepsReadingTheFileItOpened) {
+  TempDir dir;
+  const auto file = dir.Path() / "scripts.assetbundle";
+  ASSERT_TRUE(SampleWriter().WriteToFile(file));
+  auto bundle = AssetBundle::LoadFromFile(file);
+  ASSERT_TRUE(bundle);
+  AssetBundleWriter replacement("ui/login.assetbundle");
+  replacement.AddTextAsset(kScript, std::string_view("return { patched = true }\n"));
+  ASSERT_TRUE(replacement.WriteToFile(file));
+  auto* text = bundle->LoadAsset<TextAsset>(kScript);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "return {}\n");
+  EXPECT_EQ(AssetBundle::LoadFromFile(file)->LoadAsset<TextAsset>(kScript)->Text(), "return { patched = true }\n");
+}
+
+// Unload(true) destroys the loaded assets; Unload(false) leaves them alive; both empty the bundle.
+TEST(AssetBundle, UnloadSemantics) {
+  const Bytes bytes = *SampleWriter().Build();
+  {
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    Ref<Sprite> sprite = bundle->LoadAsset<Sprite>(kAtlas);
+    Ref<Object> text = bundle->LoadAsset(kScript);
+    ASSERT_TRUE(sprite && text);
+    bundle->Unload(true);
+    EXPECT_FALSE(sprite);
+    EXPECT_FALSE(text);
+    EXPECT_TRUE(bundle->IsUnloaded());
+    EXPECT_EQ(bundle->LoadAsset(kScript), nullptr);
+    EXPECT_TRUE(bundle->GetAllAssetNames().empty());
+    bundle->Unload(true);  // a second unload does nothing
+  }
+  {
+    const std::size_t detachedBefore = AssetBundle::DetachedAssetCount();
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    Ref<Sprite> sprite = bundle->LoadAsset<Sprite>(kAtlas);
+    bundle->Unload(false);
+    bundle.reset();
+    ASSERT_TRUE(sprite);
+    ASSERT_NE(sprite->Texture(), nullptr);
+    EXPECT_EQ(sprite->Texture()->Width(), 8);
+    EXPECT_EQ(AssetBundle::DetachedAssetCount(), detachedBefore + 2);
+  }
+  {
+    // Dropping the bundle unloads it with its assets.
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    Ref<Object> text = bundle->LoadAsset(kScript);
+    bundle.reset();
+    EXPECT_FALSE(text);
+  }
+}
+
+// A missing file and a folder give no bundle and one error line naming the path.
+TEST(AssetBundle, MissingFileLogsOneLine) {
+  TempDir dir;
+  ErrorLines errors;
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "nope.assetbundle"));
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path()));
+  ASSERT_EQ(errors.lines.size(), 2u);
+  EXPECT_NE(errors.lines[0].find("nope.assetbundle"), std::string::npos) << errors.lines[0];
+}
+
+}  // namespace
+}  // namespace nuvo
