@@ -1,0 +1,10 @@
+#include "launcher/launcher_component_types.h"
+
+#include "engine/core/component_types.h"
+#include "launcher/splash_scene.h"
+#include "launcher/ui_notice_tip.h"
+
+void RegisterLauncherComponentTypes() {
+  nuvo::ComponentTypes::Register<UINoticeTip>("UINoticeTip");
+  nuvo::ComponentTypes::Register<SplashScene>("SplashScene");
+}

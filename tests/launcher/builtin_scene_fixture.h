@@ -1,0 +1,43 @@
+#pragma once
+// Fixture for tests that use the shipped built-in scenes: a clean engine, the component types the
+// scenes name, and a stand-in for the launcher component (another component's job, not tested here).
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/component_types.h"
+#include "engine/media/media_component_types.h"
+#include "engine/ui/ui_component_types.h"
+#include "launcher/launcher_component_types.h"
+#include "tests/engine/core/engine_fixture.h"
+
+namespace holdfasts::testing {
+
+// Stands in for the launcher: the scene "Launch" only needs the type name to exist.
+class StubLaunch : public nuvo::Behaviour {};
+
+class BuiltinSceneTest : public nuvo::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    nuvo::RegisterUiComponentTypes();
+    nuvo::RegisterMediaComponentTypes();
+    RegisterLauncherComponentTypes();
+    nuvo::ComponentTypes::Register<StubLaunch>("Launch");
+    for (const char* name : {"SplashScene", "Launch", "LogInScene"}) scenes[name] = ReadScene(name);
+  }
+
+  static std::string ReadScene(const std::string& name) {
+    std::ifstream in(std::string(HOLDFASTS_SOURCE_DIR) + "/app/resources/Scenes/" + name + ".scene.json",
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  int ErrorLines() const { return CountLines(nuvo::LogType::Error) + CountLines(nuvo::LogType::Exception); }
+};
+
+}  // namespace holdfasts::testing
