@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/headless/answer_policy.h"
+#include "app/headless/headless_patch_screen.h"
+#include "engine/core/frame_loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "launcher/ui_notice_tip.h"
+#include "tests/launcher/builtin_scene_fixture.h"
+
+namespace holdfasts {
+namespace {
+
+using nuvo::GameObject;
+
+// The --answer texts that are accepted and the policy each gives, and texts that are refused.
+TEST(AnswerPolicyTest, ParsesAndRefuses) {
+  struct Case {
+    const char* text;
+    AnswerPolicy::Kind kind;
+    int okCount;
+  };
+  for (const Case& c : {Case{"cancel", AnswerPolicy::Kind::Cancel, 0}, Case{"ok", AnswerPolicy::Kind::Ok, 0},
+                        Case{"ok:0", AnswerPolicy::Kind::OkThenCancel, 0},
+                        Case{"ok:12", AnswerPolicy::Kind::OkThenCancel, 12}}) {
+    AnswerPolicy policy;
+    EXPECT_EQ(ParseAnswerPolicy(c.text, policy), "") << c.text;
+    EXPECT_EQ(policy.kind, c.kind) << c.text;
+    EXPECT_EQ(policy.okCount, c.okCount) << c.text;
+    EXPECT_EQ(AnswerPolicyText(policy), c.text);
+  }
+  for (const char* bad : {"", "OK", "yes", "ok:", "ok:-1", "ok:+2", "ok:2x", "ok: 2", "ok:99999999999", "cancel:1"}) {
+    AnswerPolicy policy{AnswerPolicy::Kind::Ok, 7};
+    const std::string error = ParseAnswerPolicy(bad, policy);
+    EXPECT_NE(error.find("use cancel, ok or ok:N"), std::string::npos) << bad;
+    EXPECT_EQ(policy.kind, AnswerPolicy::Kind::Ok) << bad;
+    EXPECT_EQ(policy.okCount, 7) << bad;
+  }
+}
+
+// The shipped scene "Launch" with a stand-in launcher; the test plays the launcher's part on the
+// patch screen's controls and reads what the headless screen printed.
+class HeadlessPatchScreenTest : public testing::BuiltinSceneTest {
+ protected:
+  void SetUp() override {
+    BuiltinSceneTest::SetUp();
+    ASSERT_TRUE(nuvo::SceneManager::Get().LoadSceneNow("Launch"));
+    GameObject* launch = GameObject::Find("Launch");
+    bar = launch->FindChild("LoadingBar")->GetComponent<nuvo::Slider>();
+    percent = launch->FindChild("LoadingPercent")->GetComponent<nuvo::Text>();
+    desc = launch->FindChild("LoadingDesc")->GetComponent<nuvo::Text>();
+    tip = launch->FindChild("UINoticeTip")->GetComponent<UINoticeTip>();
+  }
+
+  // What the launcher's SetLoadDesc and progress setters do.
+  void SetLoadDesc(const std::string& text) {
+    desc->SetText(text);
+    percent->SetText("0%");
+    bar->SetValue(0);
+  }
+  void SetProgress(float value) {
+    bar->SetValue(value);
+    percent->SetText(std::to_string(static_cast<int>(value * 100)) + "%");
+  }
+  // A failure dialog as the launcher shows it; its actions are recorded.
+  void ShowFailure(const std::string& message) {
+    tip->ShowTwoBtnTip("提示", message, "取消", "确定", [this] { actions.push_back("QuitGame"); },
+                       [this] { actions.push_back("Retry"); });
+  }
+  // The printed text since the last call.
+  std::string Printed() {
+    std::string text = out.str();
+    out.str({});
+    return text;
+  }
+
+  nuvo::Slider* bar = nullptr;
+  nuvo::Text* percent = nullptr;
+  nuvo::Text* desc = nullptr;
+  UINoticeTip* tip = nullptr;
+  std::vector<std::string> actions;
+  std::ostringstream out;
+};
+
+// Label changes print the description and a text bar with the percentage, each only when it changes;
+// a per-frame rewrite of the same percentage prints nothing.
+TEST_F(HeadlessPatchScreenTest, PrintsLabelChangesOnlyOnChange) {
+  HeadlessPatchScreen screen(out, AnswerPolicy{});
+  screen.Tick();
+  EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
+  screen.Tick();
+  EXPECT_EQ(Printed(), "");
+
+  SetLoadDesc("获取版本文件");
+  screen.Tick();
+  EXPECT_EQ(Printed(), "获取版本文件\n");
+  SetProgress(0.37f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "[#######.............] 37%\n");
+  SetProgress(0.37f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "");
+  SetProgress(0.999f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "[###################.] 99%\n");
+  SetLoadDesc("加载资源文件");
+  SetProgress(1.0f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "加载资源文件\n[####################] 100%\n");
+}
+
+// Each policy answers by clicking the captioned button, so the launcher's own action runs and the
+// dialog closes: cancel presses 取消, ok presses 确定, ok:N presses 确定 N times and then 取消.
+TEST_F(HeadlessPatchScreenTest, PoliciesAnswerThroughTheButtons) {
+  struct Case {
+    const char* policy;
+    std::vector<std::string> actions;
+  };
+  for (const Case& c : {Case{"cancel", {"QuitGame", "QuitGame", "QuitGame"}},
+                        Case{"ok", {"Retry", "Retry", "Retry"}},
+                        Case{"ok:2", {"Retry", "Retry", "QuitGame"}},
+                        Case{"ok:0", {"QuitGame", "QuitGame", "QuitGame"}}}) {
+    AnswerPolicy policy;
+    ASSERT_EQ(ParseAnswerPolicy(c.policy, policy), "");
+    HeadlessPatchScreen screen(out, policy);
+    screen.Tick();
+    Printed();
+    actions.clear();
+    for (int i = 0; i < 3; ++i) {
+      ShowFailure("获取版本文件失败，请检查网络后重试~");
+      screen.Tick();
+      EXPECT_FALSE(tip->GetGameObject()->ActiveSelf()) << c.policy;
+    }
+    EXPECT_EQ(actions, c.actions) << c.policy;
+  }
+}
+
+// A shown dialog prints its title, message (line breaks kept) and buttons, then the answer; a
+// one-button dialog gets its only button whatever the policy.
+TEST_F(HeadlessPatchScreenTest, PrintsTheDialogAndItsAnswer) {
+  HeadlessPatchScreen screen(out, AnswerPolicy{AnswerPolicy::Kind::Ok, 0});
+  screen.Tick();
+  Printed();
+  ShowFailure("本次更新文件约为1.50MB,点击确定即可进行下载更新，点击取消退出游戏。\n当前为非Wifi网络环境，建议使用Wifi下载。");
+  screen.Tick();
+  EXPECT_EQ(Printed(),
+            "== 提示 ==\n"
+            "本次更新文件约为1.50MB,点击确定即可进行下载更新，点击取消退出游戏。\n当前为非Wifi网络环境，建议使用Wifi下载。\n"
+            "buttons:  [1] 取消  [2] 确定\n"
+            "answer: 确定\n");
+  EXPECT_EQ(actions, (std::vector<std::string>{"Retry"}));
+
+  AnswerPolicy cancel;
+  HeadlessPatchScreen cancelling(out, cancel);
+  bool pressed = false;
+  tip->ShowOneBtnTip("通知", "只有一个按钮", "知道了", [&] { pressed = true; });
+  cancelling.Tick();
+  EXPECT_TRUE(pressed);
+  EXPECT_NE(Printed().find("buttons:  [1] 知道了\nanswer: 知道了\n"), std::string::npos);
+}
+
+// At a prompt, a wrong entry asks again; a number or a caption presses that button; the end of
+// input answers 取消.
+TEST_F(HeadlessPatchScreenTest, PromptReadsTheChoice) {
+  std::istringstream in("7\n 2 \n确定\n");
+  HeadlessPatchScreen screen(out, in);
+  screen.Tick();
+  Printed();
+  ShowFailure("获取补丁文件失败，请检查网络后重试~");
+  screen.Tick();
+  EXPECT_NE(Printed().find("no such button\npress 1-2"), std::string::npos);
+  ShowFailure("获取补丁文件失败，请检查网络后重试~");
+  screen.Tick();
+  ShowFailure("获取补丁文件失败，请检查网络后重试~");
+  screen.Tick();
+  EXPECT_EQ(actions, (std::vector<std::string>{"Retry", "Retry", "QuitGame"}));
+}
+
+// Attached to the frame loop, the screen polls at the end of each frame and finds the patch screen
+// again after "Launch" is loaded anew; outside "Launch" it prints nothing.
+TEST_F(HeadlessPatchScreenTest, PollsEachFrameAcrossSceneLoads) {
+  HeadlessPatchScreen screen(out, AnswerPolicy{});
+  screen.Attach();
+  nuvo::FrameLoop::RunFrame();
+  EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
+  nuvo::SceneManager::Get().LoadScene("LogInScene");
+  nuvo::FrameLoop::RunFrame();
+  nuvo::FrameLoop::RunFrame();
+  EXPECT_EQ(Printed(), "");
+  nuvo::SceneManager::Get().LoadScene("Launch");
+  nuvo::FrameLoop::RunFrame();  // loads at the frame's end
+  nuvo::FrameLoop::RunFrame();
+  EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
+  screen.Detach();
+  GameObject::Find("Launch")->FindChild("LoadingDesc")->GetComponent<nuvo::Text>()->SetText("获取补丁列表");
+  nuvo::FrameLoop::RunFrame();
+  EXPECT_EQ(Printed(), "");
+}
+
+}  // namespace
+}  // namespace holdfasts
