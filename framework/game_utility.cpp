@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
+#include "engine/net/network.h"
 
 namespace fs = std::filesystem;
 
@@ -270,6 +271,14 @@ std::vector<std::uint8_t> Base64Decode(std::string_view text) {
 }
 
 }  // namespace
+
+// ---- network state ----
+
+bool GameUtility::NetAvailable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
+
+bool GameUtility::IsWifi() {
+  return nuvo::Network::Reachability() == nuvo::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
 
 // ---- path texts ----
 

@@ -16,6 +16,11 @@ class GameUtility {
  public:
   static inline const std::string AssetsFolderName = "Assets";
 
+  // Network state, read from the platform on every access: reachable in any way, and reachable
+  // through a local-area network (Wi-Fi).
+  static bool NetAvailable();
+  static bool IsWifi();
+
   // Path texts. The host's own form uses "/" only.
   static std::string FormatToNuvoPath(const std::string& path);
   static std::string FormatToSysFilePath(const std::string& path);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/net/network.h"
 #include "framework/build_config.h"
+#include "framework/game_utility.h"
 
 using Zel_Framework::BuildConfig;
 using Zel_Framework::GameConfig;
@@ -26,4 +28,20 @@ TEST(GameConfig, ConstantsAndSettings) {
   BuildConfig::SetAbUrl("http://127.0.0.1:1");
   EXPECT_EQ(BuildConfig::ab_url(), "http://127.0.0.1:1");
   BuildConfig::SetAbUrl(BuildConfig::DefaultAbUrl);
+}
+
+// The network state follows the platform's reachability on every read.
+TEST(GameUtilityNetwork, FollowsReachability) {
+  using R = nuvo::NetworkReachability;
+  const R old = nuvo::Network::Reachability();
+  nuvo::Network::SetReachability(R::NotReachable);
+  EXPECT_FALSE(GameUtility::NetAvailable());
+  EXPECT_FALSE(GameUtility::IsWifi());
+  nuvo::Network::SetReachability(R::ReachableViaCarrierDataNetwork);
+  EXPECT_TRUE(GameUtility::NetAvailable());
+  EXPECT_FALSE(GameUtility::IsWifi());
+  nuvo::Network::SetReachability(R::ReachableViaLocalAreaNetwork);
+  EXPECT_TRUE(GameUtility::NetAvailable());
+  EXPECT_TRUE(GameUtility::IsWifi());
+  nuvo::Network::SetReachability(old);
 }
