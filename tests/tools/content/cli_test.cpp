@@ -1,0 +1,54 @@
+#include "content_fixture.h"
+
+namespace holdfasts::content::testing {
+namespace {
+
+using CliTest = ContentToolTest;
+
+}  // namespace
+
+// --help describes every command and exits 0; bad usage exits 2 with a pointer to --help.
+TEST_F(CliTest, HelpAndBadUsage) {
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"build SRC OUT", "publish OUT CDN", "inspect FILE", "verify DIR", "bundle-rules.txt"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  EXPECT_EQ(Run({"publish", "--help"}).exitCode, 0);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frobnicate"},
+      {"build", "only-one"},
+      {"build", "a", "b", "--colour", "red"},
+      {"build", "a", "b", "--version"},
+      {"publish", "a", "b"},
+      {"publish", "a", "b", "--platform", "android"},
+      {"publish", "a", "b", "--platform", "Android", "--minimum-ver", "three"},
+      {"inspect"},
+      {"verify", "a", "b"},
+  };
+  for (const auto& args : bad) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+// inspect lists a bundle's assets and the manifest's bundles; a file that is no bundle fails clearly.
+TEST_F(CliTest, Inspect) {
+  Build(MakeFixture(), Dir("out"));
+  const RunResult scripts = Run({"inspect", Dir("out/AssetBundles/gamescripts.assetbundle").string()});
+  ASSERT_EQ(scripts.exitCode, 0) << scripts.err;
+  EXPECT_NE(scripts.out.find("bundle: gamescripts.assetbundle"), std::string::npos);
+  EXPECT_NE(scripts.out.find("Assets/Resources/GameScripts/ui/login.lua.txt"), std::string::npos);
+  const RunResult manifest = Run({"inspect", Dir("out/AssetBundles/AssetBundles").string()});
+  ASSERT_EQ(manifest.exitCode, 0) << manifest.err;
+  EXPECT_NE(manifest.out.find("manifest: 5 bundles"), std::string::npos) << manifest.out;
+  EXPECT_NE(manifest.out.find("depends on: ui.assetbundle"), std::string::npos) << manifest.out;
+
+  const RunResult notBundle = Run({"inspect", Dir("out/AssetBundles/version.txt").string()});
+  EXPECT_EQ(notBundle.exitCode, 1);
+  EXPECT_NE(notBundle.err.find("not a readable asset bundle"), std::string::npos) << notBundle.err;
+}
+
+}  // namespace holdfasts::content::testing

@@ -1,0 +1,154 @@
+#include <fstream>
+
+#include "content_fixture.h"
+#include "engine/json/json.h"
+#include "framework/game_utility.h"
+
+namespace holdfasts::content::testing {
+namespace {
+
+using PublishTest = ContentToolTest;
+using VerifyTest = ContentToolTest;
+
+std::string Md5(const fs::path& file) { return GameUtility::MD5FileByPath(file.string()); }
+
+}  // namespace
+
+// Publishing lays every listed file out under "<md5>!<name>" (folder part kept), the MD5 list under
+// md5file and the version file under its text's digest, and records the endpoint answer.
+TEST_F(PublishTest, LayoutAndEndpointAnswer) {
+  Build(MakeFixture(), Dir("out"), {"--ab-url", "http://127.0.0.1:9"});
+  const fs::path built = Dir("out/AssetBundles");
+  const RunResult r = Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "Android",
+                           "--minimum-ver", "3", "--permissions-ver", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const fs::path platform = Dir("cdn/AssetBundles/Android");
+  std::set<std::string> expected;
+  for (const std::string name : {"AssetBundles", "assetsmap_bytes.assetbundle", "config_json.assetbundle",
+                                 "gamescripts.assetbundle", "ui.assetbundle"})
+    expected.insert(Md5(built / name) + "!" + name);
+  expected.insert("ui/" + Md5(built / "ui/login.assetbundle") + "!login.assetbundle");
+  const std::string md5file = Md5(built / "MD5File.bytes") + "!MD5File.bytes";
+  expected.insert(md5file);
+  const std::string versionName = Md5(built / "version.txt") + "!version.txt";
+  expected.insert(versionName);
+  std::set<std::string> actual;
+  for (const auto& [name, bytes] : ReadTree(platform)) actual.insert(name);
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(holdfasts::test::ReadFileText(platform / versionName), holdfasts::test::ReadFileText(built / "version.txt"));
+  EXPECT_EQ(holdfasts::test::ReadFileText(platform / md5file), holdfasts::test::ReadFileText(built / "MD5File.bytes"));
+
+  const auto state = nuvo::Json::Parse(holdfasts::test::ReadFileText(Dir("cdn/endpoint.json")));
+  ASSERT_TRUE(state);
+  EXPECT_EQ((*state)["Android"].dump(), "{\"ok\":true,\"version\":\"" + versionName +
+                                            "\",\"url\":\"http://127.0.0.1:9\",\"minimumVer\":3,\"permissionsVer\":2}");
+}
+
+// Publishing again changes nothing; another platform and a newer build add to what is there.
+TEST_F(PublishTest, IdempotentAndKeepsEarlierContent) {
+  const fs::path src = MakeFixture();
+  Build(src, Dir("out"));
+  const std::vector<std::string> publish{"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "Android"};
+  ASSERT_EQ(Run(publish).exitCode, 0);
+  const auto first = ReadTree(Dir("cdn"));
+  const RunResult again = Run(publish);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("0 copied"), std::string::npos) << again.out;
+  EXPECT_EQ(ReadTree(Dir("cdn")), first);
+
+  ASSERT_EQ(Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "iOS", "--url",
+                 "http://127.0.0.1:7/"}).exitCode, 0);
+  const auto state = nuvo::Json::Parse(holdfasts::test::ReadFileText(Dir("cdn/endpoint.json")));
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->contains("Android"));
+  EXPECT_EQ((*state)["iOS"]["url"], "http://127.0.0.1:7");
+
+  std::ofstream(src / "GameScripts/Lumo/HotfixMain.lua.txt") << "return {}\n";
+  Build(src, Dir("out"));
+  ASSERT_EQ(Run(publish).exitCode, 0);
+  // Content-addressed files stay; only the endpoint's answer moves on to the new version.
+  for (const auto& [name, bytes] : first)
+    if (name != "endpoint.json") {
+      EXPECT_EQ(holdfasts::test::ReadFileText(Dir("cdn") / name), bytes) << name;
+    }
+}
+
+// A damaged build, or hostile names in its lists, are refused before anything reaches the CDN.
+TEST_F(PublishTest, RefusesDamagedOrHostileBuilds) {
+  Build(MakeFixture(), Dir("out"));
+  const fs::path built = Dir("out/AssetBundles");
+  const std::string goodList = holdfasts::test::ReadFileText(built / "MD5File.bytes");
+  const std::string goodVersion = holdfasts::test::ReadFileText(built / "version.txt");
+  struct Case {
+    std::string list;
+    std::string version;
+    std::string expected;
+  };
+  const std::string digest = "0123456789abcdef0123456789abcdef";
+  std::string hostileVersion = goodVersion;
+  hostileVersion.replace(hostileVersion.find("\"md5file\":\"") + 11, 0, "../");
+  const std::vector<Case> cases = {
+      {goodList + "../evil.assetbundle|" + digest + "|1\n", "", "refused file name \"../evil.assetbundle\""},
+      {goodList + "/etc/passwd|" + digest + "|1\n", "", "absolute path"},
+      {"", hostileVersion, "refused md5file name"},
+      {goodList + "missing.assetbundle|" + digest + "|1\n", "", "missing.assetbundle: listed but missing"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(built / "MD5File.bytes", std::ios::trunc) << (c.list.empty() ? goodList : c.list);
+    std::ofstream(built / "version.txt", std::ios::trunc) << (c.version.empty() ? goodVersion : c.version);
+    // A list changed by hand no longer has the digest its version record names; name it again.
+    if (!c.list.empty()) {
+      std::string v = goodVersion;
+      const std::size_t at = v.find("\"md5file\":\"") + 11;
+      v.replace(at, 32, GameUtility::MD5FileByPath((built / "MD5File.bytes").string()));
+      std::ofstream(built / "version.txt", std::ios::trunc) << v;
+    }
+    const RunResult r = Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "Android"});
+    EXPECT_EQ(r.exitCode, 1) << c.expected;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Dir("cdn"))) << c.expected;
+  }
+}
+
+// verify passes a fresh build and reports a modified, missing or hostile entry, exiting 1.
+TEST_F(VerifyTest, CatchesModifiedAndHostile) {
+  Build(MakeFixture(), Dir("out"));
+  const fs::path built = Dir("out/AssetBundles");
+  const RunResult ok = Run({"verify", built.string()});
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_NE(ok.out.find("OK: 6 files"), std::string::npos) << ok.out;
+
+  {
+    std::fstream f(built / "ui.assetbundle", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(40);
+    f.put('\x7f');
+  }
+  RunResult bad = Run({"verify", built.string()});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("ui.assetbundle: MD5"), std::string::npos) << bad.err;
+
+  fs::remove(built / "config_json.assetbundle");
+  std::ofstream(built / "MD5File.bytes", std::ios::app) << "../../escape.assetbundle|0123456789abcdef0123456789abcdef|1\n";
+  bad = Run({"verify", built.string()});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("config_json.assetbundle: listed but missing"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("refused file name \"../../escape.assetbundle\""), std::string::npos) << bad.err;
+  // The version record now names a list with another digest.
+  EXPECT_NE(bad.err.find("version.txt: md5file"), std::string::npos) << bad.err;
+}
+
+// A bundle whose bytes match the list but that calls itself by another name is caught.
+TEST_F(VerifyTest, CatchesRenamedBundle) {
+  Build(MakeFixture(), Dir("out"));
+  const fs::path built = Dir("out/AssetBundles");
+  fs::rename(built / "config_json.assetbundle", built / "other.assetbundle");
+  std::string list = holdfasts::test::ReadFileText(built / "MD5File.bytes");
+  list.replace(list.find("config_json.assetbundle"), std::string("config_json.assetbundle").size(), "other.assetbundle");
+  std::ofstream(built / "MD5File.bytes", std::ios::trunc) << list;
+  const RunResult r = Run({"verify", built.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("calls itself \"config_json.assetbundle\""), std::string::npos) << r.err;
+}
+
+}  // namespace holdfasts::content::testing

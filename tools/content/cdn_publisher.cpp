@@ -1,0 +1,108 @@
+#include "tools/content/cdn_publisher.h"
+
+#include <vector>
+
+#include "engine/io/atomic_file.h"
+#include "engine/io/files.h"
+#include "engine/io/safe_path.h"
+#include "framework/app_version.h"
+#include "framework/game_config.h"
+#include "framework/game_utility.h"
+#include "tools/content/content_error.h"
+#include "tools/content/endpoint_state.h"
+#include "tools/content/md5_list.h"
+
+namespace holdfasts::content {
+namespace fs = std::filesystem;
+using Zel_Framework::GameConfig;
+
+namespace {
+
+// The file's bytes exactly as stored: digests name files by these bytes.
+std::string ReadText(const fs::path& file) {
+  std::string error;
+  std::optional<nuvo::Bytes> bytes = nuvo::Files::ReadAllBytes(file, &error);
+  if (!bytes) throw ContentError(error + "; run `holdfasts-content build` first");
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// Copies `from` to `to` unless `to` already holds a file with the digest `md5`; true when it copied.
+bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
+  std::error_code ec;
+  if (fs::is_regular_file(to, ec) && GameUtility::MD5FileByPath(to.string()) == md5) return false;
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) throw ContentError("cannot create folder " + to.parent_path().string() + ": " + ec.message());
+  std::string error;
+  std::optional<nuvo::Bytes> bytes = nuvo::Files::ReadAllBytes(from, &error);
+  if (!bytes) throw ContentError("cannot read " + from.string() + ": " + error);
+  if (!nuvo::Files::WriteAllBytes(to, *bytes, &error)) throw ContentError("cannot write " + to.string() + ": " + error);
+  return true;
+}
+
+}  // namespace
+
+PublishResult CdnPublisher::Publish(const PublishOptions& options) {
+  if (options.platform != "Android" && options.platform != "iOS")
+    throw ContentError("unknown platform \"" + options.platform + "\": use Android or iOS");
+  const fs::path bundles = options.out / GameConfig::AssetBundlesFolderName;
+
+  // The version record and the MD5 list of the build.
+  const std::string versionText = ReadText(bundles / GameConfig::VersionName);
+  std::optional<Zel_Framework::AppVersion> version;
+  try {
+    version = Zel_Framework::AppVersion::FromJson(versionText);
+  } catch (const std::exception& e) {
+    throw ContentError(GameConfig::VersionName + ": " + e.what());
+  }
+  if (!version) throw ContentError(GameConfig::VersionName + " holds no version record");
+  const std::string listText = ReadText(bundles / GameConfig::MD5FileName);
+  const std::string listDigest = GameUtility::MD5FileByContent(listText);
+  if (const std::string_view problem = nuvo::SafePath::Problem(version->md5file); !problem.empty())
+    throw ContentError("refused md5file name \"" + version->md5file + "\" in " + GameConfig::VersionName + ": " +
+                       std::string(problem));
+  const std::string expectedList = listDigest + GameConfig::SeparatorPattern + GameConfig::MD5FileName;
+  if (version->md5file != expectedList)
+    throw ContentError(GameConfig::VersionName + " names the MD5 list \"" + version->md5file + "\" but " +
+                       GameConfig::MD5FileName + " has the name " + expectedList + "; rebuild the output");
+
+  std::vector<std::string> problems;
+  const std::vector<Md5Entry> entries = Md5List::Parse(listText, problems);
+  // Refuse a damaged build before anything reaches the CDN.
+  for (const Md5Entry& e : entries) {
+    const fs::path file = bundles / e.name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+      problems.push_back(e.name + ": listed but missing");
+      continue;
+    }
+    if (GameUtility::MD5FileByPath(file.string()) != e.md5) problems.push_back(e.name + ": content differs from its MD5 digest");
+    else if (Md5List::KiloBytes(fs::file_size(file)) != e.size) problems.push_back(e.name + ": size differs from the list");
+  }
+  if (!problems.empty()) {
+    std::string message = GameConfig::MD5FileName + " does not match the build:";
+    for (const std::string& p : problems) message += "\n  " + p;
+    throw ContentError(message + "\nrebuild the output before publishing");
+  }
+
+  PublishResult result;
+  result.platformFolder = options.cdn / GameConfig::AssetBundlesFolderName / options.platform;
+  auto place = [&](const fs::path& from, const std::string& name, const std::string& md5) {
+    (Place(from, result.platformFolder / name, md5) ? result.copied : result.kept) += 1;
+  };
+  for (const Md5Entry& e : entries) place(bundles / e.name, Md5List::CdnName(e), e.md5);
+  place(bundles / GameConfig::MD5FileName, version->md5file, listDigest);
+  const std::string versionDigest = GameUtility::MD5FileByContent(versionText);
+  result.versionName = versionDigest + GameConfig::SeparatorPattern + GameConfig::VersionName;
+  place(bundles / GameConfig::VersionName, result.versionName, versionDigest);
+
+  EndpointAnswer answer;
+  answer.version = result.versionName;
+  answer.url = options.url.value_or(version->ab_url);
+  while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
+  answer.minimumVer = options.minimumVer;
+  answer.permissionsVer = options.permissionsVer;
+  result.stateFile = EndpointState::Record(options.cdn, options.platform, answer);
+  return result;
+}
+
+}  // namespace holdfasts::content
