@@ -230,8 +230,10 @@ std::size_t HeadlessPatchScreen::ChooseByPolicy(const std::vector<ShownButton>& 
 
 std::size_t HeadlessPatchScreen::ChooseAtPrompt(const std::vector<ShownButton>& buttons) {
   for (;;) {
-    out_ << "press 1-" << buttons.size() << " or type a button's caption"
-         << (buttons.size() == 1 ? " (Enter presses it)" : "") << ": " << std::flush;
+    if (buttons.size() == 1)
+      out_ << "press 1, Enter or type the button's caption: " << std::flush;
+    else
+      out_ << "press 1-" << buttons.size() << " or type a button's caption: " << std::flush;
     std::string line;
     if (!std::getline(*in_, line)) {
       // Nobody can answer any more: leave as 取消 would.
