@@ -1,0 +1,143 @@
+#include "framework/resource_manager.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "engine/assets/resources.h"
+#include "engine/assets/text_asset.h"
+#include "engine/core/log.h"
+#include "framework/asset_bundle_utility.h"
+#include "framework/game_config.h"
+#include "framework/game_utility.h"
+
+namespace Zel_Framework {
+
+namespace {
+
+// "Assets/Resources/{assetName}": where an asset lies inside its bundle.
+std::string BundleAssetPath(const std::string& assetName) {
+  return "Assets/" + GameConfig::AssetsFolderName + "/" + assetName;
+}
+
+// The built-in resource path of a package path: everything from the last "." on is dropped.
+std::string BuiltInResourcePath(const std::string& assetName) {
+  const std::size_t dot = assetName.rfind('.');
+  return dot == std::string::npos ? assetName : assetName.substr(0, dot);
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = line.find(separator, start);
+    if (end == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+ResourceManager* ResourceManager::Instance() {
+  return GameUtility::GetInstance(_instance, "_ResourceManager", true);
+}
+
+ResourceManager::~ResourceManager() {
+  // Scripts may still hold shared handles to some bundles; the cache's end unloads them all
+  // the same, as removing them one by one would.
+  for (auto& [name, bundle] : loadAssetBundles) bundle->Unload(true);
+}
+
+void ResourceManager::AddAssetBundle(std::unique_ptr<nuvo::AssetBundle> ab) {
+  AddAssetBundle(std::shared_ptr<nuvo::AssetBundle>(std::move(ab)));
+}
+
+void ResourceManager::AddAssetBundle(std::shared_ptr<nuvo::AssetBundle> ab) {
+  if (ab == nullptr) throw std::runtime_error("AddAssetBundle: no asset bundle was given (did it fail to load?)");
+  if (ab->IsUnloaded())
+    throw std::runtime_error("AddAssetBundle: the asset bundle \"" + ab->Name() + "\" was already unloaded");
+  if (loadAssetBundles.contains(ab->Name()))
+    throw std::runtime_error("AddAssetBundle: an asset bundle named \"" + ab->Name() +
+                             "\" is already loaded; delete it with DeleteAssetBundle before adding another");
+  loadAssetBundles.emplace(ab->Name(), std::move(ab));
+}
+
+nuvo::AssetBundle* ResourceManager::GetAssetBundle(const std::string& name) {
+  auto it = loadAssetBundles.find(name);
+  return it == loadAssetBundles.end() ? nullptr : it->second.get();
+}
+
+void ResourceManager::DeleteAssetBundle(const std::string& name) {
+  auto it = loadAssetBundles.find(name);
+  if (it == loadAssetBundles.end()) return;
+  std::shared_ptr<nuvo::AssetBundle> bundle = std::move(it->second);
+  loadAssetBundles.erase(it);
+  bundle->Unload(true);
+}
+
+void ResourceManager::ClearAllAssetBundle() {
+  auto bundles = std::move(loadAssetBundles);
+  loadAssetBundles.clear();
+  for (auto& [name, bundle] : bundles) bundle->Unload(true);
+}
+
+void ResourceManager::InitAssetsMap() {
+  const std::string mapAssetsPath = AssetBundleUtility::PackagePathToAssetsPath(GameConfig::AssetsPathMapFileName);
+  const std::optional<std::string> bundleName = AssetBundleUtility::AssetBundlePathToAssetBundleName(mapAssetsPath);
+  nuvo::AssetBundle* bundle = bundleName ? GetAssetBundle(*bundleName) : nullptr;
+  if (bundle == nullptr) {
+    nuvo::Log::Error("get assetsMap assetBundle error!");
+    return;
+  }
+  const nuvo::TextAsset* asset = bundle->LoadAsset<nuvo::TextAsset>(mapAssetsPath);
+  const std::string text = asset != nullptr ? asset->Text() : std::string();
+  if (text.empty()) {
+    nuvo::Log::Error("assetsMap empty!");
+    return;
+  }
+  ParseAssetsMap(text);
+  nuvo::Log::Info("init assetsMap over!");
+}
+
+void ResourceManager::ParseAssetsMap(const std::string& text) {
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // "\r\n" counts as "\n".
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::vector<std::string_view> fields = SplitFields(line, GameConfig::CommonMapPattern);
+    if (fields.size() < 2) {
+      nuvo::Log::Error("assetmap item length < 2 : " + std::string(line));
+      continue;
+    }
+    // Package path -> bundle name; a path listed again takes the later bundle.
+    assetsMapDic[std::string(fields[1])] = std::string(fields[0]);
+  }
+}
+
+nuvo::AssetBundle* ResourceManager::BundleOfAsset(const std::string& assetName) {
+  auto entry = assetsMapDic.find(assetName);
+  if (entry == assetsMapDic.end()) return nullptr;
+  return GetAssetBundle(entry->second);
+}
+
+nuvo::Object* ResourceManager::LoadAsset(const std::string& assetName) {
+  if (!GameConfig::EnablePatch) return nuvo::Resources::Load(BuiltInResourcePath(assetName));
+  nuvo::AssetBundle* bundle = BundleOfAsset(assetName);
+  return bundle != nullptr ? bundle->LoadAsset(BundleAssetPath(assetName)) : nullptr;
+}
+
+std::vector<nuvo::Object*> ResourceManager::LoadAssetWithSubAssets(const std::string& assetName) {
+  if (!GameConfig::EnablePatch) return nuvo::Resources::LoadAll(BuiltInResourcePath(assetName));
+  nuvo::AssetBundle* bundle = BundleOfAsset(assetName);
+  return bundle != nullptr ? bundle->LoadAssetWithSubAssets(BundleAssetPath(assetName)) : std::vector<nuvo::Object*>{};
+}
+
+}  // namespace Zel_Framework
