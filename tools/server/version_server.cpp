@@ -1,6 +1,7 @@
 #include "tools/server/version_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,12 @@ bool VersionServer::Bind(std::string& error) {
   }
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server_->set_tcp_nodelay(true);
+  // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would let a second server share
+  // (and silently split) a port that is already taken instead of failing to start.
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_payload_max_length(kMaxRequestBody);
@@ -173,7 +180,7 @@ void VersionServer::SetUpRoutes() {
   });
 
   if (!files_) return;
-  server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+  server_->Get(R"(/[\s\S]*)", [this](const httplib::Request& req, httplib::Response& res) {
     const auto resolved = files_->Resolve(req.path);
     if (resolved.result == StaticFiles::Result::Forbidden) {
       res.status = 400;

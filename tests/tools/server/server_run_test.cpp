@@ -1,0 +1,207 @@
+// holdfasts-server run as a program on a loopback port: the endpoint, its errors, static files,
+// hostile paths, HTTPS, the access log, flags and a clean stop.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "engine/net/http.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
+
+namespace {
+
+using holdfasts::test::ChildProcess;
+using holdfasts::test::ReadFileText;
+using holdfasts::test::TempDir;
+using holdfasts::test::TestCertificates;
+using namespace std::chrono_literals;
+
+constexpr const char* kEndpoint = "/service/newGameVersion/getNewVersion";
+const std::string kAndroid = R"({"cmd":"version","args":{"platform":"android"}})";
+
+class ServerRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.WriteFile("secret.txt", "outside the CDN");
+    dir.WriteFile("cdn/AssetBundles/Android/abc!version.txt", R"({"version":"1.0.1"})");
+  }
+  void TearDown() override { nuvo::Http::SetCaFile({}); }
+
+  void Publish(const std::string& state) {
+    dir.WriteFile("cdn/endpoint.json.tmp", state);
+    std::filesystem::rename(dir / "cdn/endpoint.json.tmp", dir / "cdn/endpoint.json");
+  }
+
+  // Starts the server on a free port; returns its base address.
+  std::string Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {HOLDFASTS_SERVER_EXE, "--cdn", (dir / "cdn").string(), "--listen",
+                                     "127.0.0.1:0",        "--port-file", (dir / "port").string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    process = std::make_unique<ChildProcess>(argv, dir / "stdout.log", dir / "stderr.log");
+    EXPECT_TRUE(holdfasts::test::WaitForFile(dir / "port")) << ReadFileText(dir / "stderr.log");
+    port = std::stoi(ReadFileText(dir / "port"));
+    const bool tls = std::find(extra.begin(), extra.end(), "--tls-cert") != extra.end();
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+  }
+
+  std::shared_ptr<nuvo::HttpRequest> PostEndpoint(const std::string& base, const std::string& body) {
+    auto request = nuvo::Http::Post(base + kEndpoint, body, {.headers = {{"Content-Type", "application/json"}}});
+    EXPECT_TRUE(nuvo::Http::WaitFor(*request, 10s));
+    return request;
+  }
+
+  TempDir dir{"server"};
+  std::unique_ptr<ChildProcess> process;
+  int port = 0;
+};
+
+// The endpoint answers each published platform with the five fields in order; an empty url with
+// --static becomes the server's own address; a new publish is seen by the next request.
+TEST_F(ServerRunTest, EndpointAnswersFromThePublishedState) {
+  Publish(R"({"Android":{"ok":true,"version":"abc!version.txt","url":"","minimumVer":2,"permissionsVer":5},
+             "iOS":{"ok":true,"version":"def!version.txt","url":"https://cdn.example/","minimumVer":0,
+             "permissionsVer":0}})");
+  const std::string base = Start({"--static"});
+  auto android = PostEndpoint(base, kAndroid);
+  EXPECT_EQ(android->StatusCode(), 200) << android->Error();
+  EXPECT_EQ(android->ResponseHeader("Content-Type"), "application/json");
+  EXPECT_EQ(android->Text(), R"({"ok":true,"version":"abc!version.txt","url":")" + base +
+                                 R"(","minimumVer":2,"permissionsVer":5})");
+  auto ios = PostEndpoint(base, R"({"cmd":"version","args":{"platform":"ios"}})");
+  EXPECT_EQ(ios->Text(),
+            R"({"ok":true,"version":"def!version.txt","url":"https://cdn.example","minimumVer":0,"permissionsVer":0})");
+
+  Publish(R"({"Android":{"ok":true,"version":"new!version.txt","url":"http://cdn","minimumVer":0,"permissionsVer":0}})");
+  auto again = PostEndpoint(base, kAndroid);
+  EXPECT_NE(again->Text().find("new!version.txt"), std::string::npos) << again->Text();
+}
+
+// Malformed bodies and unknown platforms get 400 with a JSON error; before any publish the answer is
+// 503; the endpoint path takes only POST.
+TEST_F(ServerRunTest, EndpointErrors) {
+  const std::string base = Start();
+  auto early = PostEndpoint(base, kAndroid);
+  EXPECT_EQ(early->StatusCode(), 503);
+  EXPECT_NE(early->Text().find("holdfasts-content publish"), std::string::npos);
+
+  Publish(R"({"Android":{"version":"abc!version.txt"}})");
+  const struct {
+    std::string body;
+    const char* errorPart;
+  } cases[] = {
+      {"", "not a JSON object"},
+      {"{\"cmd\":", "not a JSON object"},
+      {"[1]", "not a JSON object"},
+      {R"({"args":{"platform":"android"}})", "\\\"cmd\\\" must be"},
+      {R"({"cmd":"other","args":{"platform":"android"}})", "\\\"cmd\\\" must be"},
+      {R"({"cmd":"version"})", "\\\"args\\\" must be"},
+      {R"({"cmd":"version","args":{"platform":7}})", "args.platform"},
+      {R"({"cmd":"version","args":{"platform":"windows"}})", "unknown platform \\\"windows\\\""},
+  };
+  for (const auto& c : cases) {
+    auto request = PostEndpoint(base, c.body);
+    EXPECT_EQ(request->StatusCode(), 400) << c.body;
+    EXPECT_TRUE(request->Text().starts_with(R"({"ok":false,"error":")")) << request->Text();
+    EXPECT_NE(request->Text().find(c.errorPart), std::string::npos) << request->Text();
+  }
+  auto get = nuvo::Http::Get(base + kEndpoint);
+  ASSERT_TRUE(nuvo::Http::WaitFor(*get, 10s));
+  EXPECT_EQ(get->StatusCode(), 404);
+}
+
+// With --static the CDN files come back under their paths; hostile paths (.., encoded .., encoded
+// slashes) get 400 and never the file outside the root; without --static nothing is served.
+TEST_F(ServerRunTest, StaticFilesAndHostilePaths) {
+  std::string bundle(3 << 20, 'b');
+  dir.WriteFile("cdn/AssetBundles/Android/ui/x!main.assetbundle", bundle);
+  Start({"--static"});
+  const auto ok = holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, R"({"version":"1.0.1"})");
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc%21version.txt").status, 200);
+
+  auto big = nuvo::Http::Get("http://127.0.0.1:" + std::to_string(port) + "/AssetBundles/Android/ui/x!main.assetbundle");
+  ASSERT_TRUE(nuvo::Http::WaitFor(*big, 10s));
+  EXPECT_EQ(big->Text(), bundle);
+
+  for (const char* target : {"/../secret.txt", "/AssetBundles/../../secret.txt", "/%2e%2e/secret.txt",
+                             "/AssetBundles/%2E%2E/%2e%2e/secret.txt", "/..%2fsecret.txt", "/%2e%2e%2fsecret.txt",
+                             "/AssetBundles%2f..%2f..%2fsecret.txt", "/AssetBundles/..%5c..%5csecret.txt"}) {
+    const auto r = holdfasts::test::RawHttpGet(port, target);
+    EXPECT_TRUE(r.status == 400 || r.status == 404) << target << " gave " << r.status;
+    EXPECT_EQ(r.body.find("outside the CDN"), std::string::npos) << target;
+  }
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/endpoint.json").status, 404);
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/").status, 404);
+
+  process->Terminate();
+  std::filesystem::remove(dir / "port");
+  Start();
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt").status, 404);
+}
+
+// HTTPS with --tls-cert/--tls-key: the HTTP facility trusting the test CA gets the answer; without
+// that CA it refuses the server.
+TEST_F(ServerRunTest, ServesHttps) {
+  const auto certs = TestCertificates::Generate(dir / "tls");
+  Publish(R"({"Android":{"version":"abc!version.txt","url":"","minimumVer":0,"permissionsVer":0}})");
+  const std::string base =
+      Start({"--static", "--tls-cert", certs.certFile.string(), "--tls-key", certs.keyFile.string()});
+  auto refused = PostEndpoint(base, kAndroid);
+  EXPECT_TRUE(refused->IsNetworkError());
+  nuvo::Http::SetCaFile(certs.caFile);
+  auto answer = PostEndpoint(base, kAndroid);
+  EXPECT_EQ(answer->StatusCode(), 200) << answer->Error() << ReadFileText(dir / "stderr.log");
+  EXPECT_NE(answer->Text().find(R"("url":")" + base + "\""), std::string::npos) << answer->Text();
+}
+
+// Each request leaves one access-log line on standard output (odd bytes escaped); SIGTERM and SIGINT
+// both stop the server cleanly with status 0.
+TEST_F(ServerRunTest, AccessLogAndCleanStop) {
+  Start({"--static"});
+  holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt");
+  holdfasts::test::RawHttpGet(port, "/x%0aforged");
+  holdfasts::test::RawHttpGet(port, "/caf\xc3\xa9");
+  holdfasts::test::RawHttpExchange(port, "POST " + std::string(kEndpoint) +
+                                             " HTTP/1.1\r\nHost: a\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}");
+  process->Signal(SIGTERM);
+  EXPECT_EQ(process->Wait(10s), 0);
+  const std::string log = ReadFileText(dir / "stdout.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+  EXPECT_NE(log.find("\"GET /caf\\xc3\\xa9 HTTP/1.1\" 404"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"GET /AssetBundles/Android/abc!version.txt HTTP/1.1\" 200 19"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"GET /x%0aforged HTTP/1.1\" 404 10"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"POST /service/newGameVersion/getNewVersion HTTP/1.1\" 400"), std::string::npos) << log;
+
+  std::filesystem::remove(dir / "port");
+  Start();
+  process->Signal(SIGINT);
+  EXPECT_EQ(process->Wait(10s), 0);
+}
+
+// --help exits 0 listing the flags; wrong flags exit 2 saying what is wrong; a missing CDN folder or an
+// address in use exit 1.
+TEST_F(ServerRunTest, FlagsAndStartFailures) {
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), HOLDFASTS_SERVER_EXE);
+    ChildProcess child(args, dir / "out.txt", dir / "err.txt");
+    return child.Wait(10s).value_or(-1);
+  };
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(ReadFileText(dir / "out.txt").find("--port-file"), std::string::npos);
+  EXPECT_EQ(run({"--cdn", (dir / "cdn").string(), "--listen", "nowhere"}), 2);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("expected HOST:PORT"), std::string::npos);
+  EXPECT_EQ(run({"--verbose"}), 2);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("unknown argument \"--verbose\""), std::string::npos);
+  EXPECT_EQ(run({"--cdn", (dir / "absent").string(), "--listen", "127.0.0.1:0"}), 1);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("does not exist"), std::string::npos);
+  Start();
+  EXPECT_EQ(run({"--cdn", (dir / "cdn").string(), "--listen", "127.0.0.1:" + std::to_string(port)}), 1);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("cannot listen"), std::string::npos);
+}
+
+}  // namespace
