@@ -6,11 +6,14 @@
 #include <iostream>
 #include <memory>
 
+#include "app/headless/headless_patch_screen.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
+#include "engine/media/media_component_types.h"
 #include "engine/ui/ui_component_types.h"
+#include "launcher/launcher_component_types.h"
 
 namespace holdfasts {
 namespace {
@@ -89,6 +92,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::Application::SetPersistentDataPath(data);
 
   nuvo::RegisterUiComponentTypes();
+  nuvo::RegisterMediaComponentTypes();
+  RegisterLauncherComponentTypes();
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });
@@ -102,12 +107,21 @@ int Runner::Run(const RunnerOptions& options) {
     std::cerr << "holdfasts: the first scene '" << first << "' could not be loaded (see the log above)\n";
     return 1;
   }
+  std::optional<AnswerPolicy> policy;
+  if (!options.answer.empty()) {
+    AnswerPolicy parsed;
+    ParseAnswerPolicy(options.answer, parsed);
+    policy = parsed;
+  }
+  std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(std::cout, policy);
+  screen->Attach();
   nuvo::FrameLoopOptions loop;
   loop.fps = options.fps;
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;
   const int status = nuvo::FrameLoop::Run(loop);
+  screen->Detach();
   nuvo::SceneManager::Get().Reset();
   return status;
 }
