@@ -12,6 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_component_types.h"
+#include "engine/net/http.h"
+#include "engine/net/network.h"
 #include "engine/ui/ui_component_types.h"
 #include "launcher/launcher_component_types.h"
 
@@ -65,6 +67,17 @@ bool Runner::Prepare(const RunnerOptions& options) {
           if (!trace.empty()) *file << " | " << OneLine(trace);
           *file << '\n' << std::flush;
         });
+  }
+
+  nuvo::NetworkReachability reachability = nuvo::NetworkReachability::ReachableViaLocalAreaNetwork;
+  nuvo::Network::ParseReachability(options.network, reachability);
+  nuvo::Network::SetReachability(reachability);
+  if (!options.caFile.empty()) {
+    if (!fs::is_regular_file(options.caFile)) {
+      std::cerr << "holdfasts: the CA file " << options.caFile << " does not exist; fix --ca-file\n";
+      return false;
+    }
+    nuvo::Http::SetCaFile(options.caFile);
   }
 
   nuvo::RuntimePlatform platform = nuvo::RuntimePlatform::Android;

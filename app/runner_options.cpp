@@ -31,6 +31,7 @@ constexpr Flag kFlags[] = {
     {"--timeout", "SECONDS", "exit 3 when this much time has passed"},
     {"--fps", "N", "cap the frame rate (headless runs are uncapped by default)"},
     {"--log", "FILE", "write every log line to FILE, one per line, with its kind"},
+    {"--ca-file", "FILE", "PEM file of the certificate authorities to trust instead of the system's"},
     {"--answer", "cancel|ok|ok:N", "answer dialogs without a terminal: cancel (default), ok, or ok N times then cancel"},
     {"--quiet", nullptr, "no log lines on the console"},
     {"--help", nullptr, "show this text"},
@@ -81,6 +82,8 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("expects a whole number of frames per second");
   } else if (flag == "--log") {
     o.logFile = value;
+  } else if (flag == "--ca-file") {
+    o.caFile = value;
   } else if (flag == "--answer") {
     AnswerPolicy policy;
     if (const std::string why = ParseAnswerPolicy(value, policy); !why.empty()) {

@@ -20,6 +20,7 @@ struct RunnerOptions {
   int fps = 0;
   std::string logFile;
   bool quiet = false;      // no log lines on the console
+  std::string caFile;      // certificate authorities to trust instead of the system's (tests)
   std::string answer;      // how dialogs are answered without a terminal: cancel | ok | ok:N (empty: cancel)
 };
 
