@@ -1,4 +1,7 @@
+#include <fstream>
+
 #include "content_fixture.h"
+#include "engine/assets/bundle_format.h"
 
 namespace holdfasts::content::testing {
 namespace {
@@ -49,6 +52,28 @@ TEST_F(CliTest, Inspect) {
   const RunResult notBundle = Run({"inspect", Dir("out/AssetBundles/version.txt").string()});
   EXPECT_EQ(notBundle.exitCode, 1);
   EXPECT_NE(notBundle.err.find("not a readable asset bundle"), std::string::npos) << notBundle.err;
+}
+
+// Bundles whose own name or asset paths are absolute or climb out with ".." are refused.
+TEST_F(CliTest, InspectRefusesHostileNames) {
+  struct Case {
+    std::string bundleName;
+    std::string assetPath;
+  };
+  for (const Case& c : {Case{"../evil.assetbundle", "Assets/Resources/a.txt"}, Case{"/abs.assetbundle", "Assets/Resources/a.txt"},
+                        Case{"ok.assetbundle", "../../a.txt"}, Case{"ok.assetbundle", "/etc/a.txt"}}) {
+    nuvo::bundle_format::Entry entry;
+    entry.path = c.assetPath;
+    const nuvo::Bytes bytes = nuvo::bundle_format::Serialize(c.bundleName, {entry}, {nuvo::Bytes{'x'}});
+    const fs::path file = Dir("hostile.assetbundle");
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   static_cast<std::streamsize>(bytes.size()));
+    const RunResult r = Run({"inspect", file.string()});
+    EXPECT_EQ(r.exitCode, 1) << c.bundleName << " " << c.assetPath;
+    EXPECT_TRUE(r.err.find("refused") != std::string::npos || r.err.find("not a readable asset bundle") != std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("bundle: "), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace holdfasts::content::testing
