@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/asset_payloads.h"
@@ -33,13 +35,31 @@ class AssetBundle::Source {
 
 namespace {
 
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Three-way comparison of two texts, ASCII letter case ignored.
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(Fold(a[i]));
+    const auto y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y ? -1 : 1;
   }
-  return out;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
+
+// Orders entry numbers by their path (exact or case-folded), for binary search by path text.
+struct PathOrder {
+  const std::vector<bundle_format::Entry>* entries;
+  bool folded;
+  int Compare(std::string_view a, std::string_view b) const { return folded ? CompareFolded(a, b) : a.compare(b); }
+  bool operator()(std::uint32_t l, std::uint32_t r) const {
+    const int c = Compare((*entries)[l].path, (*entries)[r].path);
+    return c != 0 ? c < 0 : l < r;
+  }
+  bool operator()(std::uint32_t l, std::string_view path) const { return Compare((*entries)[l].path, path) < 0; }
+  bool operator()(std::string_view path, std::uint32_t r) const { return Compare(path, (*entries)[r].path) < 0; }
+};
 
 // The open file of a bundle; payloads are read with pread, so the bundle keeps reading the file it
 // opened even when a download later replaces the file at that path.
@@ -126,10 +146,20 @@ AssetBundle::AssetBundle(std::string name, std::string origin, std::unique_ptr<S
                          std::vector<bundle_format::Entry> entries)
     : Object(std::move(name)), origin_(std::move(origin)), source_(std::move(source)), entries_(std::move(entries)) {
   loaded_.resize(entries_.size());
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    byPath_[entries_[i].path].push_back(i);
-    byFoldedPath_[Folded(entries_[i].path)].push_back(i);
+}
+
+const std::vector<std::uint32_t>& AssetBundle::Lookup(bool folded) const {
+  std::vector<std::uint32_t>& order = folded ? byFoldedPath_ : byPath_;
+  bool& built = folded ? byFoldedPathBuilt_ : byPathBuilt_;
+  if (!built) {
+    built = true;
+    order.resize(entries_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // Files from the writer are already in path order; checking is cheaper than sorting.
+    const PathOrder less{&entries_, folded};
+    if (!std::is_sorted(order.begin(), order.end(), less)) std::sort(order.begin(), order.end(), less);
   }
+  return order;
 }
 
 AssetBundle::~AssetBundle() { Unload(true); }
@@ -183,34 +213,35 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::strin
   return Open(std::make_unique<MemorySource>(std::move(bytes)), std::string(origin));
 }
 
-const std::vector<std::uint32_t>* AssetBundle::Find(std::string_view assetPath) const {
-  if (unloaded_) return nullptr;
-  const std::string key(assetPath);
-  if (const auto it = byPath_.find(key); it != byPath_.end()) return &it->second;
-  if (const auto it = byFoldedPath_.find(Folded(key)); it != byFoldedPath_.end()) return &it->second;
-  return nullptr;
+std::span<const std::uint32_t> AssetBundle::Find(std::string_view assetPath) const {
+  if (unloaded_) return {};
+  for (const bool folded : {false, true}) {
+    const std::vector<std::uint32_t>& order = Lookup(folded);
+    const auto [lo, hi] = std::equal_range(order.begin(), order.end(), assetPath, PathOrder{&entries_, folded});
+    if (lo != hi) return {&*lo, static_cast<std::size_t>(hi - lo)};
+  }
+  return {};
 }
 
-bool AssetBundle::Contains(std::string_view assetPath) const { return Find(assetPath) != nullptr; }
+bool AssetBundle::Contains(std::string_view assetPath) const { return !Find(assetPath).empty(); }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> names;
   if (unloaded_) return names;
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    if (byPath_.at(entries_[i].path).front() == i) names.push_back(entries_[i].path);
+    const auto found = Find(entries_[i].path);
+    if (!found.empty() && found.front() == i) names.push_back(entries_[i].path);
   }
   return names;
 }
 
 Object* AssetBundle::LoadAsset(std::string_view assetPath) {
-  const auto* found = Find(assetPath);
-  return found != nullptr ? LoadEntry(found->front()) : nullptr;
+  const auto found = Find(assetPath);
+  return found.empty() ? nullptr : LoadEntry(found.front());
 }
 
 Object* AssetBundle::LoadAsset(std::string_view assetPath, AssetType type) {
-  const auto* found = Find(assetPath);
-  if (found == nullptr) return nullptr;
-  for (const std::uint32_t i : *found) {
+  for (const std::uint32_t i : Find(assetPath)) {
     if (entries_[i].type == type) return LoadEntry(i);
   }
   return nullptr;
@@ -218,9 +249,7 @@ Object* AssetBundle::LoadAsset(std::string_view assetPath, AssetType type) {
 
 std::vector<Object*> AssetBundle::LoadAssetWithSubAssets(std::string_view assetPath) {
   std::vector<Object*> out;
-  const auto* found = Find(assetPath);
-  if (found == nullptr) return out;
-  for (const std::uint32_t i : *found) {
+  for (const std::uint32_t i : Find(assetPath)) {
     if (Object* o = LoadEntry(i)) out.push_back(o);
   }
   return out;
@@ -245,7 +274,7 @@ Object* AssetBundle::LoadEntry(std::uint32_t index) {
   } else {
     payload.resize(static_cast<std::size_t>(entry.size));
     if (source_->Read(entry.offset, payload.size(), payload.data(), error) &&
-        bundle_format::Crc32(payload) != entry.crc) {
+        bundle_format::Crc32(payload) != entry.crc && !bundle_format::ChecksumsSkipped()) {
       error = "payload checksum mismatch (damaged file)";
     }
   }

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <span>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/asset_type.h"
@@ -75,7 +75,9 @@ class AssetBundle : public Object {
               std::vector<bundle_format::Entry> entries);
   static std::unique_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::string origin);
 
-  const std::vector<std::uint32_t>* Find(std::string_view assetPath) const;
+  // The entries at the path (main asset first); empty when none.
+  std::span<const std::uint32_t> Find(std::string_view assetPath) const;
+  const std::vector<std::uint32_t>& Lookup(bool folded) const;
   Object* LoadEntry(std::uint32_t index);
   std::unique_ptr<Object> Decode(const bundle_format::Entry& entry, Bytes payload, std::string& error);
 
@@ -83,8 +85,12 @@ class AssetBundle : public Object {
   std::unique_ptr<Source> source_;
   std::vector<bundle_format::Entry> entries_;
   std::vector<std::unique_ptr<Object>> loaded_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> byPath_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> byFoldedPath_;
+  // Entry numbers sorted by (path, number) and by (case-folded path, number), each built when first
+  // needed: a preload opens every bundle but looks into few, and the folded order serves only misses.
+  mutable std::vector<std::uint32_t> byPath_;
+  mutable std::vector<std::uint32_t> byFoldedPath_;
+  mutable bool byPathBuilt_ = false;
+  mutable bool byFoldedPathBuilt_ = false;
   bool unloaded_ = false;
 };
 

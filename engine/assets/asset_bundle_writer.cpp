@@ -47,15 +47,12 @@ bool AssetBundleWriter::Refuse(std::string reason) {
 bool AssetBundleWriter::Add(std::string_view path, std::string name, AssetType type, Bytes payload) {
   const std::string_view problem = SafePath::Problem(path);
   if (!problem.empty()) return Refuse("asset path \"" + std::string(path) + "\" refused: " + std::string(problem));
-  const std::string folded = Folded(path);
-  for (const PendingAsset& a : assets_) {
-    if (a.path != path && Folded(a.path) == folded) {
-      return Refuse("asset path \"" + std::string(path) + "\" differs only in letter case from \"" + a.path + "\"");
-    }
-    if (a.path == path && a.type == type && a.name == name) {
-      return Refuse("asset \"" + std::string(path) + "\" (" + AssetTypeName(type) + " \"" + name +
-                    "\") was added twice");
-    }
+  const auto [known, fresh] = pathsByFolded_.emplace(Folded(path), std::string(path));
+  if (!fresh && known->second != path) {
+    return Refuse("asset path \"" + std::string(path) + "\" differs only in letter case from \"" + known->second + "\"");
+  }
+  if (!keys_.emplace(std::string(path), type, name).second) {
+    return Refuse("asset \"" + std::string(path) + "\" (" + AssetTypeName(type) + " \"" + name + "\") was added twice");
   }
   PendingAsset asset;
   asset.path = std::string(path);

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/assets/asset_bundle_manifest.h"
@@ -76,6 +79,8 @@ class AssetBundleWriter {
 
   std::string bundleName_;
   std::vector<PendingAsset> assets_;
+  std::map<std::string, std::string> pathsByFolded_;  // case-folded path -> path as first added
+  std::set<std::tuple<std::string, AssetType, std::string>> keys_;  // (path, type, name) taken
   std::string error_;
 };
 

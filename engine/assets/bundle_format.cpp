@@ -1,12 +1,20 @@
 #include "engine/assets/bundle_format.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <numeric>
 
 namespace nuvo::bundle_format {
 namespace {
+
+// Fuzzing builds skip the checksums so that mutated inputs reach the structural checks behind them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kSkipChecksums = true;
+#else
+constexpr bool kSkipChecksums = false;
+#endif
 
 void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
@@ -61,26 +69,19 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
-const std::array<std::uint32_t, 256>& CrcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
+bool ChecksumsSkipped() { return kSkipChecksums; }
+
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  const auto& table = CrcTable();
-  crc = ~crc;
-  for (const std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  // zlib's CRC-32 (the same polynomial), fed in pieces its 32-bit length can take.
+  uLong value = crc;
+  while (!bytes.empty()) {
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
+    value = ::crc32(value, bytes.data(), static_cast<uInt>(n));
+    bytes = bytes.subspan(n);
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
 std::optional<Header> ParseHeader(std::span<const std::uint8_t> bytes, std::uint64_t actualFileSize,
@@ -124,7 +125,7 @@ std::optional<Index> ParseIndex(const Header& header, std::span<const std::uint8
     SetError(error, "index section is incomplete");
     return std::nullopt;
   }
-  if (Crc32(section) != header.indexCrc) {
+  if (Crc32(section) != header.indexCrc && !kSkipChecksums) {
     SetError(error, "index checksum mismatch (damaged file)");
     return std::nullopt;
   }

@@ -42,6 +42,9 @@ struct Index {
 // CRC-32 (the zlib/PNG polynomial), continuing from `crc`.
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
+// True only in fuzzing builds, which accept wrong checksums (see bundle_format.cpp).
+bool ChecksumsSkipped();
+
 // Checks the fixed header against the real file size; none with the reason on any mismatch.
 std::optional<Header> ParseHeader(std::span<const std::uint8_t> header, std::uint64_t actualFileSize,
                                   std::string* error);
