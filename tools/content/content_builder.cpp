@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -180,6 +181,19 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(options.src, ec))
     throw ContentError("resources folder " + options.src.string() + " does not exist or is not a folder");
+  // The output may not lie inside the tree (it would be bundled next time), nor the tree inside the
+  // bundle folder that the build replaces.
+  auto inside = [](const fs::path& inner, const fs::path& outer) {
+    const fs::path a = fs::weakly_canonical(inner), b = fs::weakly_canonical(outer);
+    auto [end, _] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return end == b.end();
+  };
+  if (inside(options.out, options.src))
+    throw ContentError("output folder " + options.out.string() + " lies inside the resources folder " +
+                       options.src.string() + "; choose an output folder outside it");
+  if (inside(options.src, options.out / GameConfig::AssetBundlesFolderName))
+    throw ContentError("resources folder " + options.src.string() + " lies inside " +
+                       (options.out / GameConfig::AssetBundlesFolderName).string() + ", which the build replaces");
   const BundleRules rules = BundleRules::Load(options.src);
   const std::vector<SourceAsset> assets = CollectAssets(options.src);
   if (assets.empty()) throw ContentError("resources folder " + options.src.string() + " holds no files to bundle");

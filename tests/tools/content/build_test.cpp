@@ -148,6 +148,14 @@ TEST_F(BuildTest, RefusesBadTrees) {
     EXPECT_EQ(ReadTree(Dir("out/AssetBundles")), before) << c.expected;
   }
   EXPECT_EQ(Run({"build", Dir("nowhere").string(), Dir("out").string()}).exitCode, 1);
+  // Output inside the tree, or the tree inside the bundle folder a build replaces, is refused.
+  RunResult r = Run({"build", src.string(), (src / "out").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("lies inside the resources folder"), std::string::npos) << r.err;
+  r = Run({"build", Dir("out/AssetBundles/ui").string(), Dir("out").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("which the build replaces"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadTree(Dir("out/AssetBundles")), before);
 }
 
 }  // namespace holdfasts::content::testing
