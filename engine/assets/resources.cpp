@@ -92,7 +92,8 @@ std::optional<fs::path> ResolveFolder(const std::vector<std::string>& segments, 
 
 // The files whose resource path is `path`: exact stem matches, or failing those, case-blind ones.
 std::vector<fs::path> FilesAt(std::string_view path) {
-  if (!SafePath::IsSafeRelative(path)) return {};
+  // Without a root nothing is built in (rather than searching the working folder).
+  if (GetState().root.empty() || !SafePath::IsSafeRelative(path)) return {};
   const std::vector<std::string> segments = Segments(path);
   const auto folder = ResolveFolder(segments, segments.size() - 1);
   if (!folder) return {};
@@ -169,6 +170,7 @@ void Append(const fs::path& file, std::optional<AssetType> type, std::vector<Obj
 std::vector<Object*> LoadAllOf(std::string_view path, std::optional<AssetType> type) {
   std::vector<Object*> out;
   std::vector<fs::path> files;
+  if (GetState().root.empty()) return out;
   if (path.empty()) {
     files = Files::ListFiles(GetState().root).value_or(std::vector<fs::path>{});
   } else if (SafePath::IsSafeRelative(path)) {

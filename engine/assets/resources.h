@@ -22,7 +22,7 @@ namespace nuvo {
 
 class Resources {
  public:
-  // Also unloads everything loaded from the previous root.
+  // Also unloads everything loaded from the previous root. Until a root is set nothing is found.
   static void SetRoot(std::filesystem::path root);
   static std::filesystem::path Root();
 

@@ -111,6 +111,13 @@ TEST_F(ResourcesTest, UnloadAll) {
   Resources::SetRoot(dir_.Path() / "UI");
   EXPECT_FALSE(script);
   EXPECT_NE(Resources::Load("Icon"), nullptr);
+  // Without a root nothing is found, not even in the working folder.
+  Resources::SetRoot({});
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  EXPECT_EQ(Resources::Load("UI/Icon"), nullptr);
+  EXPECT_TRUE(Resources::LoadAll("").empty());
+  std::filesystem::current_path(cwd);
 }
 
 }  // namespace
