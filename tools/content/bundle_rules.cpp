@@ -1,5 +1,6 @@
 #include "tools/content/bundle_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -73,9 +74,10 @@ BundleRules BundleRules::Parse(std::string_view text) {
     const std::vector<std::string> w = Words(lines[n], where);
     if (w.empty()) continue;
     const std::string& verb = w[0];
-    if (verb == "bundle" || verb == "split") {
+    if (verb == "bundle" || verb == "split" || verb == "exclude") {
       if (w.size() != 2) throw ContentError(where + "\"" + verb + "\" takes one path");
-      (verb == "bundle" ? rules.bundles_ : rules.splits_).push_back(CheckedPath(w[1], where));
+      auto& list = verb == "bundle" ? rules.bundles_ : verb == "split" ? rules.splits_ : rules.excludes_;
+      list.push_back(CheckedPath(w[1], where));
     } else if (verb == "sprite") {
       if (w.size() != 7 && w.size() != 9)
         throw ContentError(where + "\"sprite\" takes: texture name x y width height [pivotX pivotY]");
@@ -94,10 +96,14 @@ BundleRules BundleRules::Parse(std::string_view text) {
       auto& list = rules.depends_[CheckedPath(w[1], where)];
       for (std::size_t i = 2; i < w.size(); ++i) list.push_back(CheckedPath(w[i], where));
     } else {
-      throw ContentError(where + "unknown directive \"" + verb + "\" (known: bundle, split, sprite, depends)");
+      throw ContentError(where + "unknown directive \"" + verb + "\" (known: bundle, split, exclude, sprite, depends)");
     }
   }
   return rules;
+}
+
+bool BundleRules::Excluded(std::string_view packagePath) const {
+  return std::any_of(excludes_.begin(), excludes_.end(), [&](const std::string& p) { return Covers(p, packagePath); });
 }
 
 std::string BundleRules::UnitOf(std::string_view packagePath) const {

@@ -32,7 +32,11 @@ class BundleRules {
   // specific "bundle" or "split" rule that covers it, else its top-level folder or file.
   std::string UnitOf(std::string_view packagePath) const;
 
+  // Whether the rules leave the file at `packagePath` out of every bundle ("exclude" lines).
+  bool Excluded(std::string_view packagePath) const;
+
   const std::vector<std::string>& BundlePaths() const { return bundles_; }
+  const std::vector<std::string>& ExcludedPaths() const { return excludes_; }
   const std::vector<std::string>& SplitPaths() const { return splits_; }
   const std::vector<Sprite>& Sprites() const { return sprites_; }
   // Bundle name → bundle names it depends on, as written.
@@ -41,6 +45,7 @@ class BundleRules {
  private:
   std::vector<std::string> bundles_;
   std::vector<std::string> splits_;
+  std::vector<std::string> excludes_;
   std::vector<Sprite> sprites_;
   std::map<std::string, std::vector<std::string>> depends_;
 };

@@ -59,14 +59,14 @@ bool Hidden(const std::string& relative) {
   }
 }
 
-std::vector<SourceAsset> CollectAssets(const fs::path& src) {
+std::vector<SourceAsset> CollectAssets(const fs::path& src, const BundleRules& rules) {
   std::string error;
   const auto files = nuvo::Files::ListFiles(src, true, &error);
   if (!files) throw ContentError("cannot read the resources folder: " + error);
   std::vector<SourceAsset> out;
   for (const fs::path& file : *files) {
     const std::string relative = fs::relative(file, src).generic_string();
-    if (relative == BundleRules::kFileName || Hidden(relative)) continue;
+    if (relative == BundleRules::kFileName || Hidden(relative) || rules.Excluded(relative)) continue;
     CheckPackagePath(relative);
     out.push_back({relative, file});
   }
@@ -104,7 +104,7 @@ void AddAsset(nuvo::AssetBundleWriter& writer, const SourceAsset& asset, const B
       for (const BundleRules::Sprite& s : rules.Sprites())
         if (ok && s.texture == asset.packagePath) ok = writer.AddSprite(assetPath, s.name, s.rect, s.pivotX, s.pivotY);
     }
-  } else if (lower.ends_with(".prefab")) {
+  } else if (lower.ends_with(".prefab") || lower.ends_with(".prefab.json")) {
     ok = writer.AddPrefab(assetPath, text);
   } else if (lower.ends_with(".mat")) {
     std::string error;
@@ -165,6 +165,8 @@ void CheckRulesAgainstTree(const BundleRules& rules, const fs::path& src, const 
   const std::string file(BundleRules::kFileName);
   for (const std::string& p : rules.BundlePaths())
     if (!fs::exists(src / p)) throw ContentError(file + ": \"bundle " + p + "\" names nothing in the resources folder");
+  for (const std::string& p : rules.ExcludedPaths())
+    if (!fs::exists(src / p)) throw ContentError(file + ": \"exclude " + p + "\" names nothing in the resources folder");
   for (const std::string& p : rules.SplitPaths())
     if (!fs::is_directory(src / p)) throw ContentError(file + ": \"split " + p + "\" is not a folder of the resources folder");
   for (const BundleRules::Sprite& s : rules.Sprites()) {
@@ -195,7 +197,7 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
     throw ContentError("resources folder " + options.src.string() + " lies inside " +
                        (options.out / GameConfig::AssetBundlesFolderName).string() + ", which the build replaces");
   const BundleRules rules = BundleRules::Load(options.src);
-  const std::vector<SourceAsset> assets = CollectAssets(options.src);
+  const std::vector<SourceAsset> assets = CollectAssets(options.src, rules);
   if (assets.empty()) throw ContentError("resources folder " + options.src.string() + " holds no files to bundle");
   CheckRulesAgainstTree(rules, options.src, assets);
 

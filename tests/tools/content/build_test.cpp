@@ -86,6 +86,14 @@ TEST_F(BuildTest, BundleContents) {
   // The texture, its whole-area sprite and the sprite of the rules file.
   EXPECT_EQ(ui->LoadAssetWithSubAssets("Assets/Resources/UI/Main Panel.png").size(), 3u);
 
+  // Asset kinds follow the file endings.
+  auto login = nuvo::AssetBundle::LoadFromFile(folder / "ui/login.assetbundle");
+  ASSERT_TRUE(login);
+  std::map<std::string, nuvo::AssetType> kinds;
+  for (const auto& e : login->Entries()) kinds[e.path] = e.type;
+  EXPECT_EQ(kinds["Assets/Resources/UI/Login/Panel.prefab"], nuvo::AssetType::Prefab);
+  EXPECT_EQ(kinds["Assets/Resources/UI/Login/bg.bytes"], nuvo::AssetType::TextAsset);
+
   auto map = nuvo::AssetBundle::LoadFromFile(folder / "assetsmap_bytes.assetbundle");
   ASSERT_TRUE(map);
   auto* mapText = map->LoadAsset<nuvo::TextAsset>("Assets/Resources/AssetsMap.bytes");

@@ -62,8 +62,9 @@ class ContentToolTest : public ::testing::Test {
     dir_.WriteFile(name + "/UI/Login/bg.bytes", std::string(3000, 'b'));
     dir_.WriteFile(name + "/Config.json", R"({"server":"x"})");
     dir_.WriteFile(name + "/.hidden/skip.txt", "not bundled");
+    dir_.WriteFile(name + "/README.md", "not bundled either");
     dir_.WriteFile(name + "/bundle-rules.txt",
-                   "# finer bundles\nbundle UI/Login\nsprite \"UI/Main Panel.png\" half 0 0 4 4\n"
+                   "# finer bundles\nbundle UI/Login\nexclude README.md\nsprite \"UI/Main Panel.png\" half 0 0 4 4\n"
                    "depends ui/login.assetbundle ui.assetbundle\n");
     return src;
   }
