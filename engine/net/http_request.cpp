@@ -82,6 +82,7 @@ void HttpRequest::OnHeaderLine(std::string_view line) {
     // A new answer (after a redirect or a 100 Continue): forget the previous one's headers.
     responseHeaders_.clear();
     reason_.clear();
+    expected_ = -1;
     const size_t codeStart = line.find(' ');
     if (codeStart != std::string_view::npos) {
       const size_t reasonStart = line.find(' ', codeStart + 1);

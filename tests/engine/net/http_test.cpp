@@ -7,8 +7,11 @@
 #include <mutex>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/component_dispatcher.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/scene_manager.h"
 #include "engine/net/http.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_http_server.h"
@@ -253,6 +256,10 @@ TEST_F(HttpTest, RoutineWaitsForARequest) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(seen, "200 hello");
+  // Leave the engine empty, as the engine's own tests do.
+  SceneManager::Get().Reset();
+  RoutineScheduler::Get().StopAll();
+  ComponentDispatcher::Get().FlushDestroyed();
 }
 
 }  // namespace
