@@ -115,4 +115,15 @@ std::string AssetBundleUtility::AssetsPathToPackagePath(const std::string& asset
   return assetPath.substr(ResourceRoot().size());
 }
 
+std::string AssetBundleUtility::GetCdnUrl(const std::string& cdnBase, const std::string& platformName,
+                                          const std::string& fileName) {
+  return cdnBase + "/" + GameConfig::AssetBundlesFolderName + "/" + platformName + "/" + fileName;
+}
+
+std::string AssetBundleUtility::GetCdnFileName(const std::string& listedName, const std::string& md5) {
+  const std::size_t slash = listedName.rfind('/');
+  if (slash == std::string::npos) return md5 + GameConfig::SeparatorPattern + listedName;
+  return listedName.substr(0, slash) + "/" + md5 + GameConfig::SeparatorPattern + listedName.substr(slash + 1);
+}
+
 }  // namespace Zel_Framework

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/io/safe_path.h"
+#include "framework/asset_bundle_utility.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 
@@ -104,9 +105,7 @@ std::vector<Md5Entry> Md5List::Parse(std::string_view text, std::vector<std::str
 }
 
 std::string Md5List::CdnName(const Md5Entry& entry) {
-  const std::size_t slash = entry.name.rfind('/');
-  if (slash == std::string::npos) return entry.md5 + GameConfig::SeparatorPattern + entry.name;
-  return entry.name.substr(0, slash) + "/" + entry.md5 + GameConfig::SeparatorPattern + entry.name.substr(slash + 1);
+  return Zel_Framework::AssetBundleUtility::GetCdnFileName(entry.name, entry.md5);
 }
 
 }  // namespace holdfasts::content
