@@ -1,0 +1,111 @@
+#include "framework/download_version_file.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "framework/asset_bundle_utility.h"
+#include "framework/game_config.h"
+#include "framework/game_utility.h"
+#include "framework/md5_data.h"
+#include "framework/www_manager.h"
+
+namespace Zel_Framework {
+namespace {
+
+const DownloadVersionFile::Callback& NoCallback() {
+  static const DownloadVersionFile::Callback callback = [](VersionResType, std::optional<AppVersion>) {};
+  return callback;
+}
+
+std::string LocalVersionPath() { return AssetBundleUtility::GetPersistentDataPath(GameConfig::VersionName); }
+
+}  // namespace
+
+DownloadVersionFile::DownloadVersionFile(std::string url, int failRetryCount, float failRetryDelay,
+                                         Callback onCompleted)
+    : _url(std::move(url)),
+      _failRetryCount(failRetryCount),
+      _failRetryDelay(failRetryDelay),
+      _onCompleted(onCompleted ? std::move(onCompleted) : NoCallback()) {}
+
+std::shared_ptr<DownloadVersionFile> DownloadVersionFile::Start(std::string url, int failRetryCount,
+                                                                float failRetryDelay, Callback onCompleted) {
+  std::shared_ptr<DownloadVersionFile> download(
+      new DownloadVersionFile(std::move(url), failRetryCount, failRetryDelay, std::move(onCompleted)));
+  download->StartDownload(0);
+  return download;
+}
+
+void DownloadVersionFile::StartDownload(float delay) {
+  nuvo::Log::Info("下载版本文件\xEF\xBC\x9A" + _url);  // full-width colon
+  // The handler holds the instance: it lives as long as an attempt is pending.
+  WWWManager::Instance()->Download(
+      _url, [self = shared_from_this()](nuvo::HttpRequest* request) { self->OnResponse(request); }, delay);
+}
+
+void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
+  if (request != nullptr) {
+    CheckVersion(request->Text());
+    return;
+  }
+  if (_failRetryCount <= 0) {
+    Complete(VersionResType::DownloadFail, std::nullopt);
+    return;
+  }
+  --_failRetryCount;
+  StartDownload(_failRetryDelay);
+}
+
+void DownloadVersionFile::CheckVersion(const std::string& text) {
+  nuvo::Log::Info(text);
+  VersionResType type = VersionResType::Unusual;
+  std::optional<AppVersion> remote;
+  std::string error;
+  try {
+    // The name is the digest of the one text the version endpoint vouches for.
+    const std::optional<std::string> expected = MD5Data::DigestInName(_url);
+    const std::string actual = expected ? GameUtility::MD5FileByContent(text) : std::string();
+    if (expected && actual != *expected) {
+      error = "version file digest mismatch: " + _url + " holds a text whose MD5 is " + actual;
+    } else if ((remote = AppVersion::FromJson(text))) {
+      const std::optional<AppVersion> local = GetLocalVersionForApp();
+      type = local && local->version != remote->version ? VersionResType::Different : VersionResType::DownloadSuccess;
+    }
+  } catch (const std::exception& e) {
+    remote.reset();
+    error = e.what();
+  }
+  if (type == VersionResType::Unusual) remote.reset();
+  Complete(type, std::move(remote));
+  if (!error.empty()) nuvo::Log::Error(error);
+}
+
+void DownloadVersionFile::Complete(VersionResType type, std::optional<AppVersion> version) {
+  // Moved out first: the callback runs once, and whatever it captured is released after it.
+  Callback callback = std::exchange(_onCompleted, NoCallback());
+  callback(type, std::move(version));
+}
+
+std::optional<AppVersion> DownloadVersionFile::GetLocalVersionForApp() {
+  const std::optional<std::string> text = GameUtility::SafeReadAllText(LocalVersionPath());
+  if (!text || text->empty()) return std::nullopt;
+  return AppVersion::FromJson(*text);
+}
+
+void DownloadVersionFile::WriteLocalVersionFile(const AppVersion& version) {
+  GameUtility::SafeWriteAllText(LocalVersionPath(), version.ToJson());
+}
+
+std::optional<std::string> DownloadVersionFile::GetLocalVersionMD5() {
+  const std::string path = LocalVersionPath();
+  nuvo::Log::Info(path);
+  const std::optional<std::string> text = GameUtility::SafeReadAllText(path);
+  nuvo::Log::Info(text.value_or(std::string()));
+  if (!text || text->empty()) return std::nullopt;
+  std::string digest = GameUtility::MD5FileByContent(*text);
+  nuvo::Log::Info(digest);
+  return digest;
+}
+
+}  // namespace Zel_Framework

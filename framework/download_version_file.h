@@ -1,0 +1,54 @@
+#pragma once
+// Fetches a version file from the CDN, retrying failed attempts, and tells the caller whether the
+// content it describes differs from the local version record. Its statics read, write and hash that
+// local record (version.txt in the writable bundle folder).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/net/http_request.h"
+#include "framework/app_version.h"
+#include "framework/version_res_type.h"
+
+namespace Zel_Framework {
+
+class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionFile> {
+ public:
+  using Callback = std::function<void(VersionResType, std::optional<AppVersion>)>;
+
+  // Creates the download and starts its first attempt at once. The instance keeps itself alive until
+  // `onCompleted` has run, exactly once, from the frame loop; the returned pointer may be dropped.
+  // Up to `failRetryCount` retries follow a failed attempt, each `failRetryDelay` seconds after it.
+  // When the URL's file name carries a digest ("<md5>!version.txt"), a text with another MD5 is
+  // Unusual: the endpoint's answer names the one file that may be installed.
+  static std::shared_ptr<DownloadVersionFile> Start(std::string url, int failRetryCount, float failRetryDelay,
+                                                    Callback onCompleted);
+
+  // An idle object that downloads nothing (what the scripts' parameterless construction gives).
+  DownloadVersionFile() = default;
+
+  // The local version record, or none when the file is missing or empty. A record that does not
+  // parse throws std::runtime_error.
+  static std::optional<AppVersion> GetLocalVersionForApp();
+  // Replaces the local version record with `version` in its compact JSON form.
+  static void WriteLocalVersionFile(const AppVersion& version);
+  // MD5 digest of the local version record's text, or none when the file is missing or empty.
+  static std::optional<std::string> GetLocalVersionMD5();
+
+ private:
+  DownloadVersionFile(std::string url, int failRetryCount, float failRetryDelay, Callback onCompleted);
+
+  void StartDownload(float delay);
+  void OnResponse(nuvo::HttpRequest* request);
+  void CheckVersion(const std::string& text);
+  void Complete(VersionResType type, std::optional<AppVersion> version);
+
+  std::string _url;
+  int _failRetryCount = 0;
+  float _failRetryDelay = 0;
+  Callback _onCompleted;
+};
+
+}  // namespace Zel_Framework

@@ -1,0 +1,132 @@
+#include "framework/www_manager.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "engine/io/bytes.h"
+#include "engine/net/http.h"
+#include "framework/game_utility.h"
+
+namespace Zel_Framework {
+namespace {
+
+// Stand in for a missing callback, so that every path can call back unconditionally.
+const WWWManager::DownloadCallback& NoDownloadCallback() {
+  static const WWWManager::DownloadCallback callback = [](nuvo::HttpRequest*) {};
+  return callback;
+}
+
+const WWWManager::StatusCallback& NoStatusCallback() {
+  static const WWWManager::StatusCallback callback = [](DownloadStatus) {};
+  return callback;
+}
+
+// A name beside `target` that no other download of this process uses. The transfer lands here first
+// so that only a complete answer with status 200 ever replaces the target.
+std::filesystem::path StagingPathFor(const std::filesystem::path& target) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path staging = target;
+  staging += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".download";
+  return staging;
+}
+
+}  // namespace
+
+WWWManager* WWWManager::Instance() { return GameUtility::GetInstance(_instance, "_WWWManager", true); }
+
+void WWWManager::Download(const std::string& url, DownloadCallback done, float delay) {
+  StartRoutine(DownloadRoutine(url, done ? std::move(done) : NoDownloadCallback(), delay));
+}
+
+void WWWManager::BackgroupDownload(const std::string& url, const std::string& path, StatusCallback done,
+                                   float delay) {
+  StartRoutine(BackgroupDownloadRoutine(url, path, done ? std::move(done) : NoStatusCallback(), delay));
+}
+
+void WWWManager::GetAssetBundle(const std::string& url, AssetBundleCallback done) {
+  if (!done) throw std::invalid_argument("GetAssetBundle needs a callback to receive the asset bundle of " + url);
+  StartRoutine(AssetBundleRoutine(url, std::move(done)));
+}
+
+float WWWManager::GetProcess() {
+  if (wwwDownload) return wwwDownload->DownloadProgress();
+  if (webRequest) return webRequest->DownloadProgress();
+  return 0.0f;
+}
+
+void WWWManager::CallNextFrame(std::function<void()> action) { StartRoutine(CallNextFrameRoutine(std::move(action))); }
+
+nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done, float delay) {
+  // Waits also for 0: the request, and so the callback, always come on a later frame than the call.
+  co_await nuvo::Seconds{delay};
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(url);
+  wwwDownload = request;
+  co_await *request;
+  wwwDownload.reset();
+  if (request->Error().empty()) {
+    done(request.get());
+  } else {
+    nuvo::Log::Info(url + "\xEF\xBC\x9A" + request->Error());  // full-width colon
+    done(nullptr);
+  }
+}
+
+nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string path, StatusCallback done,
+                                                   float delay) {
+  if (delay > 0) co_await nuvo::Seconds{delay};
+  const std::filesystem::path target =
+      GameUtility::CombineToNuvoPath(nuvo::Application::PersistentDataPath(), path);
+  const std::filesystem::path staging = StagingPathFor(target);
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, staging);
+  webRequest = request;
+  co_await *request;
+  webRequest.reset();
+
+  std::error_code ignored;
+  if (request->IsNetworkError() || request->StatusCode() != 200) {
+    // A 2xx answer other than 200 reached the staging file; it must not become the target.
+    std::filesystem::remove(staging, ignored);
+    nuvo::Log::Info(request->Error());
+    nuvo::Log::Info("download url = " + url);
+    nuvo::Log::Info("response code : " + std::to_string(request->StatusCode()));
+    done(DownloadStatus::Failed);
+    co_return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(staging, target, ec);
+  if (ec) {
+    std::filesystem::remove(staging, ignored);
+    nuvo::Log::Error("SafeWriteAllBytes failed! path = " + target.string() + " with err = " + ec.message());
+    done(DownloadStatus::Failed);
+    co_return;
+  }
+  done(DownloadStatus::Done);
+}
+
+nuvo::Routine WWWManager::AssetBundleRoutine(std::string url, AssetBundleCallback done) {
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetBundle(url);
+  webRequest = request;
+  co_await *request;
+  webRequest.reset();
+  if (request->IsNetworkError() || request->StatusCode() != 200) {
+    done(nullptr);
+    co_return;
+  }
+  const std::string body = request->TakeBody();
+  request.reset();
+  done(nuvo::AssetBundle::LoadFromMemory(nuvo::Bytes(body.begin(), body.end()), url));
+}
+
+nuvo::Routine WWWManager::CallNextFrameRoutine(std::function<void()> action) {
+  co_await nuvo::NextFrame{};
+  if (action) action();
+}
+
+}  // namespace Zel_Framework

@@ -1,0 +1,129 @@
+// The MD5 list text format: parsing, hostile names, the comparison and content-addressed names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/md5_data.h"
+#include "tests/framework/test_helpers.h"
+
+namespace Zel_Framework {
+namespace {
+
+using holdfasts_test::LogCapture;
+
+const std::string kA = "0123456789abcdef0123456789abcdef";
+const std::string kB = "fedcba9876543210fedcba9876543210";
+
+class MD5DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { nuvo::Log::SetConsole(false); }
+  void TearDown() override { nuvo::Log::SetConsole(true); }
+  LogCapture log;
+};
+
+// Line ends, empty lines, extra fields, blanks and signs around sizes, duplicates and malformed lines.
+TEST_F(MD5DataTest, ParseTable) {
+  struct Case {
+    std::string text;
+    std::vector<MD5Data> expected;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"a.assetbundle|" + kA + "|12\nui/b.assetbundle|" + kB + "|3\n",
+       {{"a.assetbundle", kA, 12}, {"ui/b.assetbundle", kB, 3}},
+       {}},
+      // Windows line ends and a trailing empty line read like "\n".
+      {"a.assetbundle|" + kA + "|12\r\nui/b.assetbundle|" + kB + "|3\r\n\r\n",
+       {{"a.assetbundle", kA, 12}, {"ui/b.assetbundle", kB, 3}},
+       {}},
+      // A byte-order mark, no final line end, empty lines between.
+      {"\xEF\xBB\xBF" "a|" + kA + "|1\n\n\nb|" + kB + "|2", {{"a", kA, 1}, {"b", kB, 2}}, {}},
+      // Fields after the third are ignored; blanks and a sign around the size are accepted.
+      {"a|" + kA + "| 7 |extra|more\nb|" + kB + "|+8\nc|" + kA + "|-9\n",
+       {{"a", kA, 7}, {"b", kB, 8}, {"c", kA, -9}},
+       {}},
+      // A name listed twice: the position of its first line, the values of its last.
+      {"a|" + kA + "|1\nb|" + kB + "|2\na|" + kB + "|3\n", {{"a", kB, 3}, {"b", kB, 2}}, {}},
+      // Fewer than three fields: an error line with the line, and the line is skipped.
+      {"a|" + kA + "\nb|" + kB + "|2\nlonely\n", {{"b", kB, 2}},
+       {"md5file item length < 3 :a|" + kA, "md5file item length < 3 :lonely"}},
+      // Sizes that are not 32-bit decimal integers: skipped with an error line.
+      {"a|" + kA + "|1.5\nb|" + kB + "|0x10\nc|" + kA + "|\nd|" + kA + "|2147483648\ne|" + kA +
+           "|-2147483648\nf|" + kA + "|1 2\n",
+       {{"e", kA, -2147483647 - 1}},
+       {"md5file item size is not an integer :a|" + kA + "|1.5",
+        "md5file item size is not an integer :b|" + kB + "|0x10",
+        "md5file item size is not an integer :c|" + kA + "|",
+        "md5file item size is not an integer :d|" + kA + "|2147483648",
+        "md5file item size is not an integer :f|" + kA + "|1 2"}},
+      // Only malformed lines: a list, though an empty one.
+      {"x\n", {}, {"md5file item length < 3 :x"}},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    const auto list = MD5Data::ParseList(c.text);
+    ASSERT_TRUE(list.has_value()) << c.text;
+    EXPECT_EQ(*list, c.expected) << c.text;
+    EXPECT_EQ(log.Errors(), c.errors) << c.text;
+  }
+}
+
+// A text without any line holds no list.
+TEST_F(MD5DataTest, EmptyTextHoldsNoList) {
+  for (const std::string text : {"", "\n", "\r\n\r\n", "\xEF\xBB\xBF"}) {
+    log.Clear();
+    EXPECT_FALSE(MD5Data::ParseList(text).has_value());
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"md5 file empty!"});
+  }
+}
+
+// A name that could leave the bundle folder makes the whole list unreadable, naming the line.
+TEST_F(MD5DataTest, HostileNamesRefuseTheList) {
+  for (const std::string name : {"/etc/passwd", "../outside.assetbundle", "ui/../../x", "ui\\x.assetbundle", "",
+                                 "C:/x", "ui//x"}) {
+    log.Clear();
+    const std::string line = name + "|" + kA + "|1";
+    EXPECT_FALSE(MD5Data::ParseList("good|" + kB + "|2\n" + line + "\n").has_value()) << name;
+    ASSERT_EQ(log.Errors().size(), 1u) << name;
+    EXPECT_NE(log.Errors()[0].find(line), std::string::npos) << log.Errors()[0];
+  }
+}
+
+// New and changed entries in remote order; a digest differing only in letter case counts as changed;
+// sizes are not compared and local-only entries are left alone.
+TEST_F(MD5DataTest, Differences) {
+  std::string upper = kA;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<MD5Data> local = {{"same", kA, 1}, {"case", kA, 1}, {"changed", kA, 1}, {"localonly", kA, 1}};
+  const std::vector<MD5Data> remote = {
+      {"new", kB, 5}, {"same", kA, 99}, {"case", upper, 1}, {"changed", kB, 1}};
+  EXPECT_EQ(MD5Data::Differences(remote, local),
+            (std::vector<MD5Data>{{"new", kB, 5}, {"case", upper, 1}, {"changed", kB, 1}}));
+  EXPECT_TRUE(MD5Data::Differences(local, local).empty());
+}
+
+// FormatList writes what ParseList reads back.
+TEST_F(MD5DataTest, FormatRoundTrip) {
+  const std::vector<MD5Data> entries = {{"a.assetbundle", kA, 12}, {"ui/b.assetbundle", kB, -3}};
+  EXPECT_EQ(MD5Data::FormatList(entries), "a.assetbundle|" + kA + "|12\nui/b.assetbundle|" + kB + "|-3\n");
+  EXPECT_EQ(MD5Data::ParseList(MD5Data::FormatList(entries)), entries);
+}
+
+// The digest of a content-addressed name: last path segment, 32 hex digits then "!".
+TEST_F(MD5DataTest, DigestInName) {
+  std::string upper = kA;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(MD5Data::DigestInName(kA + "!version.txt"), kA);
+  EXPECT_EQ(MD5Data::DigestInName("http://127.0.0.1:1/AssetBundles/Android/" + upper + "!version.txt?x=1"), kA);
+  EXPECT_EQ(MD5Data::DigestInName(kA + "!"), kA);
+  EXPECT_FALSE(MD5Data::DigestInName("version.txt"));
+  EXPECT_FALSE(MD5Data::DigestInName("MD5File.bytes"));
+  EXPECT_FALSE(MD5Data::DigestInName(kA + "version.txt"));
+  EXPECT_FALSE(MD5Data::DigestInName(kA.substr(1) + "!version.txt"));
+  EXPECT_FALSE(MD5Data::DigestInName("g" + kA.substr(1) + "!version.txt"));
+  EXPECT_FALSE(MD5Data::DigestInName(kA + "!version.txt/other"));
+}
+
+}  // namespace
+}  // namespace Zel_Framework
