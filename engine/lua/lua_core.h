@@ -1,0 +1,104 @@
+#pragma once
+// The shared heart of one Lua environment: the lua_State, the count of host references into it,
+// the tables each registered class uses there, and the failure text waiting to be raised.
+// LuaEnv owns it; every LuaRef shares it, so a state outlives its LuaEnv while the host still
+// holds script values of it.
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuvo {
+class LuaEnv;
+}
+
+namespace nuvo::lua_detail {
+
+struct ClassInfo;
+struct EnumInfo;
+
+class LuaCore : public std::enable_shared_from_this<LuaCore> {
+ public:
+  using Loader = std::function<std::optional<std::vector<std::uint8_t>>(std::string& moduleName)>;
+
+  // The Lua objects one registered class uses in this environment.
+  struct ClassTables {
+    int metatableRef = LUA_NOREF;   // metatable of the class's handles
+    const void* metatable = nullptr;
+    int methodsRef = LUA_NOREF;     // name -> method closure, bases included
+    int propertiesRef = LUA_NOREF;  // name -> light userdata PropertyInfo*, bases included
+    int hiddenRef = LUA_NOREF;      // name -> true for members kept out of reach
+    int classTableRef = LUA_NOREF;  // the table scripts reach by the class's name
+    int staticPropertiesRef = LUA_NOREF;
+  };
+
+  LuaCore();
+  ~LuaCore();
+  LuaCore(const LuaCore&) = delete;
+  LuaCore& operator=(const LuaCore&) = delete;
+
+  // The core of the environment that `L` (the main state or one of its coroutines) belongs to.
+  static LuaCore& Of(lua_State* L) { return **static_cast<LuaCore**>(lua_getextraspace(L)); }
+
+  // The main state; null once closed.
+  lua_State* State() const { return L_; }
+  bool IsOpen() const { return L_ != nullptr; }
+  // Closes the state: runs the finalizers of every script value and host handle.
+  void Close();
+
+  // Every host reference into the state goes through this pair, so the count is exact.
+  // Ref takes a reference to the value at `index` of `L` (nil gives LUA_REFNIL, not counted).
+  int Ref(lua_State* L, int index);
+  void Unref(int ref);
+  int HeldReferences() const { return heldReferences_; }
+
+  // Host entries (chunks, callbacks) running right now; disposal waits for zero.
+  int runDepth = 0;
+
+  // Failure text stored inside a C++ scope; raised by RaisePending once the scope is left.
+  void SetPending(std::string_view text);
+  void SetPending(std::string_view prefix, std::string_view text);
+  // Pushes "<where>" + pending text and raises it. Call only from a frame without C++ objects.
+  static int RaisePending(lua_State* L, bool withWhere = true);
+
+  // Installs (or refreshes in place) a class's tables and its global name.
+  void InstallClass(const ClassInfo& info);
+  void InstallEnum(const EnumInfo& info);
+  const ClassTables* Tables(const ClassInfo& info) const;
+
+  int cacheRef = LUA_NOREF;           // light userdata key -> handle, weak values
+  int arrayMetatableRef = LUA_NOREF;  // metatable of host arrays
+  const void* arrayMetatable = nullptr;
+
+  void AddLoader(Loader loader);
+
+  LuaEnv* owner = nullptr;  // the LuaEnv that created this core, while it lives
+
+ private:
+  void InstallBuiltins();
+  void FillClassTables(const ClassInfo& info, ClassTables& tables);
+  // Pushes the table at a dotted global path, creating missing parts ("Zel_Framework.X" -> _G.Zel_Framework).
+  void PushPathParent(std::string_view qualifiedName, std::string_view& lastPart);
+
+  lua_State* L_ = nullptr;
+  bool closing_ = false;
+  int heldReferences_ = 0;
+  std::string pending_;
+  std::vector<ClassTables> classes_;
+  std::vector<std::unique_ptr<Loader>> loaders_;
+};
+
+// The traceback handler used by every host-made protected call: keeps the message, stores
+// "stack traceback:..." under a registry key for TakeTraceback.
+int MessageHandler(lua_State* L);
+std::string TakeTraceback(lua_State* L);
+// The message of the error value at the top of the stack (a string, or a description).
+std::string ErrorText(lua_State* L, int index);
+
+}  // namespace nuvo::lua_detail

@@ -1,0 +1,23 @@
+#pragma once
+// A failure on the script side as the host sees it: a script error, a chunk that does not load,
+// a callback whose environment is gone. Carries the message and the script's stack trace.
+
+#include <stdexcept>
+#include <string>
+
+namespace nuvo {
+
+class LuaError : public std::runtime_error {
+ public:
+  explicit LuaError(const std::string& message, std::string traceback = {});
+
+  // The error message as the script raised it ("chunk:3: attempt to call a nil value").
+  const char* Message() const noexcept { return what(); }
+  // "stack traceback:\n\t..." for errors raised while running; empty for load errors.
+  const std::string& Traceback() const noexcept { return traceback_; }
+
+ private:
+  std::string traceback_;
+};
+
+}  // namespace nuvo

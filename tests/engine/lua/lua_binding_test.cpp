@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_env.h"
+#include "tests/engine/lua/lua_test_classes.h"
+
+namespace nuvo::testing {
+namespace {
+
+using BindingTest = LuaTest;
+
+// Instance methods, function-object methods, read properties, fields and statics reach the host.
+TEST_F(BindingTest, MembersOfARegisteredClass) {
+  Counter counter;
+  env->Global().Set("counter", &counter);
+  EXPECT_EQ(Eval("counter:Add(5); return counter:Add(2)").AsInteger(), 7);
+  EXPECT_EQ(counter.value, 7);
+  EXPECT_EQ(Eval("return counter:Bump()").AsInteger(), 8);
+  EXPECT_EQ(Eval("return counter.Value").AsInteger(), 8);
+  EXPECT_EQ(Eval("return counter:Describe('my ')").AsString(), "my counter");
+  env->DoString("counter.label = 'renamed'; counter.scale = 2.25");
+  EXPECT_EQ(counter.label, "renamed");
+  EXPECT_FLOAT_EQ(counter.scale, 2.25f);
+  EXPECT_EQ(Eval("return Zel_Test.Counter.Twice(21)").AsInteger(), 42);
+  EXPECT_EQ(Eval("return Zel_Test.Counter.AssetsFolderName").AsString(), "Assets");
+  EXPECT_EQ(Eval("return Zel_Test.Counter.Limit").AsInteger(), 3);
+  Counter::created = 12;
+  EXPECT_EQ(Eval("return Zel_Test.Counter.Created").AsInteger(), 12);
+}
+
+// A script that switches a static field changes the host variable (GameConfig.EnablePatch).
+TEST_F(BindingTest, StaticFieldWrittenByScript) {
+  Counter::enabled = true;
+  EXPECT_TRUE(Eval("return Zel_Test.Counter.enabled").AsBoolean());
+  env->DoString("Zel_Test.Counter.enabled = false");
+  EXPECT_FALSE(Counter::enabled);
+  Counter::enabled = true;
+}
+
+// Three arguments select the extensions form, two the pattern form.
+TEST_F(BindingTest, OverloadChosenByCountAndTypes) {
+  EXPECT_EQ(Eval("local r = Zel_Test.Files.GetSpecifyFilesInFolder('dir', {'.lua', '.txt'}, true) "
+                 "return table.concat({r[1], r[2], r[3], r[4], r[5]}, ',')")
+                .AsString(),
+            "extensions,dir,exclude,.lua,.txt");
+  EXPECT_EQ(Eval("local r = Zel_Test.Files.GetSpecifyFilesInFolder('dir', '*.bytes') "
+                 "return table.concat({r[1], r[2], r[3]}, ',')")
+                .AsString(),
+            "pattern,dir,*.bytes");
+  std::string error = ErrorOf("Zel_Test.Files.GetSpecifyFilesInFolder('dir', 5)");
+  EXPECT_NE(error.find("Zel_Test.Files.GetSpecifyFilesInFolder expects"), std::string::npos) << error;
+  EXPECT_NE(error.find("(string, array of string, boolean) or (string, string)"), std::string::npos) << error;
+  EXPECT_NE(error.find("but got (string, integer)"), std::string::npos) << error;
+}
+
+// Bad input from scripts: each case is a script error naming what failed; the host goes on.
+TEST_F(BindingTest, ScriptErrorsForBadCalls) {
+  Counter counter;
+  env->Global().Set("counter", &counter);
+  struct Case {
+    const char* chunk;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"counter:Add('x')", "Zel_Test.Counter.Add expects (integer) but got (string)"},
+      {"counter:Add()", "Zel_Test.Counter.Add expects (integer) but got ()"},
+      {"counter:Add(1.5)", "expects (integer) but got (number)"},
+      {"counter:Add(2^40)", "expects (integer)"},
+      {"counter.Add(5)", "Zel_Test.Counter.Add must be called on a Zel_Test.Counter (use ':'), got integer"},
+      {"counter:Fail('disk full')", "chunk\"]:1: Zel_Test.Counter.Fail: disk full"},
+      {"return counter.Missing", "Zel_Test.Counter has no member 'Missing'"},
+      {"return counter.Secret", "Zel_Test.Counter.Secret is not accessible from scripts"},
+      {"counter.Value = 3", "Zel_Test.Counter.Value is read-only"},
+      {"counter.label = 3", "Zel_Test.Counter.label expects string but got integer"},
+      {"counter.Add = 3", "cannot assign to the method Zel_Test.Counter.Add"},
+      {"return Zel_Test.Counter.Nope", "Zel_Test.Counter has no member 'Nope'"},
+      {"Zel_Test.Counter.Limit = 4", "Zel_Test.Counter.Limit is read-only"},
+      {"return Zel_Test.Mode.Sideways", "Zel_Test.Mode has no member 'Sideways'"},
+      {"local n = Node(); n:NameOf(nil)", "Node.NameOf expects (Node) but got (nil)"},
+      {"local n = Node(); n:NameOf(counter)", "Node.NameOf expects (Node) but got (Zel_Test.Counter)"},
+      {"Zel_Test.Counter(1)", "Zel_Test.Counter() takes no arguments"},
+      {"local x = Zel_Test.Files.Bytes({1, 'a'})", "Zel_Test.Files.Bytes expects (bytes) but got (table)"},
+      {"local a = Zel_Test.Files.Numbers(); a[1] = 'x'", "cannot store a string in an array of integer"},
+      {"local a = Zel_Test.Files.Numbers(); a[9] = 1", "host array index out of range (1 to 4)"},
+  };
+  for (const Case& c : cases) {
+    std::string error = ErrorOf(c.chunk);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.chunk << "\n  gave: " << error;
+  }
+  // A script can catch them like any error and carry on.
+  EXPECT_FALSE(Eval("return (pcall(function() counter:Add('x') end))").AsBoolean());
+  EXPECT_EQ(Eval("return counter:Add(1)").AsInteger(), 1);
+}
+
+// Texts, numbers, booleans, enumerations (member, number or name) and optional values.
+TEST_F(BindingTest, ValueMapping) {
+  Counter counter;
+  env->Global().Set("counter", &counter);
+  EXPECT_EQ(Eval("return counter:ModeOf(Zel_Test.Mode.Auto)").AsInteger(), 7);
+  EXPECT_EQ(Eval("return counter:ModeOf(1)").AsInteger(), 1);
+  EXPECT_EQ(Eval("return counter:ModeOf('Auto')").AsInteger(), 7);
+  EXPECT_NE(ErrorOf("counter:ModeOf('Sideways')").find("expects (Zel_Test.Mode)"), std::string::npos);
+  EXPECT_EQ(Eval("return Zel_Test.Files.Maybe()").AsInteger(), -1);
+  EXPECT_EQ(Eval("return Zel_Test.Files.Maybe(nil)").AsInteger(), -1);
+  EXPECT_EQ(Eval("return Zel_Test.Files.Maybe(4)").AsInteger(), 4);
+  EXPECT_EQ(Eval("return math.type(counter.scale)").AsString(), "float");
+  // An in-out text parameter comes back as a second result (the loader's rewritten name).
+  auto results = env->DoString("return Zel_Test.Files.Pair('Lumo.HotfixMain')");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].AsBoolean());
+  EXPECT_EQ(results[1].AsString(), "Lumo.HotfixMain/resolved");
+}
+
+// Byte and text arrays are host arrays: indexed from 1, measured with # and .Length, iterable.
+TEST_F(BindingTest, HostArrays) {
+  EXPECT_EQ(Eval("local b = Zel_Test.Files.Bytes('abc') return #b .. ':' .. b[1] .. ',' .. b[3] .. ':' .. b.Length")
+                .AsString(),
+            "3:99,97:3");
+  EXPECT_EQ(Eval("return Zel_Test.Files.CountBytes(Zel_Test.Files.Bytes({1, 2, 255}))").AsInteger(), 3);
+  EXPECT_EQ(Eval("local s = 0 for _, v in ipairs(Zel_Test.Files.Numbers()) do s = s + v end return s").AsInteger(), 60);
+  EXPECT_TRUE(Eval("return Zel_Test.Files.Numbers()[4] == nil").AsBoolean());
+  EXPECT_EQ(Eval("local a = Zel_Test.Files.Numbers() a[4] = 40 return #a").AsInteger(), 4);
+  std::vector<std::string> texts = env->DoString("return Zel_Test.Files.GetSpecifyFilesInFolder('d', 'p')")
+                                       .front()
+                                       .As<std::vector<std::string>>();
+  EXPECT_EQ(texts, (std::vector<std::string>{"pattern", "d", "p"}));
+}
+
+// Records cross by value: a handle owning a copy with read-write fields.
+TEST_F(BindingTest, RecordsByValue) {
+  Version v{"2.3.1", 7};
+  env->Global().Set("v", v);
+  env->DoString("v.code = 9");
+  Version back = env->Global().Get<Version>("v");
+  EXPECT_EQ(back.version, "2.3.1");
+  EXPECT_EQ(back.code, 9);
+  EXPECT_EQ(v.code, 7);  // the script changed its own copy
+  EXPECT_EQ(Eval("local n = Zel_Test.Version() return n.version .. '/' .. n.code").AsString(), "1.0.0/4");
+}
+
+// The same host object always gives the same script value; pointers to it come back to the host.
+TEST_F(BindingTest, HandleIdentity) {
+  Node a("a"), b("b");
+  a.other = &b;
+  env->Global().Set("a", &a);
+  EXPECT_TRUE(Eval("return a:Self() == a").AsBoolean());
+  EXPECT_TRUE(Eval("return a:Other() == a:Other()").AsBoolean());
+  EXPECT_TRUE(Eval("local t = {} t[a:Other()] = 1 return t[a:Other()] == 1").AsBoolean());
+  EXPECT_EQ(Eval("return a:NameOf(a:Other())").AsString(), "b");
+  EXPECT_TRUE(Eval("return a:Same(a)").AsBoolean());
+  EXPECT_EQ(Eval("return a.name").AsString(), "a");  // a base-class member on a derived handle
+  EXPECT_EQ(env->Global().Get<Node*>("a"), &a);
+  EXPECT_EQ(Eval("return tostring(a)").AsString(), "a (Node)");
+}
+
+// A derived object reached through a base pointer shows its own class's members.
+TEST_F(BindingTest, DerivedClassThroughBasePointer) {
+  SpecialNode special;
+  Node holder;
+  holder.other = &special;
+  env->Global().Set("holder", &holder);
+  EXPECT_EQ(Eval("return holder:Other():Power()").AsInteger(), 9000);
+  EXPECT_EQ(Eval("return holder:Other():NameOf(holder)").AsString(), "node");
+  EXPECT_EQ(Eval("return Zel_Test.SpecialNode():Power()").AsInteger(), 9000);
+}
+
+// A destroyed engine object reads as destroyed; using it is a script error, never a crash;
+// the housekeeping tick forgets it.
+TEST_F(BindingTest, DestroyedObjects) {
+  auto node = std::make_unique<Node>("doomed");
+  Node keeper("keeper");
+  env->Global().Set("n", node.get());
+  env->Global().Set("keeper", &keeper);
+  env->DoString("keeper:Keep(n)");
+  EXPECT_EQ(keeper.KeptName(), "doomed");
+  EXPECT_FALSE(Eval("return IsNull(n)").AsBoolean());
+  const int cachedBefore = env->CachedHandles();
+  node.reset();
+  EXPECT_EQ(keeper.KeptName(), "empty");
+  EXPECT_TRUE(Eval("return IsNull(n)").AsBoolean());
+  EXPECT_TRUE(Eval("return IsNull(nil)").AsBoolean());
+  EXPECT_EQ(Eval("return tostring(n)").AsString(), "Node (destroyed)");
+  EXPECT_NE(ErrorOf("n:Self()").find("Node.Self: the Node was destroyed"), std::string::npos);
+  EXPECT_NE(ErrorOf("return n.name").find("Object.name: the Node was destroyed"), std::string::npos);
+  EXPECT_NE(ErrorOf("keeper:NameOf(n)").find("Node.NameOf: argument #1: the Node was destroyed"), std::string::npos);
+  env->DoString("keeper:Keep(n)");  // a weak parameter takes a destroyed object as empty
+  EXPECT_EQ(keeper.KeptName(), "empty");
+  env->Tick();
+  EXPECT_EQ(env->CachedHandles(), cachedBefore - 1);
+  EXPECT_TRUE(Eval("return IsNull(n)").AsBoolean());
+  // A new object at a possibly reused address gets its own handle.
+  Node fresh("fresh");
+  env->Global().Set("fresh", &fresh);
+  EXPECT_FALSE(Eval("return fresh == n").AsBoolean());
+  EXPECT_EQ(Eval("return fresh.name").AsString(), "fresh");
+}
+
+// Classes registered while an environment lives become reachable at once.
+TEST_F(BindingTest, RegistrationSeenByLiveEnvironment) {
+  struct Late {
+    int Seven() const { return 7; }
+  };
+  LuaClass<Late>("Zel_Test.Late").Method("Seven", &Late::Seven);
+  EXPECT_EQ(Eval("return Zel_Test.Late():Seven()").AsInteger(), 7);
+}
+
+// A host failure inside a static method carries its text to the calling script.
+TEST_F(BindingTest, HostFailureBecomesScriptError) {
+  struct Thrower {
+    static int Boom(int) { throw std::out_of_range("index 5 past the end"); }
+  };
+  LuaClass<Thrower>("Zel_Test.Thrower").StaticMethod("Boom", &Thrower::Boom);
+  std::string error = ErrorOf("local ok, e = pcall(Zel_Test.Thrower.Boom, 1) error(e, 0)");
+  EXPECT_NE(error.find("Zel_Test.Thrower.Boom: index 5 past the end"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace nuvo::testing
