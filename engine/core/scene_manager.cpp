@@ -5,9 +5,17 @@
 
 #include "engine/core/component_dispatcher.h"
 #include "engine/core/log.h"
+#include "engine/core/routine_scheduler.h"
 #include "engine/core/scene_loader.h"
 
 namespace nuvo {
+
+// The dispatcher and the scheduler are made first so that they outlive the scenes at exit:
+// objects still alive then detach from both while they are deleted.
+SceneManager::SceneManager() {
+  ComponentDispatcher::Get();
+  RoutineScheduler::Get();
+}
 
 SceneManager& SceneManager::Get() {
   static SceneManager manager;

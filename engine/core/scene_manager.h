@@ -62,6 +62,7 @@ class SceneManager {
   void Reset();
 
  private:
+  SceneManager();
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
   std::optional<std::string> pending_;

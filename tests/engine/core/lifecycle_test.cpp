@@ -161,3 +161,28 @@ TEST_F(LifecycleTest, BadSceneChangesNothing) {
 
 }  // namespace
 }  // namespace nuvo
+
+namespace nuvo {
+namespace {
+
+class Idle : public Behaviour {};
+
+Routine Forever() {
+  for (;;) co_await NextFrame{};
+}
+
+// A process that exits with objects and routines still alive tears them down cleanly
+// (the dispatcher and the scheduler outlive the scenes).
+TEST(EngineExit, ObjectsAliveAtExitAreTornDownCleanly) {
+  EXPECT_EXIT(
+      {
+        auto* idle = GameObject::Create("left-behind")->AddComponent<Idle>();
+        idle->StartRoutine(Forever());
+        DontDestroyOnLoad(GameObject::Create("survivor"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace nuvo
