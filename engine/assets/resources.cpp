@@ -129,7 +129,7 @@ bool DecodeFile(const fs::path& file, const std::string& fileName, LoadedFile& o
     return true;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (ext == ".prefab") {
+  if (ext == ".prefab" || Folded(fileName).ends_with(".prefab.json")) {
     std::optional<nlohmann::json> document = ParsePrefab(text, error);
     if (!document) return false;
     out.emplace_back(AssetType::Prefab, std::make_unique<Prefab>(name, std::string(text), std::move(*document)));

@@ -29,6 +29,7 @@ class ResourcesTest : public ::testing::Test {
     Put("UI/Icon.png", std::string(png.begin(), png.end()));
     Put("UI/Icon.txt", "icon notes");
     Put("UI/Panel.prefab", R"({"name":"Panel"})");
+    Put("UI/Dialog.prefab.json", R"({"name":"Dialog"})");
     Put("Materials/Grey.mat", R"({"shader":"UI/Grey","floats":{"_Amount":1}})");
     Put("Broken/Bad.png", "not a png");
     Resources::SetRoot(dir_.Path());
@@ -69,6 +70,7 @@ TEST_F(ResourcesTest, TypedLoadsAndImages) {
   EXPECT_EQ(sprite->GetRect(), (Rect{0, 0, 6, 3}));
   EXPECT_EQ(Resources::Load<TextAsset>("UI/Icon")->Text(), "icon notes");
   EXPECT_EQ(Resources::Load<Prefab>("UI/Panel")->Document()["name"], "Panel");
+  EXPECT_EQ(Resources::Load<Prefab>("UI/Dialog.prefab")->Document()["name"], "Dialog");
   EXPECT_EQ(Resources::Load<Material>("Materials/Grey")->GetFloat("_Amount"), 1.0f);
 }
 
