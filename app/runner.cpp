@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/headless/headless_patch_screen.h"
+#include "engine/assets/resources.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
@@ -104,6 +105,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::Application::SetStreamingAssetsPath(package);
   nuvo::Application::SetPersistentDataPath(data);
 
+  nuvo::Resources::SetRoot(resources);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
   RegisterLauncherComponentTypes();
