@@ -57,12 +57,12 @@ void ResourceManager::AddAssetBundle(std::unique_ptr<nuvo::AssetBundle> ab) {
 }
 
 void ResourceManager::AddAssetBundle(std::shared_ptr<nuvo::AssetBundle> ab) {
-  if (ab == nullptr) throw std::runtime_error("AddAssetBundle: no asset bundle was given (did it fail to load?)");
+  if (ab == nullptr) throw std::runtime_error("cannot add an asset bundle: none was given (it may have failed to load)");
   if (ab->IsUnloaded())
-    throw std::runtime_error("AddAssetBundle: the asset bundle \"" + ab->Name() + "\" was already unloaded");
+    throw std::runtime_error("cannot add the asset bundle \"" + ab->Name() + "\": it was already unloaded");
   if (loadAssetBundles.contains(ab->Name()))
-    throw std::runtime_error("AddAssetBundle: an asset bundle named \"" + ab->Name() +
-                             "\" is already loaded; delete it with DeleteAssetBundle before adding another");
+    throw std::runtime_error("cannot add the asset bundle \"" + ab->Name() +
+                             "\": a bundle of that name is already loaded (delete it with DeleteAssetBundle first)");
   loadAssetBundles.emplace(ab->Name(), std::move(ab));
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Script registrations of the resource classes and static helpers of the framework. Each call
+// registers its class once per process (later calls do nothing); every environment, existing or
+// created later, sees the registration. Register the platform types (Object, Component,
+// Behaviour, AssetBundle, ...) first, so that these classes are linked to their bases.
+
+namespace nuvo {
+class LuaEnv;
+}
+
+namespace Zel_Framework {
+
+// Zel_Framework.ResourceManager.
+void RegisterResourceManagerLua(nuvo::LuaEnv& env);
+// Zel_Framework.Manifest, with the Hash128 and AssetBundleManifest values it hands out.
+void RegisterManifestLua(nuvo::LuaEnv& env);
+// GameUtility (no namespace, as scripts name it).
+void RegisterGameUtilityLua(nuvo::LuaEnv& env);
+// Zel_Framework.AssetBundleUtility.
+void RegisterAssetBundleUtilityLua(nuvo::LuaEnv& env);
+// Zel_Framework.GameConfig.
+void RegisterGameConfigLua(nuvo::LuaEnv& env);
+
+}  // namespace Zel_Framework

@@ -1,0 +1,41 @@
+// Script registration of Zel_Framework.ResourceManager.
+
+#include <memory>
+
+#include "engine/core/behaviour.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_env.h"
+#include "framework/framework_lua.h"
+#include "framework/resource_manager.h"
+
+namespace Zel_Framework {
+
+void RegisterResourceManagerLua(nuvo::LuaEnv&) {
+  static const bool registered = [] {
+    using nuvo::lua_detail::ClassSlot;
+    nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
+    // The nearest base the platform registrations offer (a component's name, object, ...).
+    if (ClassSlot<nuvo::Behaviour>() != nullptr)
+      cls.Base<nuvo::Behaviour>();
+    else if (ClassSlot<nuvo::Component>() != nullptr)
+      cls.Base<nuvo::Component>();
+    else if (ClassSlot<nuvo::Object>() != nullptr)
+      cls.Base<nuvo::Object>();
+
+    // Scripts hold bundles by shared handles (a bundle download gives one); the cache shares
+    // them and unloads them for every holder when it lets them go.
+    using AddShared = void (ResourceManager::*)(std::shared_ptr<nuvo::AssetBundle>);
+    cls.StaticProperty("Instance", &ResourceManager::Instance)
+        .Method("AddAssetBundle", static_cast<AddShared>(&ResourceManager::AddAssetBundle))
+        .Method("GetAssetBundle", &ResourceManager::GetAssetBundle)
+        .Method("DeleteAssetBundle", &ResourceManager::DeleteAssetBundle)
+        .Method("ClearAllAssetBundle", &ResourceManager::ClearAllAssetBundle)
+        .Method("InitAssetsMap", &ResourceManager::InitAssetsMap)
+        .Method("LoadAsset", &ResourceManager::LoadAsset)
+        .Method("LoadAssetWithSubAssets", &ResourceManager::LoadAssetWithSubAssets);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace Zel_Framework
