@@ -16,16 +16,6 @@ ArrayBox* CheckArray(lua_State* L) {
 
 }  // namespace
 
-ArrayBox* ToArrayBox(lua_State* L, int index) noexcept {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  if (lua_rawlen(L, index) < sizeof(ArrayBox)) return nullptr;
-  auto* box = static_cast<ArrayBox*>(lua_touserdata(L, index));
-  if (lua_getmetatable(L, index) == 0) return nullptr;
-  const void* mt = lua_topointer(L, -1);
-  lua_pop(L, 1);
-  return mt == box->metatable && mt == LuaCore::Of(L).arrayMetatable && box->kind == kArrayKind ? box : nullptr;
-}
-
 ArrayBox* NewArrayBox(lua_State* L, std::size_t size, std::size_t align) {
   LuaCore& core = LuaCore::Of(L);
   void* memory = lua_newuserdatauv(L, sizeof(ArrayBox) + size + align, 0);  // [-1] array
@@ -34,7 +24,6 @@ ArrayBox* NewArrayBox(lua_State* L, std::size_t size, std::size_t align) {
   vec = (vec + align - 1) / align * align;
   box->vec = reinterpret_cast<void*>(vec);
   lua_rawgeti(L, LUA_REGISTRYINDEX, core.arrayMetatableRef);
-  box->metatable = lua_topointer(L, -1);
   lua_setmetatable(L, -2);
   return box;
 }

@@ -30,16 +30,19 @@ struct ArrayOps {
   std::string (*name)();
 };
 
-inline constexpr std::uint32_t kArrayKind = 0x4152524e;  // "ARRN"
+inline constexpr std::uint64_t kArrayMark = 0x5952524172776e75ULL;  // "unwrARRY"
 
 struct ArrayBox {
-  const void* metatable = nullptr;
-  std::uint32_t kind = kArrayKind;
+  std::uint64_t mark = kArrayMark;
   const ArrayOps* ops = nullptr;  // set once the vector is constructed
   void* vec = nullptr;
 };
 
-ArrayBox* ToArrayBox(lua_State* L, int index) noexcept;
+inline ArrayBox* ToArrayBox(lua_State* L, int index) noexcept {
+  auto* box = static_cast<ArrayBox*>(lua_touserdata(L, index));
+  if (box == nullptr || lua_rawlen(L, index) < sizeof(ArrayBox)) return nullptr;
+  return box->mark == kArrayMark ? box : nullptr;
+}
 // Pushes a new array userdata; returns room for the vector (ops still unset).
 ArrayBox* NewArrayBox(lua_State* L, std::size_t size, std::size_t align);
 void StorePendingFailure(lua_State* L, const char* what) noexcept;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/lua/lua_core.h"
 #include "engine/lua/lua_ref.h"
 #include "engine/lua/lua_traits_fwd.h"
 #include "engine/lua/lua_value.h"
@@ -22,42 +23,54 @@ class LuaFunction : public LuaRef {
   static LuaFunction FromStack(lua_State* L, int index);
 
   // Calls the function with the arguments converted for scripts. R is void, a single converted
-  // type, or std::vector<LuaValue> for every result.
+  // type, or std::vector<LuaValue> for every result. Throws LuaError when the function fails
+  // (message and traceback), when its environment was disposed, or when the result does not fit.
   template <class R = void, class... A>
   R Call(const A&... args) const {
-    Frame frame(*this);
-    (LuaTraits<std::decay_t<A>>::Push(frame.L, args), ...);
-    if constexpr (std::is_void_v<R>) {
-      frame.Run(static_cast<int>(sizeof...(A)), 0);
-    } else if constexpr (std::is_same_v<R, std::vector<LuaValue>>) {
-      frame.Run(static_cast<int>(sizeof...(A)), LUA_MULTRET);
-      return frame.AllResults();
-    } else {
-      frame.Run(static_cast<int>(sizeof...(A)), 1);
-      if (!LuaTraits<R>::Is(frame.L, -1)) frame.ThrowResultMismatch(LuaTraits<R>::Name());
-      return LuaTraits<R>::To(frame.L, -1);
+    lua_State* L = core_ != nullptr ? core_->State() : nullptr;
+    if (L == nullptr) ThrowUnusable();
+    // Lua keeps LUA_MINSTACK free slots for the host (and for every C function it calls);
+    // only long argument lists need more.
+    if constexpr (sizeof...(A) + 2 > LUA_MINSTACK / 2)
+      if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2)) ThrowStackOverflow();
+    const int base = lua_gettop(L) + 1;
+    lua_pushcfunction(L, &lua_detail::MessageHandler);  // [base] handler
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);             // [base + 1] function
+    Guard guard(L, base, core_->runDepth);
+    (LuaTraits<std::decay_t<A>>::Push(L, args), ...);
+    constexpr int kResults = std::is_void_v<R> ? 0 : std::is_same_v<R, std::vector<LuaValue>> ? LUA_MULTRET : 1;
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), kResults, base) != LUA_OK) ThrowFailure(L);
+    if constexpr (std::is_same_v<R, std::vector<LuaValue>>) {
+      return AllResults(L, base);
+    } else if constexpr (!std::is_void_v<R>) {
+      if (!LuaTraits<R>::Is(L, -1)) ThrowResultMismatch(L, LuaTraits<R>::Name());
+      return LuaTraits<R>::To(L, -1);
     }
   }
 
  private:
-  // One protected call: pushes the handler and the function, restores the stack when left.
-  class Frame {
+  // Restores the stack and the run count when the call is over (also on exceptions).
+  class Guard {
    public:
-    explicit Frame(const LuaFunction& function);
-    ~Frame();
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    // Throws LuaError when the call fails.
-    void Run(int nargs, int nresults);
-    std::vector<LuaValue> AllResults() const;
-    [[noreturn]] void ThrowResultMismatch(const std::string& expected) const;
-
-    lua_State* L;
+    Guard(lua_State* L, int base, int& depth) : L_(L), base_(base), depth_(depth) { ++depth_; }
+    ~Guard() {
+      --depth_;
+      lua_settop(L_, base_ - 1);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
 
    private:
-    int base_;  // index of the message handler
-    int* depth_;
+    lua_State* L_;
+    int base_;
+    int& depth_;
   };
+
+  [[noreturn]] void ThrowUnusable() const;
+  [[noreturn]] static void ThrowStackOverflow();
+  [[noreturn]] static void ThrowFailure(lua_State* L);
+  [[noreturn]] static void ThrowResultMismatch(lua_State* L, const std::string& expected);
+  static std::vector<LuaValue> AllResults(lua_State* L, int base);
 };
 
 }  // namespace nuvo

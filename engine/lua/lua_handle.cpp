@@ -31,7 +31,6 @@ void PushMetatable(lua_State* L, const ClassInfo* cls) {
 void Upgrade(lua_State* L, int index, Handle* h, const ClassInfo* cls, void* typed) {
   index = lua_absindex(L, index);
   PushMetatable(L, cls);
-  h->metatable = lua_topointer(L, -1);
   lua_setmetatable(L, index);
   h->cls = cls;
   h->ptr = typed;
@@ -64,16 +63,6 @@ const ClassInfo* DynamicClass(Object* object, const ClassInfo* atLeast, void*& t
 
 }  // namespace
 
-Handle* ToHandle(lua_State* L, int index) noexcept {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  if (lua_rawlen(L, index) < sizeof(Handle)) return nullptr;
-  auto* h = static_cast<Handle*>(lua_touserdata(L, index));
-  if (lua_getmetatable(L, index) == 0) return nullptr;
-  const void* mt = lua_topointer(L, -1);
-  lua_pop(L, 1);
-  return mt == h->metatable && h->kind == kHandleKind ? h : nullptr;
-}
-
 Handle* NewHandle(lua_State* L, const ClassInfo* cls, std::size_t payloadSize, std::size_t payloadAlign) {
   const LuaCore::ClassTables* t = LuaCore::Of(L).Tables(*cls);
   if (t == nullptr) throw LuaError(cls->qualifiedName + " is not available in this Lua environment");
@@ -86,7 +75,6 @@ Handle* NewHandle(lua_State* L, const ClassInfo* cls, std::size_t payloadSize, s
   h->payload = reinterpret_cast<void*>(payload);
   h->cls = cls;
   lua_rawgeti(L, LUA_REGISTRYINDEX, t->metatableRef);
-  h->metatable = lua_topointer(L, -1);
   lua_setmetatable(L, -2);
   return h;
 }
@@ -239,10 +227,16 @@ int CachedHandles(lua_State* L) {
 
 int HandleGc(lua_State* L) {
   Handle* h = ToHandle(L, 1);
-  if (h != nullptr && h->release != nullptr) {
-    auto release = h->release;
-    h->release = nullptr;
-    release(h);
+  if (h != nullptr) {
+    if (h->release != nullptr) {
+      auto release = h->release;
+      h->release = nullptr;
+      release(h);
+    }
+    // A finalized handle can be reached again (resurrected by another finalizer): it reads as destroyed.
+    h->ptr = nullptr;
+    h->token = nullptr;
+    h->forgotten = true;
   }
   return 0;
 }

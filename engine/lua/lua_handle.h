@@ -17,12 +17,13 @@
 
 namespace nuvo::lua_detail {
 
-// Tells handles from the other userdata the binding makes (arrays), stored after the metatable.
-inline constexpr std::uint32_t kHandleKind = 0x48444c45;  // "HDLE"
+// Marks the binding's handles among all userdata. Scripts cannot make userdata with chosen bytes
+// and the standard library's only userdata (files) are smaller than a handle, so the size and this
+// mark identify a handle without a metatable lookup on every call.
+inline constexpr std::uint64_t kHandleMark = 0x454c44486f76756eULL;  // "nuvoHDLE"
 
 struct Handle {
-  const void* metatable = nullptr;  // the metatable given to this userdata: tells our handles apart
-  std::uint32_t kind = kHandleKind;
+  std::uint64_t mark = kHandleMark;
   const ClassInfo* cls = nullptr;   // the most derived registered class known for the object
   void* ptr = nullptr;              // the object, as a pointer to `cls`
   LifeToken* token = nullptr;       // engine objects: null object means destroyed
@@ -32,10 +33,15 @@ struct Handle {
 };
 
 // The handle at `index`, or null for any other value (including other userdata).
-Handle* ToHandle(lua_State* L, int index) noexcept;
+inline Handle* ToHandle(lua_State* L, int index) noexcept {
+  auto* h = static_cast<Handle*>(lua_touserdata(L, index));  // also light userdata, whose raw length is 0
+  if (h == nullptr || lua_rawlen(L, index) < sizeof(Handle)) return nullptr;
+  return h->mark == kHandleMark ? h : nullptr;
+}
 
+// Destroyed engine objects, forgotten handles and handles whose payload is gone.
 inline bool IsDestroyed(const Handle* h) {
-  return h->forgotten || (h->token != nullptr && h->token->object == nullptr);
+  return h->forgotten || h->ptr == nullptr || (h->token != nullptr && h->token->object == nullptr);
 }
 
 // Pushes a new userdata handle of `cls` with room for a payload; `release` is left null so that

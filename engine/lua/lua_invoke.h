@@ -53,6 +53,9 @@ struct Callable<F, std::void_t<decltype(&F::operator())>> {
   static constexpr bool kMemberPointer = false;
 };
 
+// Thrown inside an invoker when an argument does not fit; turned into the overloads message.
+struct ArgumentMismatch {};
+
 // One parameter: how it is checked, held during the call and passed to the member.
 template <class A>
 struct Param {
@@ -67,6 +70,17 @@ struct Param {
 
   static bool Is(lua_State* L, int index) { return Traits::Is(L, index); }
   static Holder To(lua_State* L, int index) { return Traits::To(L, index); }
+  // Checks and converts; throws ArgumentMismatch when the value does not fit.
+  static Holder Take(lua_State* L, int index) {
+    if constexpr (requires(Holder& h) { Traits::TryTo(L, index, h); }) {
+      Holder held{};
+      if (!Traits::TryTo(L, index, held)) throw ArgumentMismatch{};
+      return held;
+    } else {
+      if (!Traits::Is(L, index)) throw ArgumentMismatch{};
+      return Traits::To(L, index);
+    }
+  }
   static decltype(auto) Pass(Holder& held) {
     if constexpr (kByHandle)
       return static_cast<A>(*held);
@@ -126,7 +140,7 @@ void PushMethod(lua_State* L, const MethodInfo& method);
 template <class A, int kFirst>
 typename Param<A>::Holder ConvertArgument(lua_State* L, int i, int& current) {
   current = i + 1;
-  return Param<A>::To(L, kFirst + i);
+  return Param<A>::Take(L, kFirst + i);
 }
 
 struct MemberSelf {};  // the member is a member function pointer: the object is its receiver
@@ -149,22 +163,23 @@ struct Invoker {
     return MatchParams(L, std::index_sequence_for<A...>{});
   }
 
+  // Checks and converts in one pass (the single-overload path calls this without Match).
   static int Invoke(lua_State* L, const Overload& overload) noexcept {
     int current = 0;  // the argument being converted, for the error message
     try {
-      if (!Match(L)) {
-        if constexpr (kInstance)
-          if (!IsHandleOf<T>(L, 1)) return FailBadSelf(L, *overload.method);
-        return FailMismatch(L, *overload.method);
-      }
-      const F& f = *static_cast<const F*>(overload.callable.get());
+      const int nargs = lua_gettop(L) - (kFirst - 1);
       T* self = nullptr;
       if constexpr (kInstance) {
         Handle* h = ToHandle(L, 1);
+        if (h == nullptr || !IsA(h->cls, ClassSlot<T>())) return FailBadSelf(L, *overload.method);
         if (IsDestroyed(h)) return FailMember(L, MemberName(*overload.method), ("the " + h->cls->qualifiedName + " was destroyed").c_str());
         self = static_cast<T*>(CastTo(h->cls, h->ptr, ClassSlot<T>()));
       }
+      if (nargs < kMin || nargs > kMax) return FailMismatch(L, *overload.method);
+      const F& f = *static_cast<const F*>(overload.callable.get());
       return Call(L, f, self, current, std::index_sequence_for<A...>{});
+    } catch (const ArgumentMismatch&) {
+      return FailMismatch(L, *overload.method);
     } catch (const ArgumentError& e) {
       return FailArgument(L, *overload.method, current, e.what());
     } catch (const std::exception& e) {
@@ -404,6 +419,8 @@ struct ConstructInvoker {
       if (!Match(L)) return FailMismatch(L, *overload.method);
       Build(L, current, std::index_sequence_for<A...>{});
       return 1;
+    } catch (const ArgumentMismatch&) {
+      return FailMismatch(L, *overload.method);
     } catch (const ArgumentError& e) {
       return FailArgument(L, *overload.method, current, e.what());
     } catch (const std::exception& e) {

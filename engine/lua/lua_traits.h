@@ -118,6 +118,15 @@ struct LuaTraits<T*> {
   static std::string Name() { return lua_detail::ClassName<Bare>(); }
   static bool Is(lua_State* L, int index) { return lua_detail::IsHandleOf<Bare>(L, index); }
   static T* To(lua_State* L, int index) { return lua_detail::HandleTarget<Bare>(L, index); }
+  // Is and To in one look at the handle (the call path).
+  static bool TryTo(lua_State* L, int index, T*& out) {
+    lua_detail::Handle* h = lua_detail::ToHandle(L, index);
+    const lua_detail::ClassInfo* target = lua_detail::ClassSlot<Bare>();
+    if (h == nullptr || target == nullptr || !lua_detail::IsA(h->cls, target)) return false;
+    if (lua_detail::IsDestroyed(h)) throw lua_detail::ArgumentError("the " + h->cls->qualifiedName + " was destroyed");
+    out = static_cast<T*>(lua_detail::CastTo(h->cls, h->ptr, target));
+    return true;
+  }
   static int Push(lua_State* L, T* value) {
     lua_detail::PushPtr<Bare>(L, const_cast<Bare*>(value));
     return 1;
@@ -195,6 +204,19 @@ struct LuaTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
     }
   }
   static T To(lua_State* L, int index) { return static_cast<T>(lua_tointegerx(L, index, nullptr)); }
+  static bool TryTo(lua_State* L, int index, T& out) {
+    int ok = 0;
+    const lua_Integer v = lua_tointegerx(L, index, &ok);  // also converts strings: the type check follows
+    if (ok == 0 || lua_type(L, index) != LUA_TNUMBER) return false;
+    if constexpr (std::is_signed_v<T>) {
+      if (v < static_cast<lua_Integer>(std::numeric_limits<T>::min()) || v > static_cast<lua_Integer>(std::numeric_limits<T>::max()))
+        return false;
+    } else {
+      if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) return false;
+    }
+    out = static_cast<T>(v);
+    return true;
+  }
   static int Push(lua_State* L, T value) {
     lua_pushinteger(L, static_cast<lua_Integer>(value));
     return 1;
