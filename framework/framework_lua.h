@@ -20,5 +20,13 @@ void RegisterGameUtilityLua(nuvo::LuaEnv& env);
 void RegisterAssetBundleUtilityLua(nuvo::LuaEnv& env);
 // Zel_Framework.GameConfig.
 void RegisterGameConfigLua(nuvo::LuaEnv& env);
+// Zel_Framework.WWWManager and the enumeration Zel_Framework.DownloadStatus (and HttpRequest, the
+// finished request its downloads hand out, when the platform types did not register it).
+void RegisterWWWManagerLua(nuvo::LuaEnv& env);
+// Zel_Framework.DownloadVersionFile (statics), the enumeration Zel_Framework.VersionResType and
+// the record Zel_Framework.AppVersion (unless registered already).
+void RegisterDownloadVersionFileLua(nuvo::LuaEnv& env);
+// Zel_Framework.MD5Data with its fields.
+void RegisterMD5DataLua(nuvo::LuaEnv& env);
 
 }  // namespace Zel_Framework

@@ -1,0 +1,95 @@
+// Script registration of Zel_Framework.WWWManager and Zel_Framework.DownloadStatus, and of the
+// finished HTTP request the foreground download hands out when no platform registration has
+// registered that type already.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_enum.h"
+#include "engine/lua/lua_env.h"
+#include "engine/net/http_request.h"
+#include "framework/download_status.h"
+#include "framework/framework_lua.h"
+#include "framework/www_manager.h"
+
+namespace Zel_Framework {
+namespace {
+
+void RegisterHttpRequest() {
+  using nuvo::HttpRequest;
+  if (nuvo::lua_detail::ClassSlot<HttpRequest>() != nullptr) return;  // registered by the platform types
+  nuvo::LuaClass<HttpRequest>("HttpRequest")
+      .NoConstruction()
+      .Property("Url", &HttpRequest::Url)
+      .Property("IsDone", &HttpRequest::IsDone)
+      .Property("StatusCode", [](const HttpRequest& r) { return static_cast<std::int64_t>(r.StatusCode()); })
+      .Property("IsNetworkError", &HttpRequest::IsNetworkError)
+      .Property("Error", &HttpRequest::Error)
+      .Property("DownloadProgress", &HttpRequest::DownloadProgress)
+      .Property("Text", &HttpRequest::Text)
+      .Property("Bytes", [](const HttpRequest& r) {
+        const auto bytes = r.Bytes();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+      });
+}
+
+}  // namespace
+
+void RegisterWWWManagerLua(nuvo::LuaEnv&) {
+  static const bool registered = [] {
+    using nuvo::lua_detail::ClassSlot;
+    nuvo::LuaEnum<DownloadStatus>("Zel_Framework.DownloadStatus")
+        .Value("Done", DownloadStatus::Done)
+        .Value("Failed", DownloadStatus::Failed);
+    RegisterHttpRequest();
+
+    nuvo::LuaClass<WWWManager> cls("Zel_Framework.WWWManager");
+    if (ClassSlot<nuvo::Behaviour>() != nullptr)
+      cls.Base<nuvo::Behaviour>();
+    else if (ClassSlot<nuvo::Component>() != nullptr)
+      cls.Base<nuvo::Component>();
+    else if (ClassSlot<nuvo::Object>() != nullptr)
+      cls.Base<nuvo::Object>();
+
+    // Callbacks and delays may be left out or nil, as the host's own callers may leave them out.
+    // A script receives the finished request as a shared handle: it stays valid as long as the
+    // script keeps it, instead of dangling after the callback.
+    using RequestCallback = std::function<void(std::shared_ptr<nuvo::HttpRequest>)>;
+    using StatusCallback = std::function<void(DownloadStatus)>;
+    // The script's handle owns the bundle (the resource manager can share it later).
+    using BundleCallback = std::function<void(std::shared_ptr<nuvo::AssetBundle>)>;
+    cls.StaticProperty("Instance", &WWWManager::Instance)
+        .Method("Download",
+                [](WWWManager& self, const std::string& url, std::optional<RequestCallback> done,
+                   std::optional<float> delay) {
+                  WWWManager::DownloadCallback hostDone;
+                  if (done && *done)
+                    hostDone = [done = std::move(*done)](nuvo::HttpRequest* request) {
+                      done(request != nullptr ? request->shared_from_this() : nullptr);
+                    };
+                  self.Download(url, std::move(hostDone), delay.value_or(0));
+                })
+        .Method("BackgroupDownload",
+                [](WWWManager& self, const std::string& url, const std::string& path,
+                   std::optional<StatusCallback> done, std::optional<float> delay) {
+                  self.BackgroupDownload(url, path, done.value_or(StatusCallback()), delay.value_or(0));
+                })
+        .Method("GetAssetBundle",
+                [](WWWManager& self, const std::string& url, BundleCallback done) {
+                  self.GetAssetBundle(url, [done = std::move(done)](std::unique_ptr<nuvo::AssetBundle> bundle) {
+                    done(std::shared_ptr<nuvo::AssetBundle>(std::move(bundle)));
+                  });
+                })
+        .Method("GetProcess", &WWWManager::GetProcess);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace Zel_Framework

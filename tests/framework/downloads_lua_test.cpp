@@ -1,0 +1,168 @@
+// The script side of the download classes: what scripts reach of WWWManager, DownloadVersionFile,
+// the two enumerations and MD5Data, and the callbacks they pass, against a loopback server.
+#include <memory>
+#include <string>
+
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/behaviour.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_env.h"
+#include "engine/lua/lua_error.h"
+#include "framework/download_version_file.h"
+#include "framework/framework_lua.h"
+#include "framework/game_utility.h"
+#include "tests/framework/download_fixture.h"
+
+namespace Zel_Framework {
+namespace {
+
+using holdfasts::test::ReadFileText;
+
+// Just enough of the platform types the Lua host registers to see what the download classes hand out.
+void RegisterPlatformStandIns() {
+  static const bool done = [] {
+    nuvo::LuaClass<nuvo::Object>("Object").Property("name", &nuvo::Object::Name);
+    nuvo::LuaClass<nuvo::Component>("Component").Base<nuvo::Object>();
+    nuvo::LuaClass<nuvo::Behaviour>("Behaviour").Base<nuvo::Component>();
+    nuvo::LuaClass<nuvo::AssetBundle>("AssetBundle").Base<nuvo::Object>().Method("Contains", &nuvo::AssetBundle::Contains);
+    return true;
+  }();
+  (void)done;
+}
+
+class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    server.Routes().Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server.Routes().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.Routes().Get("/bundle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(bundleBytes, "application/octet-stream");
+    });
+    CloseAfterEachAnswer(server);
+    server.Start();
+    RegisterPlatformStandIns();
+    env = std::make_unique<nuvo::LuaEnv>();
+    RegisterWWWManagerLua(*env);
+    RegisterDownloadVersionFileLua(*env);
+    RegisterMD5DataLua(*env);
+    RegisterWWWManagerLua(*env);  // a second call changes nothing
+    env->Global().Set("BASE", server.Url());
+  }
+  void TearDown() override {
+    env->DoString("collectgarbage()");
+    DownloadTest::TearDown();
+    env.reset();
+  }
+
+  nuvo::LuaValue Eval(const std::string& chunk) {
+    auto results = env->DoString(chunk);
+    return results.empty() ? nuvo::LuaValue() : results.front();
+  }
+  std::string ErrorOf(const std::string& chunk) {
+    try {
+      env->DoString(chunk);
+    } catch (const nuvo::LuaError& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "no script error from: " << chunk;
+    return {};
+  }
+
+  std::string bundleBytes;
+  std::unique_ptr<nuvo::LuaEnv> env;
+  holdfasts::test::TestHttpServer server;
+};
+
+// The enumerations carry their numbers; MD5Data and AppVersion are records with script-writable fields.
+TEST_F(DownloadsLuaTest, EnumerationsAndRecords) {
+  EXPECT_EQ(Eval("return Zel_Framework.DownloadStatus.Done").AsInteger(), 0);
+  EXPECT_EQ(Eval("return Zel_Framework.DownloadStatus.Failed").AsInteger(), 1);
+  EXPECT_EQ(Eval("local T = Zel_Framework.VersionResType; return table.concat({T.DownloadFail, T.DownloadSuccess, "
+                 "T.Different, T.Unusual}, ',')")
+                .AsString(),
+            "0,1,2,3");
+  EXPECT_EQ(Eval("local d = Zel_Framework.MD5Data(); d.name = 'ui/a.assetbundle'; d.md5 = 'x'; d.size = 12; "
+                 "return d.name .. '|' .. d.md5 .. '|' .. d.size")
+                .AsString(),
+            "ui/a.assetbundle|x|12");
+}
+
+// Background and foreground downloads from a script: status numbers, the stored file, the request
+// (still readable after the callback), nil for a failure, and callbacks and delays left out.
+TEST_F(DownloadsLuaTest, ManagerFromScripts) {
+  env->DoString(R"(
+    local m = Zel_Framework.WWWManager.Instance
+    sameInstance = m == Zel_Framework.WWWManager.Instance
+    m:BackgroupDownload(BASE .. "/text", "AssetBundles/ui/hello.txt", function(s) stored = s end, 0)
+    m:BackgroupDownload(BASE .. "/gone", "AssetBundles/gone.txt", function(s) missing = s end)
+    m:BackgroupDownload(BASE .. "/text", "AssetBundles/quiet.txt")
+    m:Download(BASE .. "/text", function(r) request = r; text = r.Text end, 0)
+    m:Download(BASE .. "/gone", function(r) failed = (r == nil) end)
+    m:Download(BASE .. "/text")
+    progress = m:GetProcess()
+  )");
+  EXPECT_TRUE(Eval("return sameInstance").AsBoolean());
+  EXPECT_EQ(Eval("return type(progress)").AsString(), "number");
+  ASSERT_TRUE(RunFramesUntil([&] {
+    return Eval("return stored ~= nil and missing ~= nil and text ~= nil and failed ~= nil").AsBoolean() &&
+           server.RequestCount() == 6;
+  }));
+  RunFrames(3);
+  EXPECT_EQ(Eval("return stored").AsInteger(), 0);
+  EXPECT_EQ(Eval("return missing").AsInteger(), 1);
+  EXPECT_EQ(Eval("return text").AsString(), "hello");
+  EXPECT_TRUE(Eval("return failed").AsBoolean());
+  EXPECT_EQ(Eval("return request.Text .. request.StatusCode").AsString(), "hello200");
+  EXPECT_EQ(ReadFileText(Bundles() / "ui" / "hello.txt"), "hello");
+  EXPECT_EQ(ReadFileText(Bundles() / "quiet.txt"), "hello");
+  env->DoString("request = nil");
+}
+
+// A bundle download hands the script a bundle handle (or nil); leaving out the callback is a script error.
+TEST_F(DownloadsLuaTest, GetAssetBundleFromScripts) {
+  nuvo::AssetBundleWriter writer("ui/login.assetbundle");
+  ASSERT_TRUE(writer.AddTextAsset("Assets/Resources/UI/hello.txt", std::string_view("hello")));
+  const auto bytes = writer.Build();
+  ASSERT_TRUE(bytes);
+  bundleBytes.assign(bytes->begin(), bytes->end());
+  env->DoString(R"(
+    local m = Zel_Framework.WWWManager.Instance
+    m:GetAssetBundle(BASE .. "/bundle", function(b) bundle = b end)
+    m:GetAssetBundle(BASE .. "/gone", function(b) none = (b == nil) end)
+  )");
+  ASSERT_TRUE(RunFramesUntil([&] { return Eval("return bundle ~= nil and none ~= nil").AsBoolean(); }));
+  EXPECT_TRUE(Eval("return bundle:Contains('Assets/Resources/UI/hello.txt')").AsBoolean());
+  EXPECT_TRUE(Eval("return none").AsBoolean());
+  EXPECT_FALSE(ErrorOf("Zel_Framework.WWWManager.Instance:GetAssetBundle(BASE .. '/bundle')").empty());
+  env->DoString("bundle = nil");
+}
+
+// The version record's statics from a script, and nothing beyond the listed members.
+TEST_F(DownloadsLuaTest, VersionStaticsAndMemberList) {
+  EXPECT_TRUE(Eval("return Zel_Framework.DownloadVersionFile.GetLocalVersionMD5() == nil").AsBoolean());
+  EXPECT_TRUE(Eval("return Zel_Framework.DownloadVersionFile.GetLocalVersionForApp() == nil").AsBoolean());
+  env->DoString(R"(
+    local v = Zel_Framework.AppVersion()
+    v.version = "1.2.3"
+    v.md5file = "x!MD5File.bytes"
+    Zel_Framework.DownloadVersionFile.WriteLocalVersionFile(v)
+  )");
+  AppVersion expected;
+  expected.version = "1.2.3";
+  expected.md5file = "x!MD5File.bytes";
+  EXPECT_EQ(ReadFileText(Bundles() / "version.txt"), expected.ToJson());
+  EXPECT_EQ(Eval("return Zel_Framework.DownloadVersionFile.GetLocalVersionMD5()").AsString(),
+            GameUtility::MD5FileByContent(expected.ToJson()));
+  EXPECT_EQ(Eval("return Zel_Framework.DownloadVersionFile.GetLocalVersionForApp().version").AsString(), "1.2.3");
+
+  for (const std::string chunk : {"return Zel_Framework.DownloadVersionFile.Start",
+                                  "return Zel_Framework.WWWManager.Instance.CallNextFrame",
+                                  "return Zel_Framework.WWWManager.Instance.wwwDownload"}) {
+    EXPECT_FALSE(ErrorOf(chunk).empty()) << chunk;
+  }
+}
+
+}  // namespace
+}  // namespace Zel_Framework
