@@ -158,6 +158,27 @@ void PushPointer(lua_State* L, const ClassInfo* cls, void* ptr) {
   lua_remove(L, -2);
 }
 
+void PushPart(lua_State* L, const ClassInfo* cls, void* part, Object* owner) {
+  LuaCore& core = LuaCore::Of(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core.cacheRef);  // [-1] cache
+  if (lua_rawgetp(L, -1, part) == LUA_TUSERDATA) {  // [-1] cached handle
+    auto* h = static_cast<Handle*>(lua_touserdata(L, -1));
+    if (!h->forgotten && h->token == owner->Token().get() && IsA(h->cls, cls)) {
+      lua_remove(L, -2);
+      return;
+    }
+  }
+  lua_pop(L, 1);  // [-1] cache
+  Handle* h = NewHandle(L, cls, sizeof(std::shared_ptr<LifeToken>), alignof(std::shared_ptr<LifeToken>));
+  ::new (h->payload) std::shared_ptr<LifeToken>(owner->Token());
+  h->release = &ReleaseTokenHold;
+  h->token = owner->Token().get();
+  h->ptr = part;
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, -3, part);
+  lua_remove(L, -2);
+}
+
 void PushShared(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* ptr, Object* object) {
   LuaCore& core = LuaCore::Of(L);
   const void* key = object != nullptr ? static_cast<const void*>(object) : ptr;

@@ -56,6 +56,9 @@ void CacheTop(lua_State* L, const void* key);
 void PushObject(lua_State* L, const ClassInfo* staticCls, void* typed, Object* object);
 // Pushes the handle of another host object the host owns (borrowed: the host keeps it alive).
 void PushPointer(lua_State* L, const ClassInfo* cls, void* ptr);
+// Pushes the handle of a host value living inside an engine object (a control's event): it reads
+// as destroyed once `owner` is destroyed.
+void PushPart(lua_State* L, const ClassInfo* cls, void* part, Object* owner);
 // Pushes a handle sharing ownership of the object.
 void PushShared(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* ptr, Object* object);
 

@@ -435,6 +435,30 @@ struct LuaTraits<std::function<R(A...)>> {
   }
 };
 
+// A host value living inside an engine object (a control's event, a record held by a component).
+// Scripts reach it by handle; the handle reads as destroyed once the owning object is destroyed.
+// Return it from a property: `[](Button& b) { return LuaSubobject<UIEvent<>>{&b.onClick, &b}; }`.
+template <class T>
+struct LuaSubobject {
+  T* part = nullptr;
+  Object* owner = nullptr;
+};
+
+template <class T>
+struct LuaTraits<LuaSubobject<T>> {
+  static std::string Name() { return lua_detail::ClassName<T>(); }
+  static int Push(lua_State* L, const LuaSubobject<T>& value) {
+    if (value.part == nullptr || value.owner == nullptr) {
+      lua_pushnil(L);
+      return 1;
+    }
+    const lua_detail::ClassInfo* cls = lua_detail::ClassSlot<T>();
+    if (cls == nullptr) throw LuaError(Name() + " cannot be passed to scripts");
+    lua_detail::PushPart(L, cls, value.part, value.owner);
+    return 1;
+  }
+};
+
 // Several results: each element is one result.
 template <class... T>
 struct LuaTraits<std::tuple<T...>> {

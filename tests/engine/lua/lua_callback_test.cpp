@@ -55,11 +55,11 @@ TEST_F(CallbackTest, ErrorsInCallbacks) {
   }
   EXPECT_EQ(Eval("return button:ClickNow(function(n) return 'n=' .. n end)").AsString(), "got n=7");
   std::string error = ErrorOf("button:ClickNow(function(n) error('inner') end)");
-  EXPECT_NE(error.find("Button.ClickNow: [string \"chunk\"]:1: inner"), std::string::npos) << error;
+  EXPECT_NE(error.find("Zel_Test.Clicker.ClickNow: [string \"chunk\"]:1: inner"), std::string::npos) << error;
   error = ErrorOf("button:ClickNow(function(n) return {} end)");
   EXPECT_NE(error.find("returned a table where the host expects string"), std::string::npos) << error;
   error = ErrorOf("button:AddListener(42)");
-  EXPECT_NE(error.find("Button.AddListener expects (function) but got (integer)"), std::string::npos) << error;
+  EXPECT_NE(error.find("Zel_Test.Clicker.AddListener expects (function) but got (integer)"), std::string::npos) << error;
   button.Clear();
 }
 

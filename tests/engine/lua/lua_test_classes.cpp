@@ -72,7 +72,7 @@ void RegisterTestClasses() {
         .Method("KeptName", &Node::KeptName);
     LuaClass<SpecialNode>("Zel_Test.SpecialNode").Base<Node>().Method("Power", &SpecialNode::Power);
 
-    LuaClass<Button>("Button")
+    LuaClass<Button>("Zel_Test.Clicker")
         .Method("AddListener", &Button::AddListener)
         .Method("SetCombiner", &Button::SetCombiner)
         .Method("ClickNow", &Button::ClickNow);

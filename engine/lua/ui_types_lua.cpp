@@ -1,0 +1,90 @@
+// Script registrations of the engine's UI controls. A control's event is reached through the
+// control (`button.onClick:AddListener(function() ... end)`); its handle reads as destroyed with
+// the control, so a script keeping it cannot reach a freed event.
+
+#include "engine/lua/ui_types_lua.h"
+
+#include "engine/lua/engine_types_lua.h"
+#include "engine/lua/lua_class.h"
+#include "engine/ui/button.h"
+#include "engine/ui/color.h"
+#include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_event.h"
+
+namespace nuvo {
+namespace {
+
+template <class... Args>
+void RegisterEvent(const char* name) {
+  using Event = UIEvent<Args...>;
+  LuaClass<Event>(name)
+      .Method("AddListener", [](Event& e, std::function<void(Args...)> listener) { return e.AddListener(std::move(listener)); })
+      .Method("RemoveListener", &Event::RemoveListener)
+      .Method("RemoveAllListeners", &Event::RemoveAllListeners)
+      .Method("ListenerCount", &Event::ListenerCount)
+      .Method("Invoke", [](const Event& e, Args... args) { e.Invoke(args...); });
+}
+
+}  // namespace
+
+void RegisterUiTypesForLua() {
+  static const bool registered = [] {
+    RegisterEngineTypesForLua();  // the controls derive from Behaviour
+    RegisterEvent<>("UIEvent");
+    RegisterEvent<float>("UIEventFloat");
+
+    LuaClass<Color>("Color")
+        .Constructor<float, float, float>()
+        .Constructor<float, float, float, float>()
+        .Field("r", &Color::r)
+        .Field("g", &Color::g)
+        .Field("b", &Color::b)
+        .Field("a", &Color::a);
+
+    LuaClass<Button>("Button")
+        .Base<Behaviour>()
+        .Method("Interactable", &Button::Interactable)
+        .Method("SetInteractable", &Button::SetInteractable)
+        .Method("Click", &Button::Click)
+        .Property("onClick", [](Button& b) { return LuaSubobject<UIEvent<>>{&b.onClick, &b}; });
+
+    LuaClass<Slider>("Slider")
+        .Base<Behaviour>()
+        .Method("Value", &Slider::Value)
+        .Method("SetValue", &Slider::SetValue)
+        .Method("MinValue", &Slider::MinValue)
+        .Method("MaxValue", &Slider::MaxValue)
+        .Method("SetRange", &Slider::SetRange)
+        .Property("onValueChanged", [](Slider& s) { return LuaSubobject<UIEvent<float>>{&s.onValueChanged, &s}; });
+
+    LuaClass<Text>("Text")
+        .Base<Behaviour>()
+        .Method("GetText", &Text::GetText)
+        .Method("SetText", &Text::SetText)
+        .Method("FontSize", &Text::FontSize)
+        .Method("SetFontSize", &Text::SetFontSize)
+        .Method("GetColor", &Text::GetColor)
+        .Method("SetColor", &Text::SetColor);
+
+    LuaClass<Image>("Image")
+        .Base<Behaviour>()
+        .Method("Sprite", &Image::Sprite)
+        .Method("SetSprite", [](Image& i, Ref<Object> sprite) { i.SetSprite(sprite.Get()); })
+        .Method("GetColor", &Image::GetColor)
+        .Method("SetColor", &Image::SetColor);
+
+    LuaClass<RawImage>("RawImage")
+        .Base<Behaviour>()
+        .Method("Texture", &RawImage::Texture)
+        .Method("SetTexture", [](RawImage& i, Ref<Object> texture) { i.SetTexture(texture.Get()); })
+        .Method("GetColor", &RawImage::GetColor)
+        .Method("SetColor", &RawImage::SetColor);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace nuvo

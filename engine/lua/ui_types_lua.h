@@ -1,0 +1,9 @@
+#pragma once
+// Script registrations of the engine's UI controls (Button, Slider, Text, Image, RawImage), their
+// events and Color. Call once at start; calling again does nothing.
+
+namespace nuvo {
+
+void RegisterUiTypesForLua();
+
+}  // namespace nuvo
