@@ -208,7 +208,6 @@ void LuaCore::InstallBuiltins() {
   SetField(L, -1, "__tostring", &ArrayToString);
   lua_pushliteral(L, "host array");
   lua_setfield(L, -2, "__name");
-  arrayMetatable = lua_topointer(L, -1);
   arrayMetatableRef = NewInternalRef(L);
 
   lua_pushglobaltable(L);  // [-1] _G

@@ -74,7 +74,6 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
 
   int cacheRef = LUA_NOREF;           // light userdata key -> handle, weak values
   int arrayMetatableRef = LUA_NOREF;  // metatable of host arrays
-  const void* arrayMetatable = nullptr;
 
   void AddLoader(Loader loader);
 

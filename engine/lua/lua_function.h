@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,6 +22,11 @@ class LuaFunction : public LuaRef {
   // Fails with LuaError when `ref` is not callable.
   explicit LuaFunction(LuaRef ref);
   static LuaFunction FromStack(lua_State* L, int index);
+
+  // A typed host callback calling this function (sharing one reference among its copies);
+  // empty when this reference is. Defined in lua_traits.h.
+  template <class Signature>
+  std::function<Signature> AsCallback() const;
 
   // Calls the function with the arguments converted for scripts. R is void, a single converted
   // type, or std::vector<LuaValue> for every result. Throws LuaError when the function fails

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "engine/lua/lua_error.h"
 #include "engine/lua/lua_ref.h"
 #include "engine/lua/lua_traits_fwd.h"
 #include "engine/lua/lua_value.h"
@@ -71,7 +73,12 @@ class LuaTable : public LuaRef {
   static void PushKey(lua_State* L, const std::string& key) { lua_pushlstring(L, key.data(), key.size()); }
   static void PushKey(lua_State* L, lua_Integer key) { lua_pushinteger(L, key); }
   static void PushKey(lua_State* L, int key) { lua_pushinteger(L, key); }
-  static void PushKey(lua_State* L, const LuaValue& key) { key.Push(L); }
+  // Nil and NaN cannot be keys: a clear failure instead of a Lua error.
+  static void PushKey(lua_State* L, const LuaValue& key) {
+    if (key.IsNil() || (key.GetType() == LuaValue::Type::Number && key.AsNumber() != key.AsNumber()))
+      throw LuaError("a table key cannot be nil or NaN");
+    key.Push(L);
+  }
   // Stack: key -> value (through __index), run protected.
   void GetProtected(lua_State* L) const;
   // Stack: key, value -> (through __newindex), run protected.
@@ -79,6 +86,9 @@ class LuaTable : public LuaRef {
 
   template <class V>
   static V Convert(lua_State* L) {
+    // A missing table or function reads as an empty reference (check Empty()).
+    if constexpr (std::is_base_of_v<LuaRef, V>)
+      if (lua_isnil(L, -1)) return V();
     if (!LuaTraits<V>::Is(L, -1)) ThrowMismatch(L, LuaTraits<V>::Name());
     return LuaTraits<V>::To(L, -1);
   }

@@ -495,7 +495,7 @@ T LuaValue::As() const {
     else if constexpr (std::is_integral_v<T>) return static_cast<T>(AsInteger());
     else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(AsNumber());
     else if constexpr (std::is_same_v<T, std::string>) return AsString();
-    else if constexpr (lua_detail::kAcceptsNil<T>) {
+    else if constexpr (lua_detail::kAcceptsNil<T> || std::is_base_of_v<LuaRef, T>) {
       if (IsNil()) return T{};
     }
     throw LuaError(std::string("a ") + TypeName() + " value cannot be read as " + Traits::Name());
@@ -504,6 +504,15 @@ T LuaValue::As() const {
   Push(L);
   if (!Traits::Is(L, -1)) throw LuaError(std::string("a ") + TypeName() + " value cannot be read as " + Traits::Name());
   return Traits::To(L, -1);
+}
+
+template <class Signature>
+std::function<Signature> LuaFunction::AsCallback() const {
+  lua_State* L = State();
+  if (L == nullptr) return {};
+  lua_detail::StackRestore restore(L);
+  Push(L);
+  return LuaTraits<std::function<Signature>>::To(L, -1);
 }
 
 }  // namespace nuvo

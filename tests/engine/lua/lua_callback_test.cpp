@@ -100,5 +100,32 @@ TEST_F(CallbackTest, CallingScriptFunctions) {
   EXPECT_EQ(env->Global().Get<LuaFunction>("NameOf").Call<std::string>(&node), "passed");
 }
 
+// A function read from a table becomes a typed callback; a missing one reads as empty.
+TEST_F(CallbackTest, FunctionsReadFromTables) {
+  env->DoString("PLATFORM_WRAPPER = { OnGetTokenInfo = function(openid, token, refresh) last = openid .. token .. refresh end }");
+  LuaTable wrapper = env->Global().Get<LuaTable>("PLATFORM_WRAPPER");
+  auto onToken = wrapper.Get<LuaFunction>("OnGetTokenInfo").AsCallback<void(std::string, std::string, std::string)>();
+  onToken("o", "t", "r");
+  EXPECT_EQ(Eval("return last").AsString(), "otr");
+  EXPECT_TRUE(wrapper.Get<LuaFunction>("LookVedioBack").Empty());
+  EXPECT_TRUE(env->Global().Get<LuaTable>("NO_SUCH_TABLE").Empty());
+  EXPECT_FALSE(wrapper.Get<LuaFunction>("LookVedioBack").AsCallback<void()>());
+}
+
+// Coroutines call host members that call script functions back; a yield across the host is a
+// script error, not a crash.
+TEST_F(CallbackTest, CoroutinesThroughTheHost) {
+  Button button;
+  env->Global().Set("button", &button);
+  EXPECT_EQ(Eval("local co = coroutine.wrap(function() coroutine.yield(button:ClickNow(function(n) return 'c' .. n end)) end) "
+                 "return co()")
+                .AsString(),
+            "got c7");
+  std::string error = ErrorOf(
+      "local co = coroutine.wrap(function() return button:ClickNow(function(n) coroutine.yield() return '' end) end) co()");
+  EXPECT_NE(error.find("attempt to yield"), std::string::npos) << error;
+  EXPECT_EQ(Eval("return button:ClickNow(function(n) return 'still fine' end)").AsString(), "got still fine");
+}
+
 }  // namespace
 }  // namespace nuvo::testing

@@ -146,6 +146,22 @@ TEST_F(EnvTest, ModuleLoaders) {
   EXPECT_FALSE(Eval("return (pcall(require, 'missing.module'))").AsBoolean());
 }
 
+// Host-side table access: raw and through metamethods; a failing metamethod or a nil key is a
+// host failure, not a crash.
+TEST_F(EnvTest, TableAccessFromTheHost) {
+  LuaTable t = env->DoString("return setmetatable({}, { __index = function(_, k) if k == 'bad' then error('no ' .. k) end return k .. '!' end })")
+                   .front()
+                   .AsTable();
+  EXPECT_EQ(t.Get<std::string>("x"), "x!");
+  EXPECT_TRUE(t.RawGet("x").IsNil());
+  EXPECT_THROW(t.Get("bad"), LuaError);
+  EXPECT_THROW(t.RawSet(LuaValue(), 1), LuaError);
+  EXPECT_THROW(t.Get<int>("x"), LuaError);  // a string, not an integer
+  t.RawSet(1, std::string("one"));
+  EXPECT_EQ(t.Length(), 1u);
+  EXPECT_FALSE(t.Metatable().Empty());
+}
+
 // print goes to the engine's log as information lines.
 TEST_F(EnvTest, PrintWritesLogLines) {
   env->DoString("print('hello', 42, nil, true)");
