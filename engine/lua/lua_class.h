@@ -10,10 +10,12 @@
 // fit in registration order). Registrations are process-wide; environments created before or
 // after see them.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/lua/lua_class_info.h"
@@ -45,6 +47,8 @@ class LuaClass {
     static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "Base<B>() needs a base class of T");
     lua_detail::ClassInfo* base = lua_detail::ClassSlot<B>();
     if (base == nullptr) throw std::logic_error("register the base class before " + info_->qualifiedName);
+    if (info_->base == base) return *this;  // registered again: nothing changes
+    if (info_->base != nullptr) std::erase(const_cast<lua_detail::ClassInfo*>(info_->base)->derived, info_);
     info_->base = base;
     info_->upcast = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     base->derived.push_back(info_);

@@ -1,6 +1,7 @@
 #include "engine/lua/lua_core.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -151,9 +152,11 @@ LuaCore::~LuaCore() { Close(); }
 void LuaCore::Close() {
   if (L_ == nullptr) return;
   LuaRegistry::Instance().Detach(this);
+  // The state reads as closed while finalizers run: host values they release skip it, and
+  // callbacks they might call fail instead of running in a half-closed state.
+  lua_State* L = std::exchange(L_, nullptr);
   closing_ = true;
-  lua_close(L_);  // finalizers release host values; their references skip the closing state
-  L_ = nullptr;
+  lua_close(L);
   closing_ = false;
   classes_.clear();
   loaders_.clear();
