@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include "engine/lua/lua_class.h"
@@ -245,18 +247,23 @@ void BM_CallScriptDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_MethodBound);
-BENCHMARK(BM_MethodDirect);
-BENCHMARK(BM_MethodBoundClassWithProperties);
-BENCHMARK(BM_MethodDirectIndexFunction);
-BENCHMARK(BM_PropertyBound);
-BENCHMARK(BM_PropertyDirect);
-BENCHMARK(BM_ReturnObjectBound);
-BENCHMARK(BM_ReturnObjectDirect);
-BENCHMARK(BM_ReturnObjectBoundClassWithProperties);
-BENCHMARK(BM_ReturnObjectDirectIndexFunction);
-BENCHMARK(BM_CallScriptBound);
-BENCHMARK(BM_CallScriptDirect);
+
+// The machine running benchmarks is often shared: the fastest of several repetitions is the
+// figure least disturbed by other work, so each benchmark reports it beside the median.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_MethodBound)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MethodDirect)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MethodBoundClassWithProperties)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MethodDirectIndexFunction)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PropertyBound)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PropertyDirect)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReturnObjectBound)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReturnObjectDirect)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReturnObjectBoundClassWithProperties)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReturnObjectDirectIndexFunction)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CallScriptBound)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CallScriptDirect)->Repetitions(5)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
