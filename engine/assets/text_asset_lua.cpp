@@ -1,0 +1,29 @@
+// Script registration of TextAsset: the text (UTF-8, without a byte-order mark) and the bytes as
+// stored, both as read properties (`asset.text`) and as methods named like the host's.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/assets/assets_lua.h"
+#include "engine/assets/text_asset.h"
+#include "engine/lua/lua_class.h"
+
+namespace nuvo {
+
+void RegisterTextAssetLua() {
+  static const bool registered = [] {
+    if (lua_detail::ClassSlot<TextAsset>() != nullptr) return true;  // registered elsewhere first
+    LuaClass<TextAsset> cls("TextAsset");
+    if (lua_detail::ClassSlot<Object>() != nullptr) cls.Base<Object>();
+    cls.NoConstruction()
+        .Property("text", &TextAsset::Text)
+        .Property("bytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); })
+        .Method("Text", &TextAsset::Text)
+        .Method("GetBytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); });
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace nuvo

@@ -1,0 +1,60 @@
+// Script registration of HttpRequest, the simple request of the scripts: a GET that a script
+// starts, waits on and reads. The lower-case names are the scripts' own; the capitalised
+// read properties are the ones the download manager's registration offers for the finished
+// requests it hands out, kept so that either kind of script reads a request the same way.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+#include "engine/lua/lua_class.h"
+#include "engine/net/http.h"
+#include "engine/net/http_request.h"
+#include "engine/net/net_lua.h"
+
+namespace nuvo {
+namespace {
+
+const auto Status = [](const HttpRequest& r) -> std::int64_t { return static_cast<std::int64_t>(r.StatusCode()); };
+
+const auto Body = [](const HttpRequest& r) {
+  const auto bytes = r.Bytes();
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+};
+
+}  // namespace
+
+void RegisterHttpRequestLua() {
+  static const bool registered = [] {
+    if (lua_detail::ClassSlot<HttpRequest>() != nullptr) return true;  // registered elsewhere first
+    LuaClass<HttpRequest> cls("HttpRequest");
+    // An AsyncOperation to the step scheduler: IsDone() and Progress() come from there.
+    if (lua_detail::ClassSlot<AsyncOperation>() != nullptr) cls.Base<AsyncOperation>();
+    // The script's handle owns the request: dropping every handle (and every wait on it) aborts
+    // the transfer.
+    cls.NoConstruction()
+        .StaticMethod("Get", [](const std::string& url) -> std::shared_ptr<HttpRequest> { return Http::Get(url); })
+        .Method("Abort", &HttpRequest::Abort)
+        .Property("url", &HttpRequest::Url)
+        .Property("isDone", &HttpRequest::IsDone)
+        .Property("progress", &HttpRequest::DownloadProgress)
+        .Property("status", Status)
+        .Property("isNetworkError", &HttpRequest::IsNetworkError)
+        .Property("error", &HttpRequest::Error)
+        .Property("text", &HttpRequest::Text)
+        .Property("bytes", Body)
+        .Property("Url", &HttpRequest::Url)
+        .Property("StatusCode", Status)
+        .Property("IsNetworkError", &HttpRequest::IsNetworkError)
+        .Property("Error", &HttpRequest::Error)
+        .Property("DownloadProgress", &HttpRequest::DownloadProgress)
+        .Property("Text", &HttpRequest::Text)
+        .Property("Bytes", Body);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace nuvo
