@@ -1,0 +1,16 @@
+// Script registration of Coroutine_Runner.
+
+#include "engine/core/behaviour.h"
+#include "engine/lua/lua_class.h"
+#include "luahost/coroutine_runner.h"
+#include "luahost/luahost_lua.h"
+
+void RegisterCoroutineRunnerLua() {
+  static const bool registered = [] {
+    nuvo::LuaClass<Coroutine_Runner> cls("Coroutine_Runner");
+    if (nuvo::lua_detail::ClassSlot<nuvo::Behaviour>() != nullptr) cls.Base<nuvo::Behaviour>();
+    cls.Method("YieldAndCallback", &Coroutine_Runner::YieldAndCallback);
+    return true;
+  }();
+  (void)registered;
+}

@@ -1,0 +1,47 @@
+// Script registration of Zel_Framework.LumoManager: exactly the members scripts call on it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/lua/lua_class.h"
+#include "luahost/luahost_lua.h"
+#include "luahost/lumo_manager.h"
+
+namespace Zel_Framework {
+
+void RegisterLumoManagerLua() {
+  static const bool registered = [] {
+    nuvo::LuaClass<LumoManager> cls("Zel_Framework.LumoManager");
+    if (nuvo::lua_detail::ClassSlot<nuvo::Behaviour>() != nullptr) cls.Base<nuvo::Behaviour>();
+    cls.StaticProperty("Instance", &LumoManager::Instance)
+        .Method("Init", &LumoManager::Init)
+        .Method("ClearLuaAssetBundle", &LumoManager::ClearLuaAssetBundle)
+        .Method("InitLuaEnv", &LumoManager::InitLuaEnv)
+        .Method("Restart", &LumoManager::Restart)
+        .Method("StopHotfix", &LumoManager::StopHotfix)
+        .Method("CloseWeChatPay", &LumoManager::CloseWeChatPay)
+        .Method("GetLuaEnv", &LumoManager::GetLuaEnv)
+        .Method("GetLuaScriptContent", &LumoManager::GetLuaScriptContent)
+        // The name goes in unchanged; only the text asset comes back.
+        .Method("GetLuaScriptTextAsset",
+                [](LumoManager& self, const std::string& scriptName) {
+                  std::string name = scriptName;
+                  return self.GetLuaScriptTextAsset(name);
+                })
+        // Two results: the script's bytes (or nil) and the resolved script name.
+        .Method("CustomLoader", &LumoManager::CustomLoader)
+        .Method("StartHotfix", &LumoManager::StartHotfix)
+        .Method("SafeDoString", &LumoManager::SafeDoString)
+        .Method("ReloadScript", &LumoManager::ReloadScript)
+        .Method("SetCurVersion", &LumoManager::SetCurVersion)
+        .Method("SetHotUpdateUrl", &LumoManager::SetHotUpdateUrl)
+        .Method("SetPermissionVersion", &LumoManager::SetPermissionVersion);
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace Zel_Framework

@@ -1,0 +1,71 @@
+#include "luahost/script_api.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/assets/assets_lua.h"
+#include "engine/lua/engine_types_lua.h"
+#include "engine/lua/lua_env.h"
+#include "engine/net/net_lua.h"
+#include "framework/framework_lua.h"
+#include "luahost/luahost_lua.h"
+
+namespace {
+
+struct ApiState {
+  bool registered = false;
+  std::vector<ScriptApi::Registrar> registrars;
+};
+
+ApiState& State() {
+  static ApiState state;
+  return state;
+}
+
+void RegisterFramework() {
+  // The framework's registrations take an environment but register process-wide; a scratch
+  // environment serves them, so that they run before the first real one exists.
+  nuvo::LuaEnv scratch;
+  Zel_Framework::RegisterResourceManagerLua(scratch);
+  Zel_Framework::RegisterManifestLua(scratch);
+  Zel_Framework::RegisterGameUtilityLua(scratch);
+  Zel_Framework::RegisterAssetBundleUtilityLua(scratch);
+  Zel_Framework::RegisterGameConfigLua(scratch);
+  Zel_Framework::RegisterWWWManagerLua(scratch);
+  Zel_Framework::RegisterDownloadVersionFileLua(scratch);
+  Zel_Framework::RegisterMD5DataLua(scratch);
+}
+
+}  // namespace
+
+void RegisterScriptApi() {
+  ApiState& state = State();
+  if (state.registered) return;
+  state.registered = true;
+  // Bases before the classes derived from them: engine types first.
+  nuvo::RegisterEngineTypesForLua();
+  nuvo::RegisterAssetBundleLua();
+  nuvo::RegisterTextAssetLua();
+  nuvo::RegisterHttpRequestLua();
+  RegisterFramework();
+  Zel_Framework::RegisterLumoManagerLua();
+  RegisterLuaBehaviourLua();
+  RegisterCoroutineRunnerLua();
+  // Registrars may add further registrars; each runs once.
+  for (std::size_t i = 0; i < state.registrars.size(); ++i) {
+    ScriptApi::Registrar registrar = state.registrars[i];
+    registrar();
+  }
+}
+
+void ScriptApi::AddRegistrar(Registrar registrar) {
+  if (!registrar) return;
+  ApiState& state = State();
+  if (state.registered) {
+    registrar();
+    return;
+  }
+  state.registrars.push_back(std::move(registrar));
+}
+
+bool ScriptApi::Registered() { return State().registered; }
