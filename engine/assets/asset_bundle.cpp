@@ -296,7 +296,7 @@ std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, B
     case AssetType::TextAsset:
       return std::make_unique<TextAsset>(name, std::move(payload));
     case AssetType::Texture2D: {
-      std::optional<Image> image = PngCodec::Decode(payload, &error);
+      std::optional<Bitmap> image = PngCodec::Decode(payload, &error);
       if (!image) return nullptr;
       return std::make_unique<Texture2D>(name, std::move(*image));
     }

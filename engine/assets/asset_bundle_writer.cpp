@@ -80,7 +80,7 @@ bool AssetBundleWriter::AddTexture(std::string_view path, std::span<const std::u
   return Add(path, AssetName(path), AssetType::Texture2D, Bytes(png.begin(), png.end()));
 }
 
-bool AssetBundleWriter::AddTexture(std::string_view path, const Image& image) {
+bool AssetBundleWriter::AddTexture(std::string_view path, const Bitmap& image) {
   std::string error;
   std::optional<Bytes> png = PngCodec::Encode(image, &error);
   if (!png) return Refuse("texture \"" + std::string(path) + "\" cannot be encoded: " + error);

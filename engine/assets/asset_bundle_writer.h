@@ -22,7 +22,7 @@
 #include "engine/assets/asset_type.h"
 #include "engine/assets/material.h"
 #include "engine/assets/rect.h"
-#include "engine/image/image.h"
+#include "engine/image/bitmap.h"
 #include "engine/io/bytes.h"
 
 namespace nuvo {
@@ -39,7 +39,7 @@ class AssetBundleWriter {
   // A PNG file stored as it is (its header is checked).
   bool AddTexture(std::string_view path, std::span<const std::uint8_t> png);
   // An image stored as PNG.
-  bool AddTexture(std::string_view path, const Image& image);
+  bool AddTexture(std::string_view path, const Bitmap& image);
   // A sprite named `name` at `path`: a rectangle of the texture at `texturePath` (the texture at
   // `path` itself when empty), pivot in 0..1 of the rectangle. A sprite at a texture's own path is
   // one of that texture's sub-assets.

@@ -119,7 +119,7 @@ bool DecodeFile(const fs::path& file, const std::string& fileName, LoadedFile& o
   const std::string ext = Extension(fileName);
   const std::string name = Stem(fileName);
   if (ext == ".png") {
-    std::optional<Image> image = PngCodec::Decode(*bytes, &error);
+    std::optional<Bitmap> image = PngCodec::Decode(*bytes, &error);
     if (!image) return false;
     auto texture = std::make_unique<Texture2D>(name, std::move(*image));
     const Rect whole{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};

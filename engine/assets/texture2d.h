@@ -7,7 +7,7 @@
 
 #include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
-#include "engine/image/image.h"
+#include "engine/image/bitmap.h"
 #include "engine/io/bytes.h"
 
 namespace nuvo {
@@ -18,12 +18,12 @@ class Texture2D : public Object {
 
   // A transparent black texture of the given size (sizes below 1 count as 1).
   Texture2D(int width, int height, std::string name = {});
-  Texture2D(std::string name, Image image);
+  Texture2D(std::string name, Bitmap image);
 
   int Width() const { return image_.width; }
   int Height() const { return image_.height; }
-  const Image& GetImage() const { return image_; }
-  Image& MutableImage() { return image_; }
+  const Bitmap& GetImage() const { return image_; }
+  Bitmap& MutableImage() { return image_; }
   std::span<const std::uint8_t> Pixels() const { return image_.pixels; }
 
   // Replaces size and pixels with those of a PNG file; false (texture unchanged) when it does not decode.
@@ -31,7 +31,7 @@ class Texture2D : public Object {
   std::optional<Bytes> EncodeToPNG(std::string* error = nullptr) const;
 
  private:
-  Image image_;
+  Bitmap image_;
 };
 
 }  // namespace nuvo

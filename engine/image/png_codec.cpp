@@ -35,7 +35,7 @@ bool PngCodec::ReadSize(std::span<const std::uint8_t> png, int& width, int& heig
   return true;
 }
 
-std::optional<Image> PngCodec::Decode(std::span<const std::uint8_t> png, std::string* error) {
+std::optional<Bitmap> PngCodec::Decode(std::span<const std::uint8_t> png, std::string* error) {
   int w = 0;
   int h = 0;
   if (!ReadSize(png, w, h)) {
@@ -55,7 +55,7 @@ std::optional<Image> PngCodec::Decode(std::span<const std::uint8_t> png, std::st
     return std::nullopt;
   }
   image.format = PNG_FORMAT_RGBA;
-  Image out(static_cast<int>(image.width), static_cast<int>(image.height));
+  Bitmap out(static_cast<int>(image.width), static_cast<int>(image.height));
   if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) {
     SetError(error, std::string("cannot decode PNG: ") + image.message);
     return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<Image> PngCodec::Decode(std::span<const std::uint8_t> png, std::st
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> PngCodec::Encode(const Image& source, std::string* error) {
+std::optional<std::vector<std::uint8_t>> PngCodec::Encode(const Bitmap& source, std::string* error) {
   if (!source.IsValid()) {
     SetError(error, "cannot encode an empty or malformed image as PNG");
     return std::nullopt;

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/image/image.h"
+#include "engine/image/bitmap.h"
 
 namespace nuvo {
 
@@ -19,9 +19,9 @@ class PngCodec {
 
   // Reads the width and height from the header without decoding; none when it is not a PNG.
   static bool ReadSize(std::span<const std::uint8_t> png, int& width, int& height);
-  static std::optional<Image> Decode(std::span<const std::uint8_t> png, std::string* error = nullptr);
+  static std::optional<Bitmap> Decode(std::span<const std::uint8_t> png, std::string* error = nullptr);
   // The same image always gives the same bytes.
-  static std::optional<std::vector<std::uint8_t>> Encode(const Image& image, std::string* error = nullptr);
+  static std::optional<std::vector<std::uint8_t>> Encode(const Bitmap& image, std::string* error = nullptr);
 };
 
 }  // namespace nuvo

@@ -12,7 +12,7 @@
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/resources.h"
 #include "engine/core/application.h"
-#include "engine/image/image.h"
+#include "engine/image/bitmap.h"
 #include "engine/image/png_codec.h"
 #include "framework/game_config.h"
 #include "test_helpers.h"
@@ -46,8 +46,8 @@ class ResourcesTest : public nuvo::testing::EngineTest {
     return bundle;
   }
 
-  static nuvo::Image Picture(int w, int h) {
-    nuvo::Image image(w, h);
+  static nuvo::Bitmap Picture(int w, int h) {
+    nuvo::Bitmap image(w, h);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 7);
     return image;
   }

@@ -10,7 +10,7 @@
 
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/log.h"
-#include "engine/image/image.h"
+#include "engine/image/bitmap.h"
 
 namespace nuvo::testing_support {
 
@@ -46,8 +46,8 @@ class ErrorLines {
   int id_ = 0;
 };
 
-inline Image Checker(int w, int h) {
-  Image image(w, h);
+inline Bitmap Checker(int w, int h) {
+  Bitmap image(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = image.Pixel(x, y);

@@ -7,8 +7,8 @@
 namespace nuvo {
 namespace {
 
-Image Gradient(int w, int h) {
-  Image image(w, h);
+Bitmap Gradient(int w, int h) {
+  Bitmap image(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = image.Pixel(x, y);
@@ -23,7 +23,7 @@ Image Gradient(int w, int h) {
 
 // Encoding then decoding gives the same pixels, including alpha, and encoding is reproducible.
 TEST(PngCodec, RoundTrip) {
-  const Image source = Gradient(37, 19);
+  const Bitmap source = Gradient(37, 19);
   const auto png = PngCodec::Encode(source);
   ASSERT_TRUE(png);
   EXPECT_EQ(PngCodec::Encode(source), png);
@@ -63,7 +63,7 @@ TEST(PngCodec, RejectsBadInput) {
     EXPECT_FALSE(error.empty()) << "input " << i;
   }
   std::string error;
-  EXPECT_FALSE(PngCodec::Encode(Image{}, &error));
+  EXPECT_FALSE(PngCodec::Encode(Bitmap{}, &error));
   EXPECT_FALSE(error.empty());
 }
 

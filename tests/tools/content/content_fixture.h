@@ -45,7 +45,7 @@ class ContentToolTest : public ::testing::Test {
   }
 
   static std::string Png(int w, int h) {
-    nuvo::Image image(w, h);
+    nuvo::Bitmap image(w, h);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 7);
     const auto bytes = nuvo::PngCodec::Encode(image);
     return std::string(bytes->begin(), bytes->end());
