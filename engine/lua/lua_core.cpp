@@ -275,7 +275,6 @@ void LuaCore::InstallClass(const ClassInfo& info) {
   ClassTables& t = classes_[static_cast<std::size_t>(info.id)];
   if (t.metatableRef == LUA_NOREF) {
     lua_newtable(L);
-    t.metatable = lua_topointer(L, -1);
     t.metatableRef = NewInternalRef(L);
     // The class table: an existing table at the name is kept (it may hold nested classes).
     std::string_view last;

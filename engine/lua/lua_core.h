@@ -30,7 +30,6 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
   // The Lua objects one registered class uses in this environment.
   struct ClassTables {
     int metatableRef = LUA_NOREF;   // metatable of the class's handles
-    const void* metatable = nullptr;
     int methodsRef = LUA_NOREF;     // name -> method closure, bases included
     int propertiesRef = LUA_NOREF;  // name -> light userdata PropertyInfo*, bases included
     int hiddenRef = LUA_NOREF;      // name -> true for members kept out of reach
