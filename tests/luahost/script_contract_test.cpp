@@ -36,6 +36,7 @@ TEST_F(ScriptContractTest, MembersAreReachableByName) {
     lm:StopHotfix()
     assert(lm:GetLuaEnv() ~= nil)
     lm:ClearLuaAssetBundle()
+    for _, name in ipairs({'Init', 'InitLuaEnv', 'Restart'}) do assert(type(lm[name]) == 'function', name) end
     for _, private in ipairs({'LoadScript', 'ReadLuaFileContent', 'InitGameConfig', 'Dispose', 'LuaAssetBundle'}) do
       assert(not pcall(function() return lm[private] end), private)
     end
