@@ -37,8 +37,8 @@ class DialogsTest : public E2eTest {
   }
 };
 
-// Carrier data: D8 names the patch size; "确定" downloads it and reaches content B, "取消" quits at
-// once without fetching a single bundle.
+// Carrier data: D8 names the patch size while the bar stays at 0; "确定" downloads it and reaches
+// content B, "取消" quits at once without fetching a single bundle.
 TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   const std::vector<ListedFile> patch = content.Patch();
   ASSERT_LE(PatchKilobytes(patch), 1023);
@@ -50,6 +50,10 @@ TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   ASSERT_EQ(dialogs.size(), 1u) << ok.out;
   ExpectDialog(dialogs[0], hint, "确定");
   EXPECT_TRUE(ok.HasLog("[info] 不是wifi,提示下载大小"));
+  // The bar stays at 0 up to D8 (the screen prints the bar only when it moves).
+  EXPECT_NE(ok.out.find("获取版本文件\n[....................] 0%\n获取补丁列表\n更新资源文件\n== 提示 =="),
+            std::string::npos)
+      << ok.out;
   ASSERT_TRUE(ok.ReachedLogin()) << ok.Describe();
   EXPECT_EQ(ok.LoginFact("content"), "B");
   ExpectInstalled(content.b);

@@ -61,8 +61,8 @@ std::string ListName(const ContentBuild& build) { return Md5Hex(build.md5ListTex
 class StartupTest : public E2eTest {};
 
 // Patching off: nothing in the writable folder is opened, read or written (watched with inotify over a
-// full installation), nothing is asked of the server, and the scripts reach the login scene with the
-// permission version 0 and no current version.
+// full installation), nothing is asked of the server, the Lua environment is built twice, and the
+// scripts reach the login scene with the permission version 0 and no current version.
 TEST_F(StartupTest, PatchingOffTouchesNoFileAndPublishesNoVersion) {
   fs::create_directories(Installed());
   fs::copy(content.package / "AssetBundles", Installed(), fs::copy_options::recursive);
@@ -80,6 +80,9 @@ TEST_F(StartupTest, PatchingOffTouchesNoFileAndPublishesNoVersion) {
   EXPECT_EQ(run.LoginFact("LOCAL_VERSION"), "4");
   EXPECT_EQ(run.LoginFact("HOTUPDATE_DOWNLOAD_URL"), server.Url(kEndpointPath));
   EXPECT_EQ(run.CountLogStartingWith("[info] Init Lua Assetbundle"), 0);
+  // The environment is built twice, by the start routine and by the hand-over's restart.
+  EXPECT_EQ(run.CountLog("[info] HotfixMain.Start: sample game A"), 2) << run.Describe();
+  EXPECT_EQ(run.CountLog("[info] HotfixMain.Stop"), 1);
   EXPECT_TRUE(run.Dialogs().empty()) << run.out;
 }
 
