@@ -7,6 +7,7 @@
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/test_certificates.h"
 
 namespace holdfasts::e2e {
 namespace {
@@ -183,43 +184,57 @@ TEST_F(StartupTest, PatchOnWifiInstallsContentB) {
 }
 
 // The demo's road with the real holdfasts-server answering the endpoint and serving the published
-// tree: the patch installs content B; on the second start the server's access log shows the
-// endpoint request only.
+// tree, over HTTP and over HTTPS (a generated CA handed to the runner with --ca-file): the patch
+// installs content B; on the second start the server's access log shows the endpoint request only.
 TEST_F(StartupTest, RealServerServesThePatch) {
-  const fs::path cdn = dir / "cdn";
-  fs::create_directories(cdn);
-  holdfasts::test::ChildProcess real({ServerExe(), "--cdn", cdn.string(), "--static", "--listen", "127.0.0.1:0",
-                                      "--port-file", (dir / "port").string()},
-                                     dir / "server.out", dir / "server.err");
-  ASSERT_TRUE(holdfasts::test::WaitForFile(dir / "port")) << ReadFile(dir / "server.err");
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(dir / "port")));
-  const fs::path out = dir / "out-b";
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{ContentToolExe(), "build", content.contentB.string(), out.string(), "--version",
-                                 "1.0.1", "--ab-url", base},
-        std::vector<std::string>{ContentToolExe(), "publish", out.string(), cdn.string(), "--platform", kPlatform}}) {
-    const ToolRun tool = RunTool(command, dir.Path());
-    ASSERT_EQ(tool.exitCode, 0) << tool.out << tool.err;
+  for (const bool tls : {false, true}) {
+    const std::string scheme = tls ? "https" : "http";
+    SCOPED_TRACE(scheme);
+    const fs::path work = dir / scheme;
+    const fs::path cdn = work / "cdn";
+    fs::create_directories(cdn);
+    data = work / "data";
+    std::vector<std::string> serverArgs = {ServerExe(), "--cdn", cdn.string(), "--static", "--listen", "127.0.0.1:0",
+                                           "--port-file", (work / "port").string()};
+    std::vector<std::string> hostArgs;
+    if (tls) {
+      const auto certificates = holdfasts::test::TestCertificates::Generate(work);
+      serverArgs.insert(serverArgs.end(), {"--tls-cert", certificates.certFile.string(), "--tls-key",
+                                           certificates.keyFile.string()});
+      hostArgs = {"--ca-file", certificates.caFile.string()};
+    }
+    holdfasts::test::ChildProcess real(serverArgs, work / "server.out", work / "server.err");
+    ASSERT_TRUE(holdfasts::test::WaitForFile(work / "port")) << ReadFile(work / "server.err");
+    const std::string base = scheme + "://127.0.0.1:" + std::to_string(std::stoi(ReadFile(work / "port")));
+    hostArgs.insert(hostArgs.end(), {"--server", base});
+    const fs::path out = work / "out-b";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{ContentToolExe(), "build", content.contentB.string(), out.string(), "--version",
+                                   "1.0.1", "--ab-url", base},
+          std::vector<std::string>{ContentToolExe(), "publish", out.string(), cdn.string(), "--platform", kPlatform}}) {
+      const ToolRun tool = RunTool(command, work);
+      ASSERT_EQ(tool.exitCode, 0) << tool.out << tool.err;
+    }
+    const ContentBuild published = ContentBuild::Read(out / "AssetBundles");
+
+    const HostRun run = RunHost(hostArgs);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe() << ReadFile(work / "server.out");
+    ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
+    EXPECT_EQ(run.LoginFact("content"), "B");
+    EXPECT_EQ(run.LoginFact("HOTUPDATE_DOWNLOAD_URL"), base + kEndpointPath);
+    ExpectInstalled(published);
+    const std::string firstLog = ReadFile(work / "server.out");
+    EXPECT_NE(firstLog.find(published.versionName), std::string::npos) << firstLog;
+
+    const HostRun again = RunHost(hostArgs);
+    ASSERT_EQ(again.exitCode, 0) << again.Describe();
+    EXPECT_EQ(again.LoginFact("content"), "B");
+    const std::string secondLog = ReadFile(work / "server.out").substr(firstLog.size());
+    EXPECT_NE(secondLog.find("\"POST /service/newGameVersion/getNewVersion HTTP/1.1\" 200"), std::string::npos)
+        << secondLog;
+    EXPECT_EQ(secondLog.find("GET "), std::string::npos) << secondLog;
+    EXPECT_EQ(real.Terminate(5s), 0);
   }
-  const ContentBuild published = ContentBuild::Read(out / "AssetBundles");
-
-  const HostRun run = RunHost({"--server", base});
-  ASSERT_EQ(run.exitCode, 0) << run.Describe() << ReadFile(dir / "server.out");
-  ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
-  EXPECT_EQ(run.LoginFact("content"), "B");
-  EXPECT_EQ(run.LoginFact("HOTUPDATE_DOWNLOAD_URL"), base + kEndpointPath);
-  ExpectInstalled(published);
-  const std::string firstLog = ReadFile(dir / "server.out");
-  EXPECT_NE(firstLog.find(published.versionName), std::string::npos) << firstLog;
-
-  const HostRun again = RunHost({"--server", base});
-  ASSERT_EQ(again.exitCode, 0) << again.Describe();
-  EXPECT_EQ(again.LoginFact("content"), "B");
-  const std::string secondLog = ReadFile(dir / "server.out").substr(firstLog.size());
-  EXPECT_NE(secondLog.find("\"POST /service/newGameVersion/getNewVersion HTTP/1.1\" 200"), std::string::npos)
-      << secondLog;
-  EXPECT_EQ(secondLog.find("GET "), std::string::npos) << secondLog;
-  EXPECT_EQ(real.Terminate(5s), 0);
 }
 
 }  // namespace
