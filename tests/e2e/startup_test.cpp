@@ -3,7 +3,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/loopback.h"
