@@ -5,7 +5,6 @@
 
 
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/support/loopback.h"
 #include "tests/support/test_certificates.h"
 
 namespace holdfasts::e2e {
