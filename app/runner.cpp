@@ -16,7 +16,12 @@
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "engine/ui/ui_component_types.h"
+#include "framework/game_config.h"
+#include "launcher/launch.h"
+#include "launcher/launch_lua.h"
+#include "luahost/script_api.h"
 #include "launcher/launcher_component_types.h"
+#include "luahost/luahost_component_types.h"
 
 namespace holdfasts {
 namespace {
@@ -81,6 +86,9 @@ bool Runner::Prepare(const RunnerOptions& options) {
     nuvo::Http::SetCaFile(options.caFile);
   }
 
+  Zel_Framework::GameConfig::EnablePatch = options.patch;
+  if (!options.server.empty()) Launch::SetServerBaseUrl(options.server);
+
   nuvo::RuntimePlatform platform = nuvo::RuntimePlatform::Android;
   nuvo::Application::ParsePlatform(options.platform, platform);
   nuvo::Application::SetPlatform(platform);
@@ -109,6 +117,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
   RegisterLauncherComponentTypes();
+  RegisterLuaHostComponentTypes();
+  ScriptApi::AddRegistrar(&RegisterLaunchLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });

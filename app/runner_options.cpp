@@ -26,6 +26,8 @@ constexpr Flag kFlags[] = {
     {"--platform", "NAME", "platform the host reports: Android (default), iOS, or a player name such as LinuxPlayer"},
     {"--network", "wifi|carrier|none", "what network reachability reports (default wifi)"},
     {"--scene", "NAME", "first scene (default: the splash scene)"},
+    {"--server", "URL", "update server base address; the version endpoint path is appended"},
+    {"--patch", "on|off", "hot update on (default, as shipped) or off"},
     {"--until-scene", "NAME", "exit 0 a few frames after this scene has loaded"},
     {"--frames", "N", "exit 0 after N frames"},
     {"--timeout", "SECONDS", "exit 3 when this much time has passed"},
@@ -82,6 +84,15 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("expects a whole number of frames per second");
   } else if (flag == "--log") {
     o.logFile = value;
+  } else if (flag == "--server") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) return bad("expects an http:// or https:// address");
+    for (unsigned char c : value)
+      if (c <= ' ' || c == 0x7f) return bad("the address holds a blank or a control character");
+    o.server = value;
+  } else if (flag == "--patch") {
+    // "on"/"off" on the command line; a settings file may say true/false.
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use on or off");
+    o.patch = value == "on" || value == "true";
   } else if (flag == "--ca-file") {
     o.caFile = value;
   } else if (flag == "--answer") {

@@ -20,6 +20,8 @@ struct RunnerOptions {
   int fps = 0;
   std::string logFile;
   bool quiet = false;      // no log lines on the console
+  std::string server;      // update server base address (empty: the built-in default)
+  bool patch = true;       // hot update on (as shipped) or off
   std::string caFile;      // certificate authorities to trust instead of the system's (tests)
   std::string answer;      // how dialogs are answered without a terminal: cancel | ok | ok:N (empty: cancel)
 };

@@ -17,6 +17,11 @@ namespace holdfasts::testing {
 
 // Stands in for the launcher: the scene "Launch" only needs the type name to exist.
 class StubLaunch : public nuvo::Behaviour {};
+// Stands in for the Lua-scripted component of the login scene (its script needs a Lua host).
+class StubLuaBehaviour : public nuvo::Behaviour {
+ public:
+  std::string luaScriptPath;
+};
 
 class BuiltinSceneTest : public nuvo::testing::EngineTest {
  protected:
@@ -26,6 +31,10 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
     nuvo::RegisterMediaComponentTypes();
     RegisterLauncherComponentTypes();
     nuvo::ComponentTypes::Register<StubLaunch>("Launch");
+    nuvo::ComponentTypes::Register<StubLuaBehaviour>(
+        "LuaBehaviour", [](StubLuaBehaviour& b, const nlohmann::json& f, const nuvo::ObjectResolver&) {
+          b.luaScriptPath = f.value("luaScriptPath", "");
+        });
     for (const char* name : {"SplashScene", "Launch", "LogInScene"}) scenes[name] = ReadScene(name);
   }
 

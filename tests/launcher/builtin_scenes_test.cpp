@@ -52,6 +52,9 @@ TEST_F(BuiltinScenesTest, ScenesCarryWhatTheirComponentsNeed) {
 
   ASSERT_TRUE(SceneManager::Get().LoadSceneNow("LogInScene"));
   EXPECT_NE(GameObject::Find("LogInScene/Title")->GetComponent<nuvo::Text>(), nullptr);
+  auto* view = GameObject::Find("LoginView")->GetComponent<holdfasts::testing::StubLuaBehaviour>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->luaScriptPath, "UI.LoginView");
 }
 
 // A bad clip length in a document is refused with a clear error and the scene is not loaded.
