@@ -12,15 +12,9 @@ namespace Zel_Framework {
 
 void RegisterResourceManagerLua(nuvo::LuaEnv&) {
   static const bool registered = [] {
-    using nuvo::lua_detail::ClassSlot;
     nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
     // The nearest base the platform registrations offer (a component's name, object, ...).
-    if (ClassSlot<nuvo::Behaviour>() != nullptr)
-      cls.Base<nuvo::Behaviour>();
-    else if (ClassSlot<nuvo::Component>() != nullptr)
-      cls.Base<nuvo::Component>();
-    else if (ClassSlot<nuvo::Object>() != nullptr)
-      cls.Base<nuvo::Object>();
+    cls.NearestRegisteredBase<nuvo::Behaviour, nuvo::Component, nuvo::Object>();
 
     // Scripts hold bundles by shared handles (a bundle download gives one); the cache shares
     // them and unloads them for every holder when it lets them go.

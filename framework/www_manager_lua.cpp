@@ -43,19 +43,13 @@ void RegisterHttpRequest() {
 
 void RegisterWWWManagerLua(nuvo::LuaEnv&) {
   static const bool registered = [] {
-    using nuvo::lua_detail::ClassSlot;
     nuvo::LuaEnum<DownloadStatus>("Zel_Framework.DownloadStatus")
         .Value("Done", DownloadStatus::Done)
         .Value("Failed", DownloadStatus::Failed);
     RegisterHttpRequest();
 
     nuvo::LuaClass<WWWManager> cls("Zel_Framework.WWWManager");
-    if (ClassSlot<nuvo::Behaviour>() != nullptr)
-      cls.Base<nuvo::Behaviour>();
-    else if (ClassSlot<nuvo::Component>() != nullptr)
-      cls.Base<nuvo::Component>();
-    else if (ClassSlot<nuvo::Object>() != nullptr)
-      cls.Base<nuvo::Object>();
+    cls.NearestRegisteredBase<nuvo::Behaviour, nuvo::Component, nuvo::Object>();
 
     // Callbacks and delays may be left out or nil, as the host's own callers may leave them out.
     // A script receives the finished request as a shared handle: it stays valid as long as the

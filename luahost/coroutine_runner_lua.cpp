@@ -8,7 +8,7 @@
 void RegisterCoroutineRunnerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<Coroutine_Runner> cls("Coroutine_Runner");
-    if (nuvo::lua_detail::ClassSlot<nuvo::Behaviour>() != nullptr) cls.Base<nuvo::Behaviour>();
+    cls.NearestRegisteredBase<nuvo::Behaviour>();
     cls.Method("YieldAndCallback", &Coroutine_Runner::YieldAndCallback);
     return true;
   }();

@@ -20,7 +20,7 @@ void RegisterLuaBehaviourLua() {
         .Field("value", &InjectionFloat::value);
 
     nuvo::LuaClass<LuaBehaviour> cls("LuaBehaviour");
-    if (nuvo::lua_detail::ClassSlot<nuvo::Behaviour>() != nullptr) cls.Base<nuvo::Behaviour>();
+    cls.NearestRegisteredBase<nuvo::Behaviour>();
     cls.Method("GetLuaObj", &LuaBehaviour::GetLuaObj)
         .Method("SetLuaObj", &LuaBehaviour::SetLuaObj)
         .Field("luaScriptPath", &LuaBehaviour::luaScriptPath)

@@ -15,7 +15,7 @@ namespace Zel_Framework {
 void RegisterLumoManagerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<LumoManager> cls("Zel_Framework.LumoManager");
-    if (nuvo::lua_detail::ClassSlot<nuvo::Behaviour>() != nullptr) cls.Base<nuvo::Behaviour>();
+    cls.NearestRegisteredBase<nuvo::Behaviour>();
     cls.StaticProperty("Instance", &LumoManager::Instance)
         .Method("Init", &LumoManager::Init)
         .Method("ClearLuaAssetBundle", &LumoManager::ClearLuaAssetBundle)

@@ -55,6 +55,18 @@ class LuaClass {
     return Changed();
   }
 
+  // The first of the listed bases that is registered becomes the base (registrations that may run
+  // in a setup without every engine type, as small tests do); none registered: no base.
+  template <class B, class... Rest>
+  LuaClass& NearestRegisteredBase() {
+    if (lua_detail::ClassSlot<B>() != nullptr) return Base<B>();
+    if constexpr (sizeof...(Rest) > 0) {
+      return NearestRegisteredBase<Rest...>();
+    } else {
+      return *this;
+    }
+  }
+
   // An instance method: a member function pointer, or a function object taking the object
   // first (T&, const T&, T* or const T*).
   template <class F>
