@@ -16,6 +16,8 @@
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "engine/ui/ui_component_types.h"
+#include "engine/core/settings.h"
+#include "framework/build_config.h"
 #include "framework/game_config.h"
 #include "launcher/launch.h"
 #include "launcher/launch_lua.h"
@@ -87,6 +89,10 @@ bool Runner::Prepare(const RunnerOptions& options) {
   }
 
   Zel_Framework::GameConfig::EnablePatch = options.patch;
+  // The share page and CDN base addresses of the build are settings too.
+  const nuvo::Settings& settings = nuvo::Settings::Get();
+  if (settings.Has("app_url")) Zel_Framework::BuildConfig::SetAppUrl(settings.Text("app_url"));
+  if (settings.Has("ab_url")) Zel_Framework::BuildConfig::SetAbUrl(settings.Text("ab_url"));
   if (!options.server.empty()) Launch::SetServerBaseUrl(options.server);
 
   nuvo::RuntimePlatform platform = nuvo::RuntimePlatform::Android;
