@@ -217,9 +217,11 @@ void FakeUpdateServer::Answer(const httplib::Request& req, httplib::Response& re
   const std::string name = req.path.starts_with(prefix) ? req.path.substr(prefix.size()) : std::string();
   const int seen = ++counts_[name.empty() ? req.path : name];
   changed_.notify_all();
-  const auto rule = rules_.find(name);
+  auto rule = rules_.find(name);
   if (rule != rules_.end() && rule->second.hold) {
     changed_.wait_for(lock, 20s, [this] { return released_; });
+    // The rules may have been replaced (the next test's Reset) while this answer was held.
+    rule = rules_.find(name);
   }
   if (rule != rules_.end() && (rule->second.failures < 0 || seen <= rule->second.failures)) {
     res.status = rule->second.status;

@@ -206,9 +206,10 @@ TEST_F(LuaBehaviourTest, BrokenScriptsFailTheirCallbacks) {
   EXPECT_FALSE(syntax->ScriptEnv().Empty());
   Frames(3);
   EXPECT_EQ(Failures().size(), destroyed + 1);  // no function was fetched
+  nuvo::Ref<LuaBehaviour> syntaxRef(syntax);
   nuvo::Destroy(syntax->GetGameObject());
   Frames(1);
-  EXPECT_FALSE(syntax->HoldsScriptValues());
+  EXPECT_FALSE(syntaxRef);  // gone, and with it every script value it held: the disposal below succeeds
   nuvo::Ref<nuvo::LuaEnv> old(Lumo()->GetLuaEnv());
   Lumo()->Restart();
   EXPECT_FALSE(old);
