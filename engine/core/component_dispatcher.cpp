@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
+#include "engine/core/traced_error.h"
 
 namespace nuvo {
 namespace {
@@ -18,7 +19,7 @@ void SafeCall(Component& c, const char* callback, F&& f) {
     f();
   } catch (const std::exception& e) {
     const GameObject* go = c.GetGameObject();
-    Log::Exception(e.what(), std::string(callback) + " of a component on '" + (go ? go->Name() : "?") + "'");
+    Log::Exception(e.what(), TraceOf(e, std::string(callback) + " of a component on '" + (go ? go->Name() : "?") + "'"));
   } catch (...) {
     Log::Exception("unknown failure", std::string(callback));
   }

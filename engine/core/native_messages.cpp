@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/traced_error.h"
 
 namespace nuvo {
 namespace {
@@ -38,7 +39,7 @@ void DeliverOne(const Message& m) {
     try {
       (*handler)(m.text);
     } catch (const std::exception& e) {
-      Log::Exception(e.what(), "in native message " + m.method + " to '" + m.object + "'");
+      Log::Exception(e.what(), TraceOf(e, "in native message " + m.method + " to '" + m.object + "'"));
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/traced_error.h"
 
 namespace nuvo {
 
@@ -62,7 +63,7 @@ void RoutineScheduler::Resume(RoutineState& r) {
   try {
     more = r.source_->MoveNext();
   } catch (const std::exception& e) {
-    Log::Exception(e.what(), "in step routine '" + r.name_ + "'");
+    Log::Exception(e.what(), TraceOf(e, "in step routine '" + r.name_ + "'"));
   } catch (...) {
     Log::Exception("unknown failure", "in step routine '" + r.name_ + "'");
   }

@@ -5,9 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/traced_error.h"
+
 namespace nuvo {
 
-class LuaError : public std::runtime_error {
+class LuaError : public std::runtime_error, public TracedError {
  public:
   explicit LuaError(const std::string& message, std::string traceback = {});
 
@@ -15,6 +17,7 @@ class LuaError : public std::runtime_error {
   const char* Message() const noexcept { return what(); }
   // "stack traceback:\n\t..." for errors raised while running; empty for load errors.
   const std::string& Traceback() const noexcept { return traceback_; }
+  const std::string& Trace() const noexcept override { return traceback_; }
 
  private:
   std::string traceback_;

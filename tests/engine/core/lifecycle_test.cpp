@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "engine/core/component_types.h"
+#include "engine/core/traced_error.h"
 
 #include "engine/core/behaviour.h"
 #include "engine/core/frame_loop.h"
@@ -33,6 +34,21 @@ class Recorder : public Behaviour {
 class Thrower : public Behaviour {
  public:
   void Update() override { throw std::runtime_error("update failed"); }
+};
+
+// A failure that knows where it was raised, as a script error does.
+class ScriptLikeError : public std::runtime_error, public TracedError {
+ public:
+  ScriptLikeError() : std::runtime_error("chunk:3: boom") {}
+  const std::string& Trace() const noexcept override { return trace_; }
+
+ private:
+  std::string trace_ = "stack traceback:\n\tchunk:3: in function 'Update'";
+};
+
+class TracedThrower : public Behaviour {
+ public:
+  void Start() override { throw ScriptLikeError(); }
 };
 
 class LifecycleTest : public EngineTest {
@@ -90,6 +106,18 @@ TEST_F(LifecycleTest, FailingCallbackIsLoggedAndOthersRun) {
   FrameLoop::RunFrame();
   EXPECT_EQ(CountLines(LogType::Exception), 2);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "good.Update"), 2);
+}
+
+// A failure carrying its own trace is logged with that trace and the callback it came from.
+TEST_F(LifecycleTest, FailureTraceIsLogged) {
+  std::string trace;
+  const int id = Log::AddReceiver([&](const std::string&, const std::string& t, LogType type) {
+    if (type == LogType::Exception) trace = t;
+  });
+  GameObject::Create("scripted")->AddComponent<TracedThrower>();
+  FrameLoop::RunFrame();
+  Log::RemoveReceiver(id);
+  EXPECT_EQ(trace, "stack traceback:\n\tchunk:3: in function 'Update'\nStart of a component on 'scripted'");
 }
 
 // Pause and resume reach every awake component.
