@@ -11,7 +11,7 @@
 
 namespace Zel_Framework {
 
-void RegisterAssetBundleUtilityLua(nuvo::LuaEnv&) {
+void RegisterAssetBundleUtilityLua() {
   static const bool registered = [] {
     using Path = std::optional<std::string>;
     using U = AssetBundleUtility;

@@ -27,7 +27,7 @@ void RegisterAppVersion() {
 
 }  // namespace
 
-void RegisterDownloadVersionFileLua(nuvo::LuaEnv&) {
+void RegisterDownloadVersionFileLua() {
   static const bool registered = [] {
     nuvo::LuaEnum<VersionResType>("Zel_Framework.VersionResType")
         .Value("DownloadFail", VersionResType::DownloadFail)

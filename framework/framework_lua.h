@@ -4,29 +4,25 @@
 // created later, sees the registration. Register the platform types (Object, Component,
 // Behaviour, AssetBundle, ...) first, so that these classes are linked to their bases.
 
-namespace nuvo {
-class LuaEnv;
-}
-
 namespace Zel_Framework {
 
 // Zel_Framework.ResourceManager.
-void RegisterResourceManagerLua(nuvo::LuaEnv& env);
+void RegisterResourceManagerLua();
 // Zel_Framework.Manifest, with the Hash128 and AssetBundleManifest values it hands out.
-void RegisterManifestLua(nuvo::LuaEnv& env);
+void RegisterManifestLua();
 // GameUtility (no namespace, as scripts name it).
-void RegisterGameUtilityLua(nuvo::LuaEnv& env);
+void RegisterGameUtilityLua();
 // Zel_Framework.AssetBundleUtility.
-void RegisterAssetBundleUtilityLua(nuvo::LuaEnv& env);
+void RegisterAssetBundleUtilityLua();
 // Zel_Framework.GameConfig.
-void RegisterGameConfigLua(nuvo::LuaEnv& env);
+void RegisterGameConfigLua();
 // Zel_Framework.WWWManager and the enumeration Zel_Framework.DownloadStatus (and HttpRequest, the
 // finished request its downloads hand out, when the platform types did not register it).
-void RegisterWWWManagerLua(nuvo::LuaEnv& env);
+void RegisterWWWManagerLua();
 // Zel_Framework.DownloadVersionFile (statics), the enumeration Zel_Framework.VersionResType and
 // the record Zel_Framework.AppVersion (unless registered already).
-void RegisterDownloadVersionFileLua(nuvo::LuaEnv& env);
+void RegisterDownloadVersionFileLua();
 // Zel_Framework.MD5Data with its fields.
-void RegisterMD5DataLua(nuvo::LuaEnv& env);
+void RegisterMD5DataLua();
 
 }  // namespace Zel_Framework

@@ -10,7 +10,7 @@
 
 namespace Zel_Framework {
 
-void RegisterGameConfigLua(nuvo::LuaEnv&) {
+void RegisterGameConfigLua() {
   static const bool registered = [] {
     nuvo::LuaClass<GameConfig>("Zel_Framework.GameConfig")
         .StaticMethod("GetCsVersion", &GameConfig::GetCsVersion)

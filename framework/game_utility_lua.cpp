@@ -12,7 +12,7 @@
 
 namespace Zel_Framework {
 
-void RegisterGameUtilityLua(nuvo::LuaEnv&) {
+void RegisterGameUtilityLua() {
   static const bool registered = [] {
     using G = GameUtility;
     using Texts = std::vector<std::string>;

@@ -37,7 +37,7 @@ void RegisterAssetBundleManifest() {
 
 }  // namespace
 
-void RegisterManifestLua(nuvo::LuaEnv&) {
+void RegisterManifestLua() {
   static const bool registered = [] {
     RegisterHash128();
     RegisterAssetBundleManifest();

@@ -7,7 +7,7 @@
 
 namespace Zel_Framework {
 
-void RegisterMD5DataLua(nuvo::LuaEnv&) {
+void RegisterMD5DataLua() {
   static const bool registered = [] {
     nuvo::LuaClass<MD5Data>("Zel_Framework.MD5Data")
         .Field("name", &MD5Data::name)

@@ -10,7 +10,7 @@
 
 namespace Zel_Framework {
 
-void RegisterResourceManagerLua(nuvo::LuaEnv&) {
+void RegisterResourceManagerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
     // The nearest base the platform registrations offer (a component's name, object, ...).

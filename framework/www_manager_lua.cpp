@@ -41,7 +41,7 @@ void RegisterHttpRequest() {
 
 }  // namespace
 
-void RegisterWWWManagerLua(nuvo::LuaEnv&) {
+void RegisterWWWManagerLua() {
   static const bool registered = [] {
     nuvo::LuaEnum<DownloadStatus>("Zel_Framework.DownloadStatus")
         .Value("Done", DownloadStatus::Done)

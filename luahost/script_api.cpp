@@ -24,17 +24,14 @@ ApiState& State() {
 }
 
 void RegisterFramework() {
-  // The framework's registrations take an environment but register process-wide; a scratch
-  // environment serves them, so that they run before the first real one exists.
-  nuvo::LuaEnv scratch;
-  Zel_Framework::RegisterResourceManagerLua(scratch);
-  Zel_Framework::RegisterManifestLua(scratch);
-  Zel_Framework::RegisterGameUtilityLua(scratch);
-  Zel_Framework::RegisterAssetBundleUtilityLua(scratch);
-  Zel_Framework::RegisterGameConfigLua(scratch);
-  Zel_Framework::RegisterWWWManagerLua(scratch);
-  Zel_Framework::RegisterDownloadVersionFileLua(scratch);
-  Zel_Framework::RegisterMD5DataLua(scratch);
+  Zel_Framework::RegisterResourceManagerLua();
+  Zel_Framework::RegisterManifestLua();
+  Zel_Framework::RegisterGameUtilityLua();
+  Zel_Framework::RegisterAssetBundleUtilityLua();
+  Zel_Framework::RegisterGameConfigLua();
+  Zel_Framework::RegisterWWWManagerLua();
+  Zel_Framework::RegisterDownloadVersionFileLua();
+  Zel_Framework::RegisterMD5DataLua();
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
     server.Start();
     RegisterPlatformStandIns();
     env = std::make_unique<nuvo::LuaEnv>();
-    RegisterWWWManagerLua(*env);
-    RegisterDownloadVersionFileLua(*env);
-    RegisterMD5DataLua(*env);
-    RegisterWWWManagerLua(*env);  // a second call changes nothing
+    RegisterWWWManagerLua();
+    RegisterDownloadVersionFileLua();
+    RegisterMD5DataLua();
+    RegisterWWWManagerLua();  // a second call changes nothing
     env->Global().Set("BASE", server.Url());
   }
   void TearDown() override {

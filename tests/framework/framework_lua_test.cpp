@@ -44,13 +44,13 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
     ResourcesTest::SetUp();
     RegisterPlatformStandIns();
     env = std::make_unique<nuvo::LuaEnv>();
-    Zel_Framework::RegisterResourceManagerLua(*env);
-    Zel_Framework::RegisterManifestLua(*env);
-    Zel_Framework::RegisterGameUtilityLua(*env);
-    Zel_Framework::RegisterAssetBundleUtilityLua(*env);
-    Zel_Framework::RegisterGameConfigLua(*env);
+    Zel_Framework::RegisterResourceManagerLua();
+    Zel_Framework::RegisterManifestLua();
+    Zel_Framework::RegisterGameUtilityLua();
+    Zel_Framework::RegisterAssetBundleUtilityLua();
+    Zel_Framework::RegisterGameConfigLua();
     // Registering again changes nothing (no doubled overloads).
-    Zel_Framework::RegisterGameUtilityLua(*env);
+    Zel_Framework::RegisterGameUtilityLua();
     env->Global().Set("TEMP", dir.Path());
   }
   void TearDown() override {
