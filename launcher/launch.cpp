@@ -109,6 +109,14 @@ nuvo::Routine Launch::StartUp() {
   const std::optional<std::string> platform = AssetBundleUtility::GetPlatformName(nuvo::Application::Platform());
   currentPlatform = platform.value_or("");
   nuvo::Log::Info(currentPlatform);
+  if (!GameConfig::EnablePatch) {
+    // Without patching no update address is built, so any platform can hand over.
+    JumpLoginScene();
+    co_return;
+  }
+  // Its dialog stays: the update phases would only fail on the missing scripts and put a retry
+  // dialog in its place.
+  if (!luaBundleLoaded_) co_return;
   if (!platform) {
     // No platform name means no addresses to update from: say so instead of stopping silently.
     const std::string name = nuvo::Application::PlatformName(nuvo::Application::Platform());
@@ -117,11 +125,7 @@ nuvo::Routine Launch::StartUp() {
                                [this] { QuitGame(); });
     co_return;
   }
-  if (GameConfig::EnablePatch) {
-    CheckExtractResource();
-  } else {
-    JumpLoginScene();
-  }
+  CheckExtractResource();
 }
 
 void Launch::SetLocalVersionExist() {
@@ -182,6 +186,7 @@ void Launch::OnLoadLuaAssetBundle() {
                                [this] { QuitGame(); });
     return;
   }
+  luaBundleLoaded_ = true;
   try {
     ResourceManager::Instance()->AddAssetBundle(std::move(bundle));
   } catch (const std::exception& e) {

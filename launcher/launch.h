@@ -115,4 +115,7 @@ class Launch : public nuvo::Behaviour {
 
   // Failure dialogs: title "提示", "取消" quits, "确定" runs `retry`.
   void ShowFailure(const std::string& message, std::function<void()> retry);
+
+  // Whether the start routine loaded the scripts asset bundle from its file.
+  bool luaBundleLoaded_ = false;
 };
