@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The real `holdfasts` process from its start to the scene "LogInScene", on a later run with nothing to
+# patch and 1,000 bundles in the MD5 list, against `holdfasts-server --static` on a free loopback port.
+#
+# The sample game in content/ plus 995 small top-level files (each its own bundle) is built with
+# `holdfasts-content` (config, ui, ui/login, gamescripts, assetsmap_bytes and the 995: 1,000 bundle
+# lines) and published; a first run installs it; then seven later runs are timed. The runner's log
+# lines on standard error are stamped as they arrive (the log itself has no time stamps), which splits
+# each run into P1 preparation (process start to "Download Version file", the engine's and the Lua
+# environment's start-up included), P3 version check (to the local version name, logged just before
+# the check reports), P7 preload (to the entry module's "HotfixMain.Stop" of the hand-over's restart)
+# and P8 hand-over (to "Scene loaded: LogInScene"). bench_launcher measures the same in-process.
+# Last, when /dev/shm is a tmpfs, bench_launcher's uncapped patch runs once more with its writable
+# folder there: each downloaded file's flush to disk (the same on both sides of the comparison, and
+# noisy on a busy disk) drops out, leaving the launcher's own cost per file.
+# $1 is the build folder (release).
+set -euo pipefail
+build=$(cd "${1:-build/release}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host="$build/app/holdfasts"
+tool="$build/tools/content/holdfasts-content"
+serverexe="$build/tools/server/holdfasts-server"
+for exe in "$host" "$tool" "$serverexe"; do
+  [[ -x "$exe" ]] || { echo "startup_phases.sh: $exe is missing (build the release preset)" >&2; exit 1; }
+done
+command -v python3 > /dev/null || { echo "startup_phases.sh: python3 is needed to stamp the log lines" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-launcher-XXXXXX")
+server_pid=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Content: the sample game and 995 top-level files of 200 bytes.
+cp -r "$root/content" "$work/src"
+printf -v pad '%*s' 190 ''
+for ((i = 0; i < 995; i++)); do
+  printf -v name 'd%04d.txt' "$i"
+  printf 'data %04d%s\n' "$i" "$pad" > "$work/src/$name"
+done
+
+mkdir -p "$work/cdn"
+"$serverexe" --cdn "$work/cdn" --static --listen 127.0.0.1:0 --port-file "$work/port" > "$work/server.log" 2>&1 &
+server_pid=$!
+for ((i = 0; i < 200; i++)); do [[ -s "$work/port" ]] && break; sleep 0.05; done
+[[ -s "$work/port" ]] || { echo "startup_phases.sh: holdfasts-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+base="http://127.0.0.1:$(cat "$work/port")"
+
+"$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
+"$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
+bundles=$(grep -c '\.assetbundle|' "$work/pkg/AssetBundles/MD5File.bytes")
+
+args=(--package "$work/pkg" --data "$work/data" --server "$base" --scene Launch --until-scene LogInScene --timeout 120)
+# First run: unpacks the 1,000 bundles into the writable folder.
+"$host" "${args[@]}" --quiet > /dev/null || { echo "startup_phases.sh: the first run failed" >&2; exit 1; }
+
+python3 - "$work/pkg/AssetBundles/version.txt" "$bundles" "$host" "${args[@]}" << 'PY'
+import hashlib, statistics, subprocess, sys, time
+
+version_file, bundles, argv = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+local_name = hashlib.md5(open(version_file, "rb").read()).hexdigest() + "!version.txt"
+marks = {"lua": "[info] Init Lua Assetbundle True", "p3": "[info] Download Version file", "p7": "[info] " + local_name,
+         "p8": "[info] HotfixMain.Stop", "end": "[info] Scene loaded: LogInScene"}
+
+def run():
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seen = {}
+    for raw in proc.stderr:
+        now = time.perf_counter()
+        line = raw.decode("utf-8", "replace").rstrip("\n")
+        for key, text in marks.items():
+            if line == text:
+                seen[key] = now  # the last one: the version name is logged twice in a row
+    code = proc.wait()
+    exit_time = time.perf_counter()
+    missing = [k for k in marks if k not in seen]
+    if code != 0 or missing:
+        sys.exit(f"startup_phases.sh: a later run failed (exit {code}, no {missing})")
+    return {"lua": seen["lua"] - start, "p1": seen["p3"] - start, "p3": seen["p7"] - seen["p3"], "p7": seen["p8"] - seen["p7"],
+            "p8": seen["end"] - seen["p8"], "total": seen["end"] - start, "exit": exit_time - start}
+
+run()  # warm-up
+runs = [run() for _ in range(7)]
+med = {k: statistics.median(r[k] for r in runs) * 1000 for k in runs[0]}
+print(f"holdfasts process, later run with nothing to patch, {bundles} bundles in the MD5 list (median of 7 runs)")
+print(f"  process start -> LogInScene   {med['total']:8.1f} ms   (process exit {med['exit']:.1f} ms)")
+for key, name in (("p1", "P1 preparation"), ("p3", "P3 version check"), ("p7", "P7 preload"), ("p8", "P8 hand-over")):
+    print(f"  {name:28s} {med[key]:8.1f} ms  {100 * med[key] / med['total']:5.1f}%")
+    if key == "p1":
+        print(f"    of which to the launcher's first resume (\"Init Lua Assetbundle\") {med['lua']:.1f} ms")
+PY
+
+bench="$build/bench/bench_launcher"
+if [[ -x "$bench" && -d /dev/shm && -w /dev/shm ]]; then
+  echo "bench_launcher patch with the writable folder on tmpfs (/dev/shm):"
+  TMPDIR=/dev/shm "$bench" patch --fps 0 --runs 5
+fi
