@@ -299,11 +299,13 @@ nuvo::Routine Launch::OnExtractResource() {
     fail(GameConfig::MD5FileName);
     co_return;
   }
-  const std::optional<std::vector<std::string>> lines = GameUtility::SafeReadAllLines(md5Target);
+  std::optional<std::vector<std::string>> lines = GameUtility::SafeReadAllLines(md5Target);
   if (!lines) {
     fail(GameConfig::MD5FileName);
     co_return;
   }
+  // A blank line names no file (every reader of the list skips them); copying it would fail.
+  std::erase_if(*lines, [](const std::string& line) { return line.empty(); });
   const int count = static_cast<int>(lines->size());
   int copiedCount = 0;
   for (const std::string& line : *lines) {

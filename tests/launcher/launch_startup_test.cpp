@@ -45,6 +45,21 @@ TEST_F(LaunchStartupTest, FirstRunUnpacksWithProgressInThirds) {
   EXPECT_EQ(server.FileRequests(), 0);
 }
 
+// Blank lines in the packaged list name no file: they are skipped like every reader of the list
+// skips them, and the bar still ends at 100%.
+TEST_F(LaunchStartupTest, BlankLinesOfThePackagedListAreSkipped) {
+  const TestContent c = Three();
+  c.WriteTo(Packaged());
+  server.Publish(c);
+  TestContent::WriteBytes(Packaged("MD5File.bytes"), "\n" + c.Md5List() + "\r\n\n");
+  StartLauncher();
+  ASSERT_TRUE(RunUntil([&] { return AtLogin() || DialogShown(); })) << LogText();
+  ASSERT_TRUE(AtLogin()) << *Dialog();
+  EXPECT_EQ(LabelsDuring("正在初始化场景"), (std::vector<std::string>{"0%", "33%", "66%", "100%"}));
+  EXPECT_EQ(CountLogStartingWith("正在解包文件"), 3);
+  EXPECT_TRUE(dialogMessages.empty());
+}
+
 struct MissingCase {
   const char* name;
   const char* file;  // the packaged file that is missing
