@@ -185,6 +185,11 @@ void Http::StartCurl(HttpRequest& r) {
   r.easy_ = easy;
   curl_multi_add_handle(s.multi, easy);
   s.transfers.insert(&r);
+  // Get the transfer going now (connect, send) without waiting: otherwise a request made after this
+  // frame's pump is only sent by the next one and answered a frame later than needed. Completions are
+  // still picked up, and callbacks still run, only in Pump.
+  int running = 0;
+  curl_multi_perform(s.multi, &running);
 }
 
 void Http::Detach(HttpRequest& r) {
