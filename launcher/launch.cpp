@@ -288,7 +288,7 @@ nuvo::Routine Launch::OnExtractResource() {
   // never marked complete with files missing; the dialog offers the unpacking again.
   auto fail = [this](const std::string& what) {
     nuvo::Log::Error("Unpacking stopped: " + what);
-    ShowFailure("解包资源失败：" + what + "\n请检查存储空间后重试~",
+    ShowFailure("解包资源失败：" + what + "\n请检查存储空间后重试，仍失败请重新安装游戏~",
                 [this] { StartRoutine("OnExtractResource", OnExtractResource()); });
   };
 
