@@ -101,7 +101,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
 
   const fs::path exeDir(executableDir_);
   const std::string resources = options.resources.empty() ? (exeDir / "resources").string() : options.resources;
-  const std::string package = options.package.empty() ? (exeDir / "StreamingAssets").string() : options.package;
+  const std::string package = options.package.empty() ? (exeDir / "PackagedData").string() : options.package;
   const std::string data = options.data.empty() ? DefaultDataFolder() : options.data;
   std::error_code ec;
   fs::create_directories(data, ec);
@@ -116,8 +116,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
     return false;
   }
   nuvo::Application::SetDataPath(exeDir.string());
-  nuvo::Application::SetStreamingAssetsPath(package);
-  nuvo::Application::SetPersistentDataPath(data);
+  nuvo::Application::SetPackagedDataPath(package);
+  nuvo::Application::SetWritableDataPath(data);
 
   nuvo::Resources::SetRoot(resources);
   nuvo::RegisterUiComponentTypes();

@@ -21,7 +21,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--settings", "FILE", "JSON settings file; flags override its values"},
     {"--resources", "DIR", "built-in resources folder (default: resources/ beside the executable)"},
-    {"--package", "DIR", "packaged data folder (default: StreamingAssets/ beside the executable)"},
+    {"--package", "DIR", "packaged data folder (default: PackagedData/ beside the executable)"},
     {"--data", "DIR", "writable data folder (default: $XDG_DATA_HOME/holdfasts or ~/.local/share/holdfasts)"},
     {"--platform", "NAME", "platform the host reports: Android (default), iOS, or a player name such as LinuxPlayer"},
     {"--network", "wifi|carrier|none", "what network reachability reports (default wifi)"},

@@ -48,7 +48,7 @@ std::optional<std::string> AssetBundleUtility::GetPlatformName(nuvo::RuntimePlat
 }
 
 std::string AssetBundleUtility::GetStreamingAssetsDataPath(const std::string& assetPath) {
-  return BundleFolder(nuvo::Application::StreamingAssetsPath(), assetPath);
+  return BundleFolder(nuvo::Application::PackagedDataPath(), assetPath);
 }
 
 std::string AssetBundleUtility::GetStreamingAssetsFilePath(const std::string& assetPath) {
@@ -56,7 +56,7 @@ std::string AssetBundleUtility::GetStreamingAssetsFilePath(const std::string& as
 }
 
 std::string AssetBundleUtility::GetPersistentDataPath(const std::string& assetPath) {
-  return BundleFolder(nuvo::Application::PersistentDataPath(), assetPath);
+  return BundleFolder(nuvo::Application::WritableDataPath(), assetPath);
 }
 
 std::string AssetBundleUtility::GetPersistentFilePath(const std::string& assetPath) {

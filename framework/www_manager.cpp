@@ -82,7 +82,7 @@ nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string 
                                                    float delay) {
   if (delay > 0) co_await nuvo::Seconds{delay};
   const std::filesystem::path target =
-      GameUtility::CombineToNuvoPath(nuvo::Application::PersistentDataPath(), path);
+      GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), path);
   const std::filesystem::path staging = StagingPathFor(target);
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, staging);
   webRequest = request;

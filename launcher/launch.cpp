@@ -534,7 +534,7 @@ void Launch::DoneUpdateResource(DownloadStatus status) {
   if (status == DownloadStatus::Done && !needUpdateResource.empty()) {
     const MD5Data& entry = needUpdateResource.front();
     const std::string written = GameUtility::CombineToNuvoPath(
-        nuvo::Application::PersistentDataPath(), GameConfig::AssetBundlesFolderName + "/" + entry.name);
+        nuvo::Application::WritableDataPath(), GameConfig::AssetBundlesFolderName + "/" + entry.name);
     if (GameUtility::MD5FileByPath(written) == entry.md5) {
       CheckAllUpdateDone();
       return;

@@ -213,8 +213,8 @@ class Engine {
     nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
     nuvo::Network::SetReachability(nuvo::NetworkReachability::ReachableViaLocalAreaNetwork);
     nuvo::Application::SetDataPath(dir_.string());
-    nuvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
-    nuvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    nuvo::Application::SetPackagedDataPath((dir_ / "package").string());
+    nuvo::Application::SetWritableDataPath((dir_ / "data").string());
     const std::string launch = ReadFile(fs::path(HOLDFASTS_SOURCE_DIR) / "app/resources/Scenes/Launch.scene.json");
     if (launch.empty()) throw std::runtime_error("the Launch scene document is missing");
     nuvo::SceneManager::Get().SetSceneSource([launch](const std::string& name) -> std::optional<std::string> {

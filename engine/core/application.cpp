@@ -14,7 +14,7 @@ namespace {
 
 struct AppState {
   RuntimePlatform platform = RuntimePlatform::Android;
-  std::string streamingAssets = "StreamingAssets";
+  std::string packaged = "PackagedData";
   std::string persistent = "PersistentData";
   std::string data = ".";
   bool quit = false;
@@ -60,11 +60,11 @@ bool Application::ParsePlatform(const std::string& text, RuntimePlatform& out) {
   return false;
 }
 
-const std::string& Application::StreamingAssetsPath() { return State().streamingAssets; }
-const std::string& Application::PersistentDataPath() { return State().persistent; }
+const std::string& Application::PackagedDataPath() { return State().packaged; }
+const std::string& Application::WritableDataPath() { return State().persistent; }
 const std::string& Application::DataPath() { return State().data; }
-void Application::SetStreamingAssetsPath(std::string path) { State().streamingAssets = std::move(path); }
-void Application::SetPersistentDataPath(std::string path) { State().persistent = std::move(path); }
+void Application::SetPackagedDataPath(std::string path) { State().packaged = std::move(path); }
+void Application::SetWritableDataPath(std::string path) { State().persistent = std::move(path); }
 void Application::SetDataPath(std::string path) { State().data = std::move(path); }
 
 void Application::Quit(int exitCode) {

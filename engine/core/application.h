@@ -27,13 +27,13 @@ class Application {
   static bool ParsePlatform(const std::string& text, RuntimePlatform& out);
 
   // The packaged data folder (read-only, shipped with the application).
-  static const std::string& StreamingAssetsPath();
+  static const std::string& PackagedDataPath();
   // The writable data folder (kept across runs).
-  static const std::string& PersistentDataPath();
+  static const std::string& WritableDataPath();
   // The application's own data folder (beside the executable).
   static const std::string& DataPath();
-  static void SetStreamingAssetsPath(std::string path);
-  static void SetPersistentDataPath(std::string path);
+  static void SetPackagedDataPath(std::string path);
+  static void SetWritableDataPath(std::string path);
   static void SetDataPath(std::string path);
 
   // Asks the frame loop to stop after the current frame.

@@ -80,10 +80,10 @@ TEST(AssetBundleUtility, DataFolderPaths) {
   TempDir dir;
   const std::string persistent = dir.Path("persistent");
   const std::string packaged = dir.Path("packaged");
-  const std::string oldPersistent = nuvo::Application::PersistentDataPath();
-  const std::string oldPackaged = nuvo::Application::StreamingAssetsPath();
-  nuvo::Application::SetPersistentDataPath(persistent);
-  nuvo::Application::SetStreamingAssetsPath(packaged);
+  const std::string oldPersistent = nuvo::Application::WritableDataPath();
+  const std::string oldPackaged = nuvo::Application::PackagedDataPath();
+  nuvo::Application::SetWritableDataPath(persistent);
+  nuvo::Application::SetPackagedDataPath(packaged);
 
   EXPECT_EQ(AssetBundleUtility::GetPersistentDataPath(), persistent + "/AssetBundles");
   EXPECT_EQ(AssetBundleUtility::GetPersistentDataPath(""), persistent + "/AssetBundles");
@@ -102,8 +102,8 @@ TEST(AssetBundleUtility, DataFolderPaths) {
   // A folder of that name is no file.
   EXPECT_FALSE(AssetBundleUtility::CheckPersistentFileExsits("ui"));
 
-  nuvo::Application::SetPersistentDataPath(oldPersistent);
-  nuvo::Application::SetStreamingAssetsPath(oldPackaged);
+  nuvo::Application::SetWritableDataPath(oldPersistent);
+  nuvo::Application::SetPackagedDataPath(oldPackaged);
 }
 
 // CDN locations: base, "AssetBundles", platform, name; listed files keep their folder part.

@@ -24,14 +24,14 @@ class ResourcesTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    savedPersistent_ = nuvo::Application::PersistentDataPath();
-    nuvo::Application::SetPersistentDataPath(dir.Path("persistent"));
+    savedPersistent_ = nuvo::Application::WritableDataPath();
+    nuvo::Application::SetWritableDataPath(dir.Path("persistent"));
     Zel_Framework::GameConfig::EnablePatch = true;
   }
   void TearDown() override {
     Zel_Framework::GameConfig::EnablePatch = true;
     nuvo::Resources::SetRoot({});
-    nuvo::Application::SetPersistentDataPath(savedPersistent_);
+    nuvo::Application::SetWritableDataPath(savedPersistent_);
     EngineTest::TearDown();
   }
 

@@ -309,8 +309,8 @@ class LaunchTest : public nuvo::testing::EngineTest {
     nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
     nuvo::Network::SetReachability(nuvo::NetworkReachability::ReachableViaLocalAreaNetwork);
     nuvo::Application::SetDataPath(dir.Path().string());
-    nuvo::Application::SetStreamingAssetsPath(Package().string());
-    nuvo::Application::SetPersistentDataPath(Data().string());
+    nuvo::Application::SetPackagedDataPath(Package().string());
+    nuvo::Application::SetWritableDataPath(Data().string());
     fs::create_directories(Data());
     nuvo::Resources::SetRoot(HOLDFASTS_BINARY_DIR "/app/resources");
     scenes["Launch"] = ReadText(fs::path(HOLDFASTS_SOURCE_DIR) / "app/resources/Scenes/Launch.scene.json");
