@@ -13,6 +13,7 @@
 #include "framework/framework_lua.h"
 #include "framework/game_utility.h"
 #include "tests/framework/download_fixture.h"
+#include "tests/support/lua_chunks.h"
 
 namespace Zel_Framework {
 namespace {
@@ -56,19 +57,8 @@ class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
     env.reset();
   }
 
-  nuvo::LuaValue Eval(const std::string& chunk) {
-    auto results = env->DoString(chunk);
-    return results.empty() ? nuvo::LuaValue() : results.front();
-  }
-  std::string ErrorOf(const std::string& chunk) {
-    try {
-      env->DoString(chunk);
-    } catch (const nuvo::LuaError& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "no script error from: " << chunk;
-    return {};
-  }
+  nuvo::LuaValue Eval(const std::string& chunk) { return holdfasts::test::EvalChunk(*env, chunk); }
+  std::string ErrorOf(const std::string& chunk) { return holdfasts::test::ScriptErrorOf(*env, chunk); }
 
   std::string bundleBytes;
   std::unique_ptr<nuvo::LuaEnv> env;

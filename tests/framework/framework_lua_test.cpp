@@ -17,6 +17,7 @@
 #include "framework/game_utility.h"
 #include "framework/resource_manager.h"
 #include "resources_test_support.h"
+#include "tests/support/lua_chunks.h"
 
 namespace {
 
@@ -58,19 +59,8 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
     ResourcesTest::TearDown();
   }
 
-  nuvo::LuaValue Eval(const std::string& chunk) {
-    auto results = env->DoString(chunk);
-    return results.empty() ? nuvo::LuaValue() : results.front();
-  }
-  std::string ErrorOf(const std::string& chunk) {
-    try {
-      env->DoString(chunk);
-    } catch (const nuvo::LuaError& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "no script error from: " << chunk;
-    return {};
-  }
+  nuvo::LuaValue Eval(const std::string& chunk) { return holdfasts::test::EvalChunk(*env, chunk); }
+  std::string ErrorOf(const std::string& chunk) { return holdfasts::test::ScriptErrorOf(*env, chunk); }
   // Hands the bundle to scripts the way a bundle download does: a shared handle that only the
   // script holds.
   void GiveScript(const std::string& global, std::unique_ptr<nuvo::AssetBundle> bundle) {

@@ -25,6 +25,7 @@
 #include "luahost/script_api.h"
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/lua_chunks.h"
 
 namespace luahost_test {
 
@@ -77,10 +78,7 @@ class LuaHostTest : public nuvo::testing::EngineTest {
   }
 
   // The value of a chunk run in the current environment.
-  nuvo::LuaValue Eval(const std::string& chunk) {
-    auto results = Env().DoString(chunk);
-    return results.empty() ? nuvo::LuaValue() : results.front();
-  }
+  nuvo::LuaValue Eval(const std::string& chunk) { return holdfasts::test::EvalChunk(Env(), chunk); }
   nuvo::LuaValue Global(const std::string& name) { return Env().Global().RawGet(name); }
 
   std::vector<std::string> Lines(nuvo::LogType type) const {

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/lua/lua_env.h"
+#include "tests/support/lua_chunks.h"
 
 namespace nuvo::testing {
 
@@ -108,20 +109,9 @@ class LuaTest : public ::testing::Test {
   }
 
   // The chunk's first result (nil when none).
-  LuaValue Eval(const std::string& chunk) {
-    auto results = env->DoString(chunk);
-    return results.empty() ? LuaValue() : results.front();
-  }
+  LuaValue Eval(const std::string& chunk) { return holdfasts::test::EvalChunk(*env, chunk); }
   // The message of the script error the chunk raises (fails the test when it raises none).
-  std::string ErrorOf(const std::string& chunk) {
-    try {
-      env->DoString(chunk);
-    } catch (const LuaError& e) {
-      return e.what();
-    }
-    ADD_FAILURE() << "no script error from: " << chunk;
-    return {};
-  }
+  std::string ErrorOf(const std::string& chunk) { return holdfasts::test::ScriptErrorOf(*env, chunk); }
 
   std::unique_ptr<LuaEnv> env;
   std::vector<std::pair<LogType, std::string>> lines;
