@@ -1,7 +1,5 @@
 #include "luahost/lumo_manager.h"
 
-#include <lua.hpp>
-
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -10,7 +8,6 @@
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua_error.h"
-#include "engine/lua/lua_traits_fwd.h"
 #include "framework/asset_bundle_utility.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
@@ -18,27 +15,6 @@
 #include "luahost/script_api.h"
 
 namespace Zel_Framework {
-namespace {
-
-// Scripts reach their modules only through the host's loader: the runtime's own searchers of
-// Lua files and native libraries on disk are taken out of `package.searchers`, so a module that
-// the bundle (or the built-in resources) lacks is reported as not found instead of being picked
-// up from the working folder.
-void KeepOnlyHostSearchers(nuvo::LuaEnv& env) {
-  lua_State* L = env.State();
-  if (L == nullptr) return;
-  nuvo::lua_detail::StackRestore restore(L);
-  luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);  // [-1] loaded modules
-  if (lua_getfield(L, -1, "package") != LUA_TTABLE) return;  // [-1] package
-  if (lua_getfield(L, -1, "searchers") != LUA_TTABLE) return;  // [-1] searchers
-  // [1] package.preload, [2] the host loader; the rest search the file system.
-  for (auto i = static_cast<lua_Integer>(lua_rawlen(L, -1)); i > 2; --i) {
-    lua_pushnil(L);
-    lua_rawseti(L, -2, i);
-  }
-}
-
-}  // namespace
 
 LumoManager::LumoManager() = default;
 
@@ -80,7 +56,6 @@ void LumoManager::InitLuaEnv() {
     if (manager == nullptr) return std::nullopt;
     return manager->CustomLoader(scriptName);
   });
-  KeepOnlyHostSearchers(*luaEnv);
 }
 
 void LumoManager::Restart() {

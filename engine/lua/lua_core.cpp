@@ -11,6 +11,7 @@
 #include "engine/lua/lua_handle.h"
 #include "engine/lua/lua_invoke.h"
 #include "engine/lua/lua_member_access.h"
+#include "engine/lua/lua_sandbox.h"
 
 namespace nuvo::lua_detail {
 namespace {
@@ -140,6 +141,7 @@ LuaCore::LuaCore() {
   static thread_local WarningState warnings;
   lua_setwarnf(L_, &Warn, &warnings);
   luaL_openlibs(L_);
+  LuaSandbox::Apply(L_);
   InstallBuiltins();
   auto& registry = LuaRegistry::Instance();
   for (const auto& info : registry.Classes()) InstallClass(*info);
@@ -230,7 +232,7 @@ void LuaCore::AddLoader(Loader loader) {
   if (lua_rawget(L, -2) != LUA_TTABLE) throw LuaError("the package library is not loaded");  // [-1] package
   lua_pushliteral(L, "searchers");
   if (lua_rawget(L, -2) != LUA_TTABLE) throw LuaError("package.searchers is not a table");  // [-1] searchers
-  // Host loaders come after package.preload and before the file searchers, in the order added.
+  // Host loaders come after package.preload, in the order added.
   const auto position = static_cast<lua_Integer>(1 + loaders_.size());
   for (auto i = static_cast<lua_Integer>(lua_rawlen(L, -1)); i >= position; --i) {
     lua_rawgeti(L, -1, i);

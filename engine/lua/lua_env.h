@@ -33,12 +33,13 @@ class LuaEnv : public Object {
   // nothing to let the next loader try. A thrown failure becomes the `require`'s script error.
   using Loader = std::function<std::optional<std::vector<std::uint8_t>>(std::string& moduleName)>;
 
-  // A fresh state with the standard libraries, `print` going to the engine's log, the global
+  // A fresh state with the standard libraries inside the script sandbox (lua_sandbox.h: nothing
+  // that reaches processes, files, native code or binary chunks), `print` going to the engine's log, the global
   // `IsNull(value)` (true for nil and destroyed engine objects) and every registered class.
   LuaEnv();
   ~LuaEnv() override;
 
-  // Loaders are consulted after package.preload and before the file searchers, in the order added.
+  // Loaders are consulted after package.preload, in the order added; nothing searches the disk.
   void AddLoader(Loader loader);
 
   // Loads and runs a chunk of Lua text; returns its results. Failures (syntax errors, errors while

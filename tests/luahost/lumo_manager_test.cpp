@@ -177,6 +177,19 @@ TEST_F(LumoManagerTest, TheFileSystemIsNotSearchedForModules) {
   EXPECT_TRUE(Contains(Failures()[0], "module 'ondisk' not found")) << Failures()[0];
 }
 
+// A script from the bundle runs inside the script sandbox: what reaches outside the game is a
+// logged script error naming it, and the environment goes on.
+TEST_F(LumoManagerTest, BundleScriptsRunInTheSandbox) {
+  AddScriptsBundle({{"evil/run.lua.txt", "os.execute('id') EVIL = true"}});
+  Lumo()->Init();
+  Lumo()->SafeDoString("require('evil.run')");
+  EXPECT_FALSE(Global("EVIL").Truthy());
+  ASSERT_EQ(Failures().size(), 1u);
+  EXPECT_TRUE(Contains(Failures()[0], "evil/run.lua.txt:1: os.execute is not available to scripts")) << Failures()[0];
+  Lumo()->SafeDoString("SAFE = os.time() > 0");
+  EXPECT_TRUE(Global("SAFE").Truthy());
+}
+
 // StartHotfix loads the entry module once per environment and calls Start; StartHotfix(true)
 // stops, reloads and starts in the same environment; Restart stops in the old environment and
 // leaves a fresh one in which the next StartHotfix loads the module again.
