@@ -9,6 +9,8 @@ enum class FramePhase {
   NativeMessages,  // 2: messages queued since the last frame
   Network,         // 3: HTTP pump; completions become visible
   Input,           // 4
+  Render,          // 8: layout and rendering of the cameras and canvases; a drawing pass begins
+  Present,         // after 9: the drawing pass's labels over the frame, the frame shown
   EndOfFrame,      // 10: capture-to-file and the like
 };
 

@@ -25,8 +25,9 @@ void FrameLoop::RunFrame() {
   components.RunStart();                           // 5
   components.RunUpdate();                          // 6
   RoutineScheduler::Get().StepFrame();             // 7
-  // 8: layout and rendering join here when a window exists.
+  FrameHooks::Run(FramePhase::Render);             // 8
   components.RunOnGUI();                           // 9
+  FrameHooks::Run(FramePhase::Present);
   RoutineScheduler::Get().StepEndOfFrame();        // 10
   FrameHooks::Run(FramePhase::EndOfFrame);
   components.FlushDestroyed();                     // 11
