@@ -65,36 +65,17 @@ int TextureScale::ProcessorCount() {
 
 namespace {
 
-std::vector<Color> GetPixels(const nuvo::Texture2D& tex) {
-  const nuvo::Bitmap& image = tex.GetImage();
-  std::vector<Color> colors(image.pixels.size() / 4);
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    const std::uint8_t* p = image.pixels.data() + i * 4;
-    colors[i] = Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-  }
-  return colors;
-}
-
-std::uint8_t ToByte(float value) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
-
+// The texture keeps its format: an RGB24 capture stays RGB24 after scaling.
 void SetPixels(nuvo::Texture2D& tex, int width, int height, std::span<const Color> colors) {
-  nuvo::Bitmap image(width, height);
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    std::uint8_t* p = image.pixels.data() + i * 4;
-    p[0] = ToByte(colors[i].r);
-    p[1] = ToByte(colors[i].g);
-    p[2] = ToByte(colors[i].b);
-    p[3] = ToByte(colors[i].a);
-  }
-  tex.MutableImage() = std::move(image);
+  tex.Resize(width, height);
+  tex.SetPixels(colors);
+  tex.Apply();
 }
 
 }  // namespace
 
 void TextureScale::ScaleTexture(nuvo::Texture2D& tex, int newWidth, int newHeight, bool useBilinear) {
-  std::vector<Color> source = GetPixels(tex);
+  std::vector<Color> source = tex.GetPixels();
   std::vector<Color> result = Scale(source, tex.Width(), tex.Height(), newWidth, newHeight, useBilinear);
   // The source array is dropped before the texture takes the result, so the peak is source + result.
   std::vector<Color>().swap(source);

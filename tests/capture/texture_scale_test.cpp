@@ -118,10 +118,7 @@ TEST_F(TextureScaleTest, ColorLerpIsUnclamped) {
 TEST_F(TextureScaleTest, ScalesATextureInPlace) {
   nuvo::Texture2D tex(4, 2);
   for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 2; ++y) {
-      std::uint8_t* p = tex.MutableImage().Pixel(x, y);
-      p[0] = std::uint8_t(x * 85), p[1] = 0, p[2] = 255, p[3] = 255;
-    }
+    for (int y = 0; y < 2; ++y) tex.SetPixel(x, y, Color{static_cast<float>(x * 85) / 255.0f, 0, 1, 1});
   TextureScale::Bilinear(tex, 7, 3);
   EXPECT_EQ(tex.Width(), 7);
   EXPECT_EQ(tex.Height(), 3);
