@@ -54,6 +54,9 @@ std::string ServerUsage() {
          "  --port-file FILE     write the port listened on to FILE once the server accepts connections\n"
          "  --tls-cert FILE      serve HTTPS with this PEM certificate (chain) ...\n"
          "  --tls-key FILE       ... and this PEM private key (both or neither)\n"
+         "  --workers N          threads of the event loop (default 4)\n"
+         "  --idle-timeout SECS  close a connection that sends nothing for SECS seconds (default 10)\n"
+         "  --max-per-client N   connections at once from one client address (default 64)\n"
          "  --help               show this text\n"
          "\n"
          "Each request is logged as one line on standard output. SIGTERM or SIGINT stops the server.\n"
@@ -109,6 +112,15 @@ ParsedOptions ParseServerOptions(std::span<const std::string> args) {
     } else if (flag == "--tls-key") {
       if (!value(text)) return result;
       options.tlsKey = text;
+    } else if (flag == "--workers" || flag == "--idle-timeout" || flag == "--max-per-client") {
+      if (!value(text)) return result;
+      int number = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (ec != std::errc{} || end != text.data() + text.size() || number < 1 || number > 100000)
+        return fail(flag + " \"" + text + "\": expected a whole number from 1 to 100000");
+      (flag == "--workers" ? options.workerThreads
+       : flag == "--idle-timeout" ? options.idleTimeoutSeconds
+                                  : options.maxPerClient) = number;
     } else {
       return fail("unknown argument \"" + args[i] + "\"");
     }

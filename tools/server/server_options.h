@@ -16,6 +16,9 @@ struct ServerOptions {
   std::filesystem::path portFile;   // --port-file: where the chosen port is written
   std::filesystem::path tlsCert;    // --tls-cert / --tls-key: serve HTTPS
   std::filesystem::path tlsKey;
+  int workerThreads = 4;            // --workers: threads of the event loop
+  int idleTimeoutSeconds = 10;      // --idle-timeout: a connection that sends nothing this long is closed
+  int maxPerClient = 64;            // --max-per-client: connections at once from one client address
   bool help = false;                // --help
 };
 

@@ -1,16 +1,19 @@
 #pragma once
 // holdfasts-server's HTTP(S) server: the version endpoint, the optional static CDN, the access log.
+// Event-driven (one epoll loop per worker thread), so idle or slow clients cost a socket each, never a
+// worker: a legitimate request is answered however many such connections are open.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "tools/server/endpoint_answers.h"
 #include "tools/server/server_options.h"
 #include "tools/server/static_files.h"
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace holdfasts::server {
 
@@ -20,28 +23,46 @@ class VersionServer {
 
   explicit VersionServer(ServerOptions options);
   ~VersionServer();
+  VersionServer(const VersionServer&) = delete;
+  VersionServer& operator=(const VersionServer&) = delete;
 
-  // Checks the CDN folder and TLS files and binds the address; false with `error` set when it cannot.
+  // Checks the CDN folder and TLS files, binds the address and starts accepting; false with `error`
+  // set when it cannot.
   bool Bind(std::string& error);
   int Port() const { return port_; }
   // "http://HOST:PORT" or https, as clients reach the listening address.
   std::string BaseUrl() const;
 
-  // Serves until Stop(); false when serving failed.
+  // Serves until Stop(), then lets running requests finish (at most kStopGraceSeconds); false when
+  // the server was never bound.
   bool Run();
   // Safe from any thread, also before Run() got going.
   void Stop();
   bool IsRunning() const;
 
+  // Exchange state of one request, kept by the HTTP daemon between its calls.
+  struct Exchange;
+
  private:
-  void SetUpRoutes();
+  int Answer(MHD_Connection* connection, Exchange& exchange);
+  int AnswerEndpoint(MHD_Connection* connection, Exchange& exchange);
+  int AnswerFile(MHD_Connection* connection, Exchange& exchange);
   std::string OwnBase(const std::string& hostHeader) const;
 
+  friend struct DaemonCallbacks;
+
   ServerOptions options_;
-  std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<EndpointAnswers> answers_;
   std::unique_ptr<StaticFiles> files_;
+  std::string tlsCert_;
+  std::string tlsKey_;
+  int listenFd_ = -1;
   int port_ = 0;
+  MHD_Daemon* daemon_ = nullptr;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopRequested_ = false;
 };
 
 }  // namespace holdfasts::server

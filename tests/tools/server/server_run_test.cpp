@@ -4,6 +4,11 @@
 
 #include <signal.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "engine/net/http.h"
@@ -142,6 +147,77 @@ TEST_F(ServerRunTest, StaticFilesAndHostilePaths) {
   std::filesystem::remove(dir / "port");
   Start();
   EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt").status, 404);
+}
+
+// Ranges of a static file: a closed range and a suffix get 206 with Content-Range, an open range runs
+// to the end, a range past the end gets 416, and several ranges get the whole file.
+TEST_F(ServerRunTest, ByteRanges) {
+  dir.WriteFile("cdn/AssetBundles/Android/digits.bin", "0123456789");
+  Start({"--static"});
+  auto get = [&](const std::string& range) {
+    return holdfasts::test::RawHttpExchange(port, "GET /AssetBundles/Android/digits.bin HTTP/1.1\r\nHost: a\r\n"
+                                                  "Connection: close\r\nRange: " + range + "\r\n\r\n");
+  };
+  const struct {
+    const char* range;
+    int status;
+    const char* body;
+    const char* contentRange;
+  } cases[] = {
+      {"bytes=2-5", 206, "2345", "bytes 2-5/10"},
+      {"bytes=7-", 206, "789", "bytes 7-9/10"},
+      {"bytes=-3", 206, "789", "bytes 7-9/10"},
+      {"bytes=4-400", 206, "456789", "bytes 4-9/10"},
+      {"bytes=10-", 416, "", "bytes */10"},
+      {"bytes=0-1,4-5", 200, "0123456789", nullptr},
+      {"items=1-2", 200, "0123456789", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto r = get(c.range);
+    EXPECT_EQ(r.status, c.status) << c.range;
+    EXPECT_EQ(r.body, c.body) << c.range;
+    if (c.contentRange) {
+      EXPECT_NE(r.head.find(std::string("Content-Range: ") + c.contentRange), std::string::npos) << r.head;
+    }
+  }
+}
+
+// Hundreds of clients that connect and send nothing, or drip a request a byte at a time, hold no
+// worker: a legitimate endpoint request and a 16 KiB file are still answered at once.
+TEST_F(ServerRunTest, IdleAndSlowClientsDoNotStarveOthers) {
+  Publish(R"({"Android":{"version":"abc!version.txt","url":"","minimumVer":0,"permissionsVer":0}})");
+  const std::string file(16 * 1024, 'f');
+  dir.WriteFile("cdn/AssetBundles/Android/file.bin", file);
+  const std::string base = Start({"--static"});
+
+  // From other loopback addresses than the legitimate client, as other players would be.
+  std::vector<int> sockets;
+  for (int i = 0; i < 500; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000002 + i % 100);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(0x7f000001);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    sockets.push_back(fd);
+  }
+  // Half of them start a request they never finish.
+  for (size_t i = 0; i < sockets.size(); i += 2) ASSERT_EQ(::send(sockets[i], "GET /Asset", 10, MSG_NOSIGNAL), 10);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto answer = nuvo::Http::Post(base + kEndpoint, kAndroid, {});
+  auto fetched = nuvo::Http::Get(base + "/AssetBundles/Android/file.bin");
+  ASSERT_TRUE(nuvo::Http::WaitFor(*answer, 5s));
+  ASSERT_TRUE(nuvo::Http::WaitFor(*fetched, 5s));
+  EXPECT_EQ(answer->StatusCode(), 200) << answer->Error();
+  EXPECT_EQ(fetched->Text(), file);
+  // Far below the time-outs a starved server would show; the figure itself is measured by a benchmark.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  for (const int fd : sockets) ::close(fd);
 }
 
 // HTTPS with --tls-cert/--tls-key: the HTTP facility trusting the test CA gets the answer; without
