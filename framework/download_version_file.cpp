@@ -58,7 +58,7 @@ void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
 }
 
 void DownloadVersionFile::CheckVersion(const std::string& text) {
-  nuvo::Log::Info(text);
+  nuvo::Log::Info(nuvo::Log::Body(text));
   VersionResType type = VersionResType::Unusual;
   std::optional<AppVersion> remote;
   std::string error;
@@ -101,7 +101,7 @@ std::optional<std::string> DownloadVersionFile::GetLocalVersionMD5() {
   const std::string path = LocalVersionPath();
   nuvo::Log::Info(path);
   const std::optional<std::string> text = GameUtility::SafeReadAllText(path);
-  nuvo::Log::Info(text.value_or(std::string()));
+  nuvo::Log::Info(nuvo::Log::Body(text.value_or(std::string())));
   if (!text || text->empty()) return std::nullopt;
   std::string digest = GameUtility::MD5FileByContent(*text);
   nuvo::Log::Info(digest);

@@ -463,7 +463,8 @@ std::optional<std::string> GameUtility::SafeReadAllText(const std::string& inFil
     nuvo::Log::Info("---------");
     ResetAttributes(inFile);
     std::string text = ReadText(inFile);
-    nuvo::Log::Info(text);
+    // The path and the length only: a read text can hold a token or a save.
+    nuvo::Log::Info(Format("SafeReadAllText path = {0}, length = {1}", {inFile, std::to_string(text.size())}));
     return text;
   } catch (const std::exception& e) {
     nuvo::Log::Error(Format("SafeReadAllText failed! path = {0} with err = {1}", {inFile, e.what()}));

@@ -62,6 +62,15 @@ void Log::SetConsole(bool enabled) {
   state.console = enabled;
 }
 
+std::string Log::Body(std::string_view body) {
+  if (body.size() <= kBodyLimit) return std::string(body);
+  std::size_t cut = kBodyLimit;
+  while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;  // a continuation byte
+  std::string text(body.substr(0, cut));
+  text += "... (cut at 1 KiB of " + std::to_string(body.size()) + " bytes)";
+  return text;
+}
+
 const char* Log::TypeName(LogType type) {
   switch (type) {
     case LogType::Log: return "info";

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's log: information, warning, error and exception lines, seen by every receiver.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ class Log {
 
   // The console sink writes every line to standard error; on by default.
   static void SetConsole(bool enabled);
+
+  // A body (an answer, a file's text) as it may be logged: bodies longer than kBodyLimit bytes are
+  // cut there (never inside a UTF-8 character) with a note of their full length, so a large or
+  // hostile answer cannot flood the log.
+  static constexpr std::size_t kBodyLimit = 1024;
+  static std::string Body(std::string_view body);
 
   // "info", "warning", "error", "exception".
   static const char* TypeName(LogType type);

@@ -83,14 +83,14 @@ TEST(GameUtilitySafe, TextReadingRules) {
   WriteFile(f, "x\n\n");
   EXPECT_EQ(GameUtility::SafeReadAllLines(f), (std::vector<std::string>{"x", ""}));
 
-  // An empty file gives the empty text, after "---------" and an empty information line.
+  // An empty file gives the empty text, after "---------" and a line with the path and the length.
   WriteFile(f, "");
   LogCapture log;
   EXPECT_EQ(GameUtility::SafeReadAllText(f), std::optional<std::string>(""));
   ASSERT_EQ(log.Lines().size(), 2u);
   EXPECT_EQ(log.Lines()[0].text, "---------");
   EXPECT_EQ(log.Lines()[0].type, nuvo::LogType::Log);
-  EXPECT_EQ(log.Lines()[1].text, "");
+  EXPECT_EQ(log.Lines()[1].text, "SafeReadAllText path = " + f + ", length = 0");
   EXPECT_EQ(GameUtility::SafeReadAllLines(f), std::vector<std::string>{});
 }
 
