@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/cli/cli_conventions.h"
 #include "tools/server/server_options.h"
 #include "tools/server/version_server.h"
 
@@ -35,12 +37,13 @@ int main(int argc, char** argv) {
   using holdfasts::server::ParseServerOptions;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = ParseServerOptions(args);
-  if (!parsed.options) {
-    std::fprintf(stderr, "holdfasts-server: %s\nTry holdfasts-server --help.\n", parsed.error.c_str());
-    return 2;
-  }
+  if (!parsed.options) return holdfasts::cli::ReportUsageError("holdfasts-server", parsed.error);
   if (parsed.options->help) {
     std::fputs(holdfasts::server::ServerUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options->version) {
+    std::printf("holdfasts-server %s\n", holdfasts::cli::ToolVersion());
     return 0;
   }
 
@@ -59,28 +62,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::thread stopper([&server, stopSignals] {
+  // Whoever waits for the port file would wait for ever: a server that cannot write it does not start.
+  if (!parsed.options->portFile.empty() && !WritePortFile(parsed.options->portFile, server.Port())) {
+    std::fprintf(stderr, "holdfasts-server: cannot write the port file %s (is its folder there and writable?)\n",
+                 parsed.options->portFile.string().c_str());
+    return 1;
+  }
+
+  std::atomic<bool> ended{false};
+  std::thread stopper([&server, &ended, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (ended) return;
     std::fprintf(stderr, "holdfasts-server: stopping (%s)\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
     server.Stop();
   });
 
   std::fprintf(stderr, "holdfasts-server: serving %s on %s%s\n", parsed.options->cdn.string().c_str(),
                server.BaseUrl().c_str(), parsed.options->serveStatic ? " (with the CDN files)" : "");
-  std::thread portWriter;
-  if (!parsed.options->portFile.empty()) {
-    // Once the accept loop runs, so a waiting client can connect as soon as the file appears.
-    portWriter = std::thread([&server, &parsed] {
-      for (int i = 0; i < 10000 && !server.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (!WritePortFile(parsed.options->portFile, server.Port()))
-        std::fprintf(stderr, "holdfasts-server: cannot write the port file %s\n",
-                     parsed.options->portFile.string().c_str());
-    });
-  }
   const bool ok = server.Run();
-  if (portWriter.joinable()) portWriter.join();
   // Wakes the stopper when the server ended by itself.
+  ended = true;
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   std::fprintf(stderr, "holdfasts-server: stopped\n");

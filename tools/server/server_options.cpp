@@ -1,5 +1,9 @@
 #include "tools/server/server_options.h"
 
+#include "tools/cli/cli_conventions.h"
+
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 
 namespace holdfasts::server {
@@ -38,96 +42,78 @@ bool ParseListen(const std::string& text, std::string& host, int& port, std::str
   return true;
 }
 
+// The flags, bound to `options`; the --help text is made from the same table.
+std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenError) {
+  auto app = std::make_unique<CLI::App>(
+      "Answers the version endpoint POST /service/newGameVersion/getNewVersion from the state that\n"
+      "`holdfasts-content publish` records in CDN/endpoint.json, and with --static serves the CDN tree.",
+      "holdfasts-server");
+  app->set_help_flag("-h,--help", "show this text and exit");
+  app->allow_extras();
+  app->set_version_flag("--version", std::string("holdfasts-server ") + holdfasts::cli::ToolVersion(),
+                        "show the version and exit");
+  app->get_formatter()->column_width(24);
+  app->footer(
+      "Each request is logged as one line on standard output. SIGTERM or SIGINT stops the server.\n"
+      "Exit status: 0 after a clean stop, 1 when the server cannot start, 2 for wrong flags.");
+  auto nonEmpty = CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a non-empty value") : ""; },
+                                 "", "non-empty");
+  app->add_option("--cdn", options.cdn, "the CDN tree (required)")->required()->type_name("CDN")->check(nonEmpty);
+  app->add_flag("--static", options.serveStatic, "also serve the files of the CDN tree under their paths");
+  app->add_option_function<std::string>(
+         "--listen",
+         [&options, &listenError](const std::string& text) {
+           if (!ParseListen(text, options.host, options.port, listenError)) throw CLI::ValidationError(listenError);
+         },
+         "address to listen on (default 127.0.0.1:8080; port 0 picks a free port; [ADDRESS]:PORT for IPv6)")
+      ->type_name("HOST:PORT");
+  app->add_option("--port-file", options.portFile, "write the port listened on to FILE once the server accepts connections")
+      ->type_name("FILE")->check(nonEmpty);
+  auto* cert = app->add_option("--tls-cert", options.tlsCert, "serve HTTPS with this PEM certificate (chain) ...")
+                   ->type_name("FILE")->check(nonEmpty);
+  auto* key = app->add_option("--tls-key", options.tlsKey, "... and this PEM private key (both or neither)")
+                  ->type_name("FILE")->check(nonEmpty);
+  cert->needs(key);
+  key->needs(cert);
+  app->add_option("--workers", options.workerThreads, "threads of the event loop (default 4)")
+      ->type_name("N")->check(CLI::Range(1, 1024));
+  app->add_option("--idle-timeout", options.idleTimeoutSeconds,
+                  "close a connection that sends nothing for SECS seconds (default 10)")
+      ->type_name("SECS")->check(CLI::Range(1, 3600));
+  app->add_option("--max-per-client", options.maxPerClient,
+                  "connections at once from one client address (default 64)")
+      ->type_name("N")->check(CLI::Range(1, 100000));
+  return app;
+}
+
 }  // namespace
 
 std::string ServerUsage() {
-  return "Usage: holdfasts-server --cdn CDN [options]\n"
-         "\n"
-         "Answers the version endpoint POST /service/newGameVersion/getNewVersion from the state that\n"
-         "`holdfasts-content publish` records in CDN/endpoint.json, and with --static serves the CDN tree.\n"
-         "\n"
-         "Options:\n"
-         "  --cdn CDN            the CDN tree (required)\n"
-         "  --static             also serve the files of the CDN tree under their paths\n"
-         "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8080; port 0 picks a free port;\n"
-         "                       [ADDRESS]:PORT for IPv6)\n"
-         "  --port-file FILE     write the port listened on to FILE once the server accepts connections\n"
-         "  --tls-cert FILE      serve HTTPS with this PEM certificate (chain) ...\n"
-         "  --tls-key FILE       ... and this PEM private key (both or neither)\n"
-         "  --workers N          threads of the event loop (default 4)\n"
-         "  --idle-timeout SECS  close a connection that sends nothing for SECS seconds (default 10)\n"
-         "  --max-per-client N   connections at once from one client address (default 64)\n"
-         "  --help               show this text\n"
-         "\n"
-         "Each request is logged as one line on standard output. SIGTERM or SIGINT stops the server.\n"
-         "Exit status: 0 after a clean stop, 1 when the server cannot start, 2 for wrong flags.\n";
+  ServerOptions options;
+  std::string unused;
+  return MakeApp(options, unused)->help();
 }
 
 ParsedOptions ParseServerOptions(std::span<const std::string> args) {
-  ServerOptions options;
   ParsedOptions result;
-  auto fail = [&](std::string error) {
-    result.error = std::move(error);
+  ServerOptions options;
+  std::string listenError;
+  auto app = MakeApp(options, listenError);
+  std::vector<const char*> argv = {"holdfasts-server"};
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  try {
+    app->parse(static_cast<int>(argv.size()), argv.data());
+    if (const std::string unknown = holdfasts::cli::UnknownArguments(*app); !unknown.empty()) {
+      result.error = unknown;
+      return result;
+    }
+  } catch (const CLI::CallForHelp&) {
+    options.help = true;
+  } catch (const CLI::CallForVersion&) {
+    options.version = true;
+  } catch (const CLI::ParseError& e) {
+    result.error = holdfasts::cli::UsageMessage(*app, e);
     return result;
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string flag = args[i];
-    std::optional<std::string> inlineValue;
-    if (const size_t eq = flag.find('='); flag.starts_with("--") && eq != std::string::npos) {
-      inlineValue = flag.substr(eq + 1);
-      flag.resize(eq);
-    }
-    auto value = [&](std::string& out) -> bool {
-      if (inlineValue) {
-        out = *inlineValue;
-      } else if (i + 1 < args.size()) {
-        out = args[++i];
-      } else {
-        result.error = flag + " needs a value";
-        return false;
-      }
-      if (out.empty()) {
-        result.error = flag + " needs a non-empty value";
-        return false;
-      }
-      return true;
-    };
-    std::string text;
-    if (flag == "--help" || flag == "-h") {
-      options.help = true;
-    } else if (flag == "--static") {
-      if (inlineValue) return fail("--static takes no value");
-      options.serveStatic = true;
-    } else if (flag == "--cdn") {
-      if (!value(text)) return result;
-      options.cdn = text;
-    } else if (flag == "--listen") {
-      if (!value(text) || !ParseListen(text, options.host, options.port, result.error)) return result;
-    } else if (flag == "--port-file") {
-      if (!value(text)) return result;
-      options.portFile = text;
-    } else if (flag == "--tls-cert") {
-      if (!value(text)) return result;
-      options.tlsCert = text;
-    } else if (flag == "--tls-key") {
-      if (!value(text)) return result;
-      options.tlsKey = text;
-    } else if (flag == "--workers" || flag == "--idle-timeout" || flag == "--max-per-client") {
-      if (!value(text)) return result;
-      int number = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-      if (ec != std::errc{} || end != text.data() + text.size() || number < 1 || number > 100000)
-        return fail(flag + " \"" + text + "\": expected a whole number from 1 to 100000");
-      (flag == "--workers" ? options.workerThreads
-       : flag == "--idle-timeout" ? options.idleTimeoutSeconds
-                                  : options.maxPerClient) = number;
-    } else {
-      return fail("unknown argument \"" + args[i] + "\"");
-    }
-  }
-  if (!options.help) {
-    if (options.cdn.empty()) return fail("--cdn CDN is required");
-    if (options.tlsCert.empty() != options.tlsKey.empty()) return fail("--tls-cert and --tls-key go together");
   }
   result.options = std::move(options);
   return result;

@@ -20,6 +20,7 @@ struct ServerOptions {
   int idleTimeoutSeconds = 10;      // --idle-timeout: a connection that sends nothing this long is closed
   int maxPerClient = 64;            // --max-per-client: connections at once from one client address
   bool help = false;                // --help
+  bool version = false;             // --version
 };
 
 struct ParsedOptions {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -333,7 +334,28 @@ bool VersionServer::Bind(std::string& error) {
   }
   if (!IsLoopback(options_.host))
     std::fprintf(stderr, "holdfasts-server: listening on %s, reachable from other machines\n", options_.host.c_str());
+  if (!files_) WarnWhenAnswersPointHere();
   return true;
+}
+
+void VersionServer::WarnWhenAnswersPointHere() const {
+  const auto text = ReadWhole(options_.cdn / EndpointAnswers::kFileName);
+  if (!text) return;
+  std::map<std::string, PlatformAnswer> answers;
+  try {
+    answers = EndpointAnswers::Parse(*text);
+  } catch (const std::exception&) {
+    return;  // reported when the first request reads it
+  }
+  const std::string own = BaseUrl();
+  for (const auto& [platform, answer] : answers) {
+    if (!answer.url.empty() && answer.url != own) continue;
+    std::fprintf(stderr,
+                 "holdfasts-server: warning: the endpoint hands out %s as the CDN address for %s, but --static is "
+                 "off, so the files are not served there; add --static, or publish with the CDN's address "
+                 "(holdfasts-content publish --url)\n",
+                 answer.url.empty() ? "an empty address" : own.c_str(), platform.c_str());
+  }
 }
 
 std::string VersionServer::BaseUrl() const {

@@ -48,6 +48,8 @@ class VersionServer {
   int AnswerEndpoint(MHD_Connection* connection, Exchange& exchange);
   int AnswerFile(MHD_Connection* connection, Exchange& exchange);
   std::string OwnBase(const std::string& hostHeader) const;
+  // Says on standard error when, without --static, the published answers send clients to this server.
+  void WarnWhenAnswersPointHere() const;
 
   friend struct DaemonCallbacks;
 

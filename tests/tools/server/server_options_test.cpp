@@ -32,6 +32,12 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(parsed.options->tlsCert, "cert.pem");
   EXPECT_EQ(parsed.options->tlsKey, "key.pem");
   EXPECT_TRUE(Parse({"--help"}).options->help);
+  EXPECT_TRUE(Parse({"--version"}).options->version);
+  const auto tuned = Parse({"--cdn", "c", "--workers", "2", "--idle-timeout=30", "--max-per-client", "500"});
+  ASSERT_TRUE(tuned.options) << tuned.error;
+  EXPECT_EQ(tuned.options->workerThreads, 2);
+  EXPECT_EQ(tuned.options->idleTimeoutSeconds, 30);
+  EXPECT_EQ(tuned.options->maxPerClient, 500);
 }
 
 // Wrong arguments are refused with a message naming the problem.
@@ -40,17 +46,18 @@ TEST(ServerOptionsTest, RefusesWrongArguments) {
     std::vector<std::string> args;
     const char* errorPart;
   } cases[] = {
-      {{}, "--cdn CDN is required"},
-      {{"--cdn"}, "--cdn needs a value"},
+      {{}, "--cdn is required"},
+      {{"--cdn"}, "--cdn: 1 required CDN missing"},
       {{"--cdn", "c", "--port", "80"}, "unknown argument \"--port\""},
       {{"--cdn", "c", "extra"}, "unknown argument \"extra\""},
       {{"--cdn", "c", "--listen", "8080"}, "expected HOST:PORT"},
       {{"--cdn", "c", "--listen", "127.0.0.1:99999"}, "0 to 65535"},
       {{"--cdn", "c", "--listen", "127.0.0.1:80x"}, "0 to 65535"},
       {{"--cdn", "c", "--listen", "::1:80"}, "expected HOST:PORT"},
-      {{"--cdn", "c", "--tls-cert", "a.pem"}, "go together"},
-      {{"--cdn", "c", "--static=yes"}, "takes no value"},
-      {{"--cdn="}, "non-empty"},
+      {{"--cdn", "c", "--tls-cert", "a.pem"}, "--tls-cert requires --tls-key"},
+      {{"--cdn", "c", "--workers", "0"}, "--workers: Value 0 not in range 1 to 1024"},
+      {{"--cdn", "c", "--idle-timeout", "soon"}, "--idle-timeout"},
+      {{"--cdn="}, "--cdn"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);
@@ -62,7 +69,8 @@ TEST(ServerOptionsTest, RefusesWrongArguments) {
 // The help text names every flag.
 TEST(ServerOptionsTest, HelpListsEveryFlag) {
   const std::string usage = ServerUsage();
-  for (const char* flag : {"--cdn", "--static", "--listen", "--port-file", "--tls-cert", "--tls-key", "--help"})
+  for (const char* flag : {"--cdn", "--static", "--listen", "--port-file", "--tls-cert", "--tls-key", "--workers",
+                           "--idle-timeout", "--max-per-client", "--version", "--help"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

@@ -220,6 +220,21 @@ TEST_F(ServerRunTest, IdleAndSlowClientsDoNotStarveOthers) {
   for (const int fd : sockets) ::close(fd);
 }
 
+// Without --static, answers that send clients to this very server (an empty address, or its own) are
+// announced on standard error at start; with --static, or with another CDN address, nothing is said.
+TEST_F(ServerRunTest, WarnsWhenTheEndpointPointsAtItselfWithoutStatic) {
+  Publish(R"({"Android":{"version":"abc!version.txt","url":""},"iOS":{"version":"d!version.txt","url":"https://cdn.example"}})");
+  Start();
+  process->Terminate();
+  const std::string err = ReadFileText(dir / "stderr.log");
+  EXPECT_NE(err.find("an empty address as the CDN address for android"), std::string::npos) << err;
+  EXPECT_EQ(err.find("for ios"), std::string::npos) << err;
+  std::filesystem::remove(dir / "port");
+  Start({"--static"});
+  process->Terminate();
+  EXPECT_EQ(ReadFileText(dir / "stderr.log").find("warning"), std::string::npos);
+}
+
 // HTTPS with --tls-cert/--tls-key: the HTTP facility trusting the test CA gets the answer; without
 // that CA it refuses the server.
 TEST_F(ServerRunTest, ServesHttps) {
@@ -259,8 +274,8 @@ TEST_F(ServerRunTest, AccessLogAndCleanStop) {
   EXPECT_EQ(process->Wait(10s), 0);
 }
 
-// --help exits 0 listing the flags; wrong flags exit 2 saying what is wrong; a missing CDN folder or an
-// address in use exit 1.
+// --help and --version exit 0; wrong flags exit 2 saying what is wrong; a missing CDN folder, an address
+// in use or a port file that cannot be written exit 1.
 TEST_F(ServerRunTest, FlagsAndStartFailures) {
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), HOLDFASTS_SERVER_EXE);
@@ -273,6 +288,14 @@ TEST_F(ServerRunTest, FlagsAndStartFailures) {
   EXPECT_NE(ReadFileText(dir / "err.txt").find("expected HOST:PORT"), std::string::npos);
   EXPECT_EQ(run({"--verbose"}), 2);
   EXPECT_NE(ReadFileText(dir / "err.txt").find("unknown argument \"--verbose\""), std::string::npos);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("Run 'holdfasts-server --help'"), std::string::npos);
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_TRUE(ReadFileText(dir / "out.txt").starts_with("holdfasts-server ")) << ReadFileText(dir / "out.txt");
+  // A port file that cannot be written: whoever waits for it would wait for ever, so the server stops.
+  EXPECT_EQ(run({"--cdn", (dir / "cdn").string(), "--listen", "127.0.0.1:0", "--port-file",
+                 (dir / "absent/port").string()}),
+            1);
+  EXPECT_NE(ReadFileText(dir / "err.txt").find("cannot write the port file"), std::string::npos);
   EXPECT_EQ(run({"--cdn", (dir / "absent").string(), "--listen", "127.0.0.1:0"}), 1);
   EXPECT_NE(ReadFileText(dir / "err.txt").find("does not exist"), std::string::npos);
   Start();
