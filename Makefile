@@ -5,7 +5,7 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: all deps configure build test test-asan demo bench clean
+.PHONY: all deps configure build test test-asan fuzz demo bench clean
 
 all: build
 
@@ -18,11 +18,18 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# The suites, then every fuzz target for a few seconds on its seeds (clang, build/fuzz).
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 300
+	@JOBS=$(JOBS) bash scripts/fuzz.sh smoke
 
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Every fuzz target for FUZZ_SECONDS (default ten minutes), all at once.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	@JOBS=$(JOBS) bash scripts/fuzz.sh run $(FUZZ_SECONDS)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)

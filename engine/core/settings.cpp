@@ -18,9 +18,13 @@ bool Settings::LoadFile(const std::string& path, std::string& error) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  auto parsed = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+  return LoadText(text.str(), path, error);
+}
+
+bool Settings::LoadText(std::string_view text, std::string_view origin, std::string& error) {
+  auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    error = "the settings file " + path + " is not a JSON object";
+    error = "the settings file " + std::string(origin) + " is not a JSON object";
     return false;
   }
   values_ = std::move(parsed);

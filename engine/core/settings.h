@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,8 @@ class Settings {
   // Replaces the settings with the file's object. False with `error` when the file cannot be
   // read or is not a JSON object; the settings are then left as they were.
   bool LoadFile(const std::string& path, std::string& error);
+  // The same from the file's text; `origin` names it in the error ("the settings file <origin> ...").
+  bool LoadText(std::string_view text, std::string_view origin, std::string& error);
 
   std::string Text(const std::string& key, const std::string& fallback = {}) const;
   int Int(const std::string& key, int fallback = 0) const;
