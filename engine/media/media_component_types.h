@@ -3,8 +3,8 @@
 
 namespace nuvo {
 
-// "VideoPlayer" {clipName, clipLength (seconds, 0 or more), playOnAwake, isLooping}.
-// A document that gives clipLength gives the player its clip. Safe to call more than once.
+// "VideoPlayer" {clipName, clipFile (a video file, relative to the built-in resources) or clipLength
+// (seconds, 0 or more: a clip without pictures), playOnAwake, isLooping}. Safe to call more than once.
 void RegisterMediaComponentTypes();
 
 }  // namespace nuvo

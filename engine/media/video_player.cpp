@@ -6,23 +6,51 @@
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/core/time.h"
+#include "engine/ui/raw_image.h"
 
 namespace nuvo {
 
+VideoPlayer::VideoPlayer() : texture_(std::make_unique<Texture2D>(1, 1, "VideoPlayer picture")) {}
+VideoPlayer::~VideoPlayer() = default;
+
+std::string VideoPlayer::Where() const {
+  const GameObject* go = GetGameObject();
+  return "VideoPlayer on '" + (go != nullptr ? go->Path() : std::string("?")) + "'";
+}
+
 void VideoPlayer::SetClip(std::optional<VideoClip> clip) {
   clip_ = std::move(clip);
+  decoder_.reset();
   isPlaying_ = false;
   time_ = 0;
+  if (!clip_ || clip_->file.empty()) return;
+  std::string error;
+  decoder_ = VideoDecoder::Open(clip_->file, &error);
+  if (!decoder_) {
+    Log::Error(Where() + ": cannot open the clip \"" + clip_->file.string() + "\": " + error +
+               "; playing it ends at once");
+    clip_->length = 0;
+    return;
+  }
+  clip_->length = decoder_->Duration();
+  ShowPicture();
 }
 
 void VideoPlayer::Play() {
   if (!clip_) {
-    const GameObject* go = GetGameObject();
-    Log::Warning("VideoPlayer on '" + (go != nullptr ? go->Name() : std::string("?")) +
-                 "' has no clip to play; give it a clip first");
+    Log::Warning(Where() + " has no clip to play; give it a clip first");
     return;
   }
-  if (time_ >= clip_->length) time_ = 0;
+  if (Broken()) {
+    isPlaying_ = false;
+    loopPointReached.Invoke(this);
+    return;
+  }
+  if (time_ >= clip_->length) {
+    time_ = 0;
+    if (decoder_) decoder_->Rewind();
+    ShowPicture();
+  }
   isPlaying_ = true;
 }
 
@@ -31,24 +59,41 @@ void VideoPlayer::Pause() { isPlaying_ = false; }
 void VideoPlayer::Stop() {
   isPlaying_ = false;
   time_ = 0;
+  if (decoder_ && decoder_->Rewind()) ShowPicture();
 }
 
 void VideoPlayer::Start() {
+  if (GameObject* go = GetGameObject())
+    if (auto* raw = go->GetComponent<RawImage>()) raw->SetTexture(texture_.get());
   if (playOnAwake_ && clip_) Play();
+}
+
+void VideoPlayer::ShowPicture() {
+  if (!decoder_) return;
+  std::string error;
+  decoder_->AdvanceTo(time_, texture_->MutableImage(), &error);
+  if (decoder_->Failed())
+    Log::Error(Where() + ": cannot play the clip \"" + clip_->file.string() + "\": " + error +
+               "; it ends here");
+}
+
+void VideoPlayer::ReachEnd() {
+  if (isLooping_ && !Broken()) {
+    const double length = clip_->length;
+    time_ = length > 0 ? std::fmod(time_, length) : 0;
+    if (decoder_ && decoder_->Rewind()) ShowPicture();
+  } else {
+    time_ = clip_->length;
+    isPlaying_ = false;
+  }
+  loopPointReached.Invoke(this);
 }
 
 void VideoPlayer::Update() {
   if (!isPlaying_ || !clip_) return;
   time_ += Time::DeltaTime();
-  const double length = clip_->length;
-  if (time_ < length) return;
-  if (isLooping_) {
-    time_ = length > 0 ? std::fmod(time_, length) : 0;
-  } else {
-    time_ = length;
-    isPlaying_ = false;
-  }
-  loopPointReached.Invoke(this);
+  ShowPicture();
+  if (Broken() || time_ >= clip_->length) ReachEnd();
 }
 
 }  // namespace nuvo

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/assets/resources.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/component_types.h"
 #include "engine/media/media_component_types.h"
@@ -36,6 +37,12 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
           b.luaScriptPath = f.value("luaScriptPath", "");
         });
     for (const char* name : {"SplashScene", "Launch", "LogInScene"}) scenes[name] = ReadScene(name);
+    // The scenes' files (the splash clip) are found under the shipped built-in resources.
+    nuvo::Resources::SetRoot(HOLDFASTS_SOURCE_DIR "/app/resources");
+  }
+  void TearDown() override {
+    nuvo::Resources::SetRoot({});
+    EngineTest::TearDown();
   }
 
   static std::string ReadScene(const std::string& name) {
