@@ -71,7 +71,12 @@ void VideoPlayer::Start() {
 void VideoPlayer::ShowPicture() {
   if (!decoder_) return;
   std::string error;
-  decoder_->AdvanceTo(time_, texture_->MutableImage(), &error);
+  if (decoder_->AdvanceTo(time_, picture_, &error)) {
+    if (texture_->Width() != picture_.width || texture_->Height() != picture_.height)
+      texture_->Resize(picture_.width, picture_.height);
+    texture_->SetPixelData(picture_.pixels);
+    texture_->Apply();
+  }
   if (decoder_->Failed())
     Log::Error(Where() + ": cannot play the clip \"" + clip_->file.string() + "\": " + error +
                "; it ends here");

@@ -60,6 +60,7 @@ class VideoPlayer : public Behaviour {
   std::optional<VideoClip> clip_;
   std::unique_ptr<VideoDecoder> decoder_;
   std::unique_ptr<Texture2D> texture_;
+  Bitmap picture_;  // the last decoded picture, RGBA8 like the texture
   bool playOnAwake_ = true;
   bool isLooping_ = false;
   bool isPlaying_ = false;

@@ -74,12 +74,12 @@ class VideoPlayerTest : public nuvo::testing::EngineTest {
   static void RunUntil(double seconds) {
     while (nuvo::Time::TimeSinceStart() < seconds - 1e-9) FrameLoop::RunFrame();
   }
-  static const std::uint8_t* Centre(const VideoPlayer* player) {
-    const nuvo::Bitmap& image = player->Texture()->GetImage();
-    return image.Pixel(image.width / 2, image.height / 2);
+  static nuvo::Color Centre(const VideoPlayer* player) {
+    const nuvo::Texture2D* tex = player->Texture();
+    return tex->GetPixel(tex->Width() / 2, tex->Height() / 2);
   }
-  static bool IsRed(const std::uint8_t* p) { return p[0] > 200 && p[2] < 60 && p[3] == 255; }
-  static bool IsBlue(const std::uint8_t* p) { return p[2] > 200 && p[0] < 60 && p[3] == 255; }
+  static bool IsRed(const nuvo::Color& c) { return c.r > 0.8f && c.b < 0.25f && c.a == 1; }
+  static bool IsBlue(const nuvo::Color& c) { return c.b > 0.8f && c.r < 0.25f && c.a == 1; }
 
   static TempDir* dir;
   std::vector<double> ends;
