@@ -4,11 +4,14 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "framework/content_format/bundle_naming.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 
 namespace Zel_Framework {
 namespace {
+
+using holdfasts::content_format::BundleNaming;
 
 // One "/" between the parts; a leading "/" of the second part does not make it replace the first.
 std::string JoinPath(const std::string& base, const std::string& rest) {
@@ -74,56 +77,27 @@ std::string AssetBundleUtility::GetAssetBundleFileUrl(const std::string& filePat
 
 std::optional<std::string> AssetBundleUtility::AssetBundlePathToAssetBundleName(const std::string& assetPath,
                                                                                 const std::string& assetBundleName) {
-  if (assetPath.empty()) return std::nullopt;
-  std::string text = assetPath;
-  if (text.starts_with(GameUtility::AssetsFolderName + "/")) text = AssetsPathToPackagePath(text);
-
-  std::string out;
-  out.reserve(text.size() + GameConfig::AssetBundleSuffix.size());
-  for (char c : text) {
-    if (c == ' ') continue;
-    out += c == '.' ? '_' : c;
-  }
-  // A second argument cuts the name right after its last occurrence; when it does not occur the name stays whole.
-  if (!assetBundleName.empty()) {
-    const std::size_t at = out.rfind(assetBundleName);
-    if (at != std::string::npos) out.resize(at + assetBundleName.size());
-  }
-  out += GameConfig::AssetBundleSuffix;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  // An assets path outside the resource root is named as it stands, after an error line.
+  if (assetPath.starts_with(GameUtility::AssetsFolderName + "/") && !IsPackagePath(assetPath))
+    nuvo::Log::Error("Asset path is not a package path!");
+  return BundleNaming::BundleName(assetPath, assetBundleName);
 }
 
-std::string AssetBundleUtility::ResourceRoot() {
-  return GameUtility::AssetsFolderName + "/" + GameConfig::AssetsFolderName + "/";
-}
+std::string AssetBundleUtility::ResourceRoot() { return BundleNaming::ResourceRoot(); }
 
 std::string AssetBundleUtility::PackagePathToAssetsPath(const std::string& assetPath) {
-  return ResourceRoot() + assetPath;
+  return BundleNaming::AssetsPath(assetPath);
 }
 
-bool AssetBundleUtility::IsPackagePath(const std::string& assetPath) {
-  return assetPath.starts_with(ResourceRoot());
-}
+bool AssetBundleUtility::IsPackagePath(const std::string& assetPath) { return BundleNaming::IsAssetsPath(assetPath); }
 
 std::string AssetBundleUtility::AssetsPathToPackagePath(const std::string& assetPath) {
-  if (!IsPackagePath(assetPath)) {
+  std::optional<std::string> packagePath = BundleNaming::PackagePath(assetPath);
+  if (!packagePath) {
     nuvo::Log::Error("Asset path is not a package path!");
     return assetPath;
   }
-  return assetPath.substr(ResourceRoot().size());
-}
-
-std::string AssetBundleUtility::GetCdnUrl(const std::string& cdnBase, const std::string& platformName,
-                                          const std::string& fileName) {
-  return cdnBase + "/" + GameConfig::AssetBundlesFolderName + "/" + platformName + "/" + fileName;
-}
-
-std::string AssetBundleUtility::GetCdnFileName(const std::string& listedName, const std::string& md5) {
-  const std::size_t slash = listedName.rfind('/');
-  if (slash == std::string::npos) return md5 + GameConfig::SeparatorPattern + listedName;
-  return listedName.substr(0, slash) + "/" + md5 + GameConfig::SeparatorPattern + listedName.substr(slash + 1);
+  return std::move(*packagePath);
 }
 
 }  // namespace Zel_Framework

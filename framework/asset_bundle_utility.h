@@ -1,5 +1,6 @@
 #pragma once
-// Bundle naming rule, platform names and the path and location functions of the two data folders.
+// Platform names, the path and location functions of the two data folders, and the bundle naming
+// rule for scripts (the rule itself is framework/content_format/bundle_naming.h).
 
 #include <optional>
 #include <string>
@@ -37,14 +38,6 @@ class AssetBundleUtility {
 
   // "Assets/Resources/".
   static std::string ResourceRoot();
-
-  // Host-side helpers for the CDN layout (not script-visible).
-  // "{0}/{1}/{2}/{3}" over the CDN base, "AssetBundles", the platform name and a file name.
-  static std::string GetCdnUrl(const std::string& cdnBase, const std::string& platformName,
-                               const std::string& fileName);
-  // The content-addressed CDN name of an MD5-list entry: "{0}/{1}{2}{3}" over folder part, digest,
-  // "!" and file name, or "{0}{1}{2}" over digest, "!" and name when the name has no folder part.
-  static std::string GetCdnFileName(const std::string& listedName, const std::string& md5);
 };
 
 }  // namespace Zel_Framework

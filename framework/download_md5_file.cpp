@@ -6,12 +6,37 @@
 #include "engine/core/log.h"
 #include "engine/io/safe_path.h"
 #include "framework/asset_bundle_utility.h"
+#include "framework/content_format/cdn_address.h"
+#include "framework/content_format/md5_list.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/www_manager.h"
 
 namespace Zel_Framework {
 namespace {
+
+using holdfasts::content_format::CdnAddress;
+using holdfasts::content_format::Md5List;
+using holdfasts::content_format::Md5ListMode;
+using holdfasts::content_format::Md5ListProblem;
+
+std::string LogLine(const Md5ListProblem& problem) {
+  switch (problem.kind) {
+    case Md5ListProblem::Kind::TooFewFields:
+      return "md5file item length < 3 :" + problem.text;
+    case Md5ListProblem::Kind::UnsafeName:
+      return "md5file item name is not a safe relative path (" + problem.detail + "), the list is refused :" +
+             problem.text;
+    case Md5ListProblem::Kind::BadSize:
+      return "md5file item size is not an integer :" + problem.text;
+    case Md5ListProblem::Kind::Empty:
+      return "md5 file empty!";
+    case Md5ListProblem::Kind::BadDigest:
+    case Md5ListProblem::Kind::Repeated:
+      break;  // not problems by the lenient rules
+  }
+  return problem.Describe();
+}
 
 const DownloadMd5File::Callback& NoCallback() {
   static const DownloadMd5File::Callback callback = [](DownloadStatus, std::optional<std::vector<MD5Data>>) {};
@@ -56,7 +81,7 @@ void DownloadMd5File::OnDownloaded(DownloadStatus status) {
   md5FileContent = GameUtility::SafeReadAllText(path);
   if (md5FileContent) {
     // A content-addressed name promises exactly one list; anything else is not installed.
-    if (const std::optional<std::string> expected = MD5Data::DigestInName(fileName)) {
+    if (const std::optional<std::string> expected = CdnAddress::DigestInName(fileName)) {
       std::string problem;
       try {
         const std::string actual = GameUtility::MD5FileByPath(path);
@@ -82,16 +107,23 @@ void DownloadMd5File::Compare() {
     Complete(DownloadStatus::Failed, std::nullopt);
     return;
   }
-  const std::optional<std::vector<MD5Data>> remote = MD5Data::ParseList(*md5FileContent);
+  const std::optional<std::vector<MD5Data>> remote = ParseList(*md5FileContent);
   const std::optional<std::string> localText =
       GameUtility::SafeReadAllText(AssetBundleUtility::GetPersistentDataPath(GameConfig::MD5FileName));
-  const std::optional<std::vector<MD5Data>> local = MD5Data::ParseList(localText.value_or(std::string()));
+  const std::optional<std::vector<MD5Data>> local = ParseList(localText.value_or(std::string()));
   if (!remote || !local) {
     nuvo::Log::Error("local md5file or remote md5file load error!");
     Complete(DownloadStatus::Failed, std::nullopt);
     return;
   }
-  Complete(DownloadStatus::Done, MD5Data::Differences(*remote, *local));
+  Complete(DownloadStatus::Done, Md5List::Differences(*remote, *local));
+}
+
+std::optional<std::vector<MD5Data>> DownloadMd5File::ParseList(std::string_view text) {
+  holdfasts::content_format::Md5ListReading reading = Md5List::Read(text, Md5ListMode::Lenient);
+  for (const Md5ListProblem& problem : reading.problems) nuvo::Log::Error(LogLine(problem));
+  if (reading.refused) return std::nullopt;
+  return std::move(reading.entries);
 }
 
 void DownloadMd5File::Complete(DownloadStatus status, std::optional<std::vector<MD5Data>> entries) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/download_status.h"
@@ -27,6 +28,12 @@ class DownloadMd5File {
   // Makes the list downloaded last the local MD5 list (MD5File.bytes), replacing it in one step.
   // Nothing happens when that file is missing.
   static void WriteLocalMD5File();
+
+  // Reads an MD5 list by the host's lenient rules (content_format::Md5ListMode::Lenient), writing
+  // one error line per problem: "md5file item length < 3 :<line>", "md5file item size is not an
+  // integer :<line>", "md5file item name is not a safe relative path (<why>), the list is refused
+  // :<line>", "md5 file empty!". None when the list is refused.
+  static std::optional<std::vector<MD5Data>> ParseList(std::string_view text);
 
   // File name of the list the last started download received; outlives the instance for
   // WriteLocalMD5File.

@@ -5,9 +5,9 @@
 
 #include "engine/core/log.h"
 #include "framework/asset_bundle_utility.h"
+#include "framework/content_format/cdn_address.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
-#include "framework/md5_data.h"
 #include "framework/www_manager.h"
 
 namespace Zel_Framework {
@@ -64,7 +64,7 @@ void DownloadVersionFile::CheckVersion(const std::string& text) {
   std::string error;
   try {
     // The name is the digest of the one text the version endpoint vouches for.
-    const std::optional<std::string> expected = MD5Data::DigestInName(_url);
+    const std::optional<std::string> expected = holdfasts::content_format::CdnAddress::DigestInName(_url);
     const std::string actual = expected ? GameUtility::MD5FileByContent(text) : std::string();
     if (expected && actual != *expected) {
       error = "version file digest mismatch: " + _url + " holds a text whose MD5 is " + actual;

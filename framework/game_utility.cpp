@@ -17,6 +17,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
 #include "engine/net/network.h"
+#include "framework/content_format/md5_digest.h"
 
 namespace fs = std::filesystem;
 
@@ -155,34 +156,6 @@ std::vector<std::string> ListFiles(const std::string& root, Keep keep) {
 }
 
 [[noreturn]] void Md5Fail(const std::string& cause) { throw std::runtime_error("md5file() fail, error:" + cause); }
-
-std::string Hex(const unsigned char* digest, unsigned length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(length * 2, '0');
-  for (unsigned i = 0; i < length; ++i) {
-    out[2 * i] = kDigits[digest[i] >> 4];
-    out[2 * i + 1] = kDigits[digest[i] & 0x0F];
-  }
-  return out;
-}
-
-struct MdCtxDeleter {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
-
-MdCtx NewMd5() {
-  MdCtx ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) Md5Fail("cannot start an MD5 digest");
-  return ctx;
-}
-
-std::string FinishMd5(EVP_MD_CTX* ctx) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) Md5Fail("cannot finish the MD5 digest");
-  return Hex(digest, length);
-}
 
 struct CipherCtxDeleter {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -542,34 +515,19 @@ bool GameUtility::SafeCopyFile(const std::string& fromFile, const std::string& t
 // ---- hashing ----
 
 std::string GameUtility::MD5FileByPath(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Md5Fail("cannot open " + file + ": " + std::strerror(errno));
-  std::unique_ptr<int, void (*)(int*)> guard(new int(fd), [](int* p) {
-    ::close(*p);
-    delete p;
-  });
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  MdCtx ctx = NewMd5();
-  // 64 KiB reads: few enough system calls for big bundles, small enough that each block is still in
-  // the processor's cache when it is hashed (a 1 MiB buffer measured 20% slower on a 1 GiB file).
-  constexpr std::size_t kBuffer = 64 << 10;
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kBuffer]);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kBuffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Md5Fail("cannot read " + file + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    if (EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n)) != 1) Md5Fail("digest update failed");
+  try {
+    return holdfasts::content_format::Md5Digest::OfFile(file);
+  } catch (const std::exception& e) {
+    Md5Fail(e.what());
   }
-  return FinishMd5(ctx.get());
 }
 
 std::string GameUtility::MD5FileByContent(const std::string& content) {
-  MdCtx ctx = NewMd5();
-  if (EVP_DigestUpdate(ctx.get(), content.data(), content.size()) != 1) Md5Fail("digest update failed");
-  return FinishMd5(ctx.get());
+  try {
+    return holdfasts::content_format::Md5Digest::OfText(content);
+  } catch (const std::exception& e) {
+    Md5Fail(e.what());
+  }
 }
 
 // ---- cipher ----

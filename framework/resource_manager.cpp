@@ -8,6 +8,8 @@
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
 #include "framework/asset_bundle_utility.h"
+#include "framework/content_format/assets_map.h"
+#include "framework/content_format/bundle_naming.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 
@@ -15,29 +17,17 @@ namespace Zel_Framework {
 
 namespace {
 
+using holdfasts::content_format::AssetsMap;
+using holdfasts::content_format::BundleNaming;
+
+
 // "Assets/Resources/{assetName}": where an asset lies inside its bundle.
-std::string BundleAssetPath(const std::string& assetName) {
-  return "Assets/" + GameConfig::AssetsFolderName + "/" + assetName;
-}
+std::string BundleAssetPath(const std::string& assetName) { return BundleNaming::AssetsPath(assetName); }
 
 // The built-in resource path of a package path: everything from the last "." on is dropped.
 std::string BuiltInResourcePath(const std::string& assetName) {
   const std::size_t dot = assetName.rfind('.');
   return dot == std::string::npos ? assetName : assetName.substr(0, dot);
-}
-
-std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = line.find(separator, start);
-    if (end == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return fields;
-    }
-    fields.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
 }
 
 }  // namespace
@@ -104,22 +94,10 @@ void ResourceManager::InitAssetsMap() {
 }
 
 void ResourceManager::ParseAssetsMap(const std::string& text) {
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    // "\r\n" counts as "\n".
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    const std::vector<std::string_view> fields = SplitFields(line, GameConfig::CommonMapPattern);
-    if (fields.size() < 2) {
-      nuvo::Log::Error("assetmap item length < 2 : " + std::string(line));
-      continue;
-    }
-    // Package path -> bundle name; a path listed again takes the later bundle.
-    assetsMapDic[std::string(fields[1])] = std::string(fields[0]);
-  }
+  const holdfasts::content_format::AssetsMapReading reading = AssetsMap::Read(text);
+  for (const auto& problem : reading.problems) nuvo::Log::Error("assetmap item length < 2 : " + problem.text);
+  // Package path -> bundle name; a path listed again takes the later bundle.
+  for (const auto& entry : reading.entries) assetsMapDic[entry.packagePath] = entry.bundle;
 }
 
 nuvo::AssetBundle* ResourceManager::BundleOfAsset(const std::string& assetName) {

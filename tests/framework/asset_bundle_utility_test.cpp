@@ -105,13 +105,3 @@ TEST(AssetBundleUtility, DataFolderPaths) {
   nuvo::Application::SetWritableDataPath(oldPersistent);
   nuvo::Application::SetPackagedDataPath(oldPackaged);
 }
-
-// CDN locations: base, "AssetBundles", platform, name; listed files keep their folder part.
-TEST(AssetBundleUtility, CdnLayout) {
-  EXPECT_EQ(AssetBundleUtility::GetCdnUrl("http://cdn", "Android", "abc!version.txt"),
-            "http://cdn/AssetBundles/Android/abc!version.txt");
-  const std::string md5 = "0cc175b9c0f1b6a831c399e269772661";
-  EXPECT_EQ(AssetBundleUtility::GetCdnFileName("gamescripts.assetbundle", md5), md5 + "!gamescripts.assetbundle");
-  EXPECT_EQ(AssetBundleUtility::GetCdnFileName("ui/login.assetbundle", md5), "ui/" + md5 + "!login.assetbundle");
-  EXPECT_EQ(AssetBundleUtility::GetCdnFileName("a/b/c.bytes", md5), "a/b/" + md5 + "!c.bytes");
-}

@@ -7,12 +7,12 @@
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/core/log.h"
 #include "engine/io/safe_path.h"
-#include "framework/game_config.h"
+#include "framework/content_format/content_names.h"
 
 namespace holdfasts::content {
 namespace {
 
-using Zel_Framework::GameConfig;
+using content_format::ContentNames;
 
 // Opens a bundle, keeping the reader's error line as the reason instead of printing it.
 std::unique_ptr<nuvo::AssetBundle> Open(const std::filesystem::path& file, std::string& error) {
@@ -44,7 +44,7 @@ std::string Size(std::uint64_t bytes) {
 }  // namespace
 
 bool BundleInspector::LooksLikeBundleName(const std::string& name) {
-  return name.ends_with(GameConfig::AssetBundleSuffix) || name == GameConfig::AssetBundlesFolderName;
+  return name.ends_with(ContentNames::BundleSuffix) || name == ContentNames::BundlesFolder;
 }
 
 bool BundleInspector::Describe(const std::filesystem::path& file, std::ostream& out, std::string& error) {

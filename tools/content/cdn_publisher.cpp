@@ -5,16 +5,22 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
 #include "engine/io/safe_path.h"
-#include "framework/app_version.h"
-#include "framework/game_config.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/cdn_address.h"
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/md5_digest.h"
+#include "framework/content_format/md5_list.h"
+#include "framework/content_format/version_endpoint.h"
+#include "framework/content_format/version_record.h"
 #include "tools/content/content_error.h"
 #include "tools/content/endpoint_state.h"
-#include "tools/content/md5_list.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
-using Zel_Framework::GameConfig;
+using content_format::CdnAddress;
+using content_format::ContentNames;
+using content_format::Md5Digest;
+using content_format::Md5Entry;
+using content_format::Md5List;
 
 namespace {
 
@@ -29,7 +35,7 @@ std::string ReadText(const fs::path& file) {
 // Copies `from` to `to` unless `to` already holds a file with the digest `md5`; true when it copied.
 bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
   std::error_code ec;
-  if (fs::is_regular_file(to, ec) && GameUtility::MD5FileByPath(to.string()) == md5) return false;
+  if (fs::is_regular_file(to, ec) && Md5Digest::OfFile(to) == md5) return false;
   fs::create_directories(to.parent_path(), ec);
   if (ec) throw ContentError("cannot create folder " + to.parent_path().string() + ": " + ec.message());
   std::string error;
@@ -44,29 +50,31 @@ bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
 PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   if (options.platform != "Android" && options.platform != "iOS")
     throw ContentError("unknown platform \"" + options.platform + "\": use Android or iOS");
-  const fs::path bundles = options.out / GameConfig::AssetBundlesFolderName;
+  const fs::path bundles = options.out / ContentNames::BundlesFolder;
 
   // The version record and the MD5 list of the build.
-  const std::string versionText = ReadText(bundles / GameConfig::VersionName);
-  std::optional<Zel_Framework::AppVersion> version;
+  const std::string versionText = ReadText(bundles / ContentNames::VersionFile);
+  std::optional<content_format::VersionRecord> version;
   try {
-    version = Zel_Framework::AppVersion::FromJson(versionText);
+    version = content_format::VersionRecord::FromJson(versionText);
   } catch (const std::exception& e) {
-    throw ContentError(GameConfig::VersionName + ": " + e.what());
+    throw ContentError(ContentNames::VersionFile + ": " + e.what());
   }
-  if (!version) throw ContentError(GameConfig::VersionName + " holds no version record");
-  const std::string listText = ReadText(bundles / GameConfig::MD5FileName);
-  const std::string listDigest = GameUtility::MD5FileByContent(listText);
+  if (!version) throw ContentError(ContentNames::VersionFile + " holds no version record");
+  const std::string listText = ReadText(bundles / ContentNames::Md5ListFile);
+  const std::string listDigest = Md5Digest::OfText(listText);
   if (const std::string_view problem = nuvo::SafePath::Problem(version->md5file); !problem.empty())
-    throw ContentError("refused md5file name \"" + version->md5file + "\" in " + GameConfig::VersionName + ": " +
+    throw ContentError("refused md5file name \"" + version->md5file + "\" in " + ContentNames::VersionFile + ": " +
                        std::string(problem));
-  const std::string expectedList = listDigest + GameConfig::SeparatorPattern + GameConfig::MD5FileName;
+  const std::string expectedList = listDigest + ContentNames::DigestSeparator + ContentNames::Md5ListFile;
   if (version->md5file != expectedList)
-    throw ContentError(GameConfig::VersionName + " names the MD5 list \"" + version->md5file + "\" but " +
-                       GameConfig::MD5FileName + " has the name " + expectedList + "; rebuild the output");
+    throw ContentError(ContentNames::VersionFile + " names the MD5 list \"" + version->md5file + "\" but " +
+                       ContentNames::Md5ListFile + " has the name " + expectedList + "; rebuild the output");
 
   std::vector<std::string> problems;
-  const std::vector<Md5Entry> entries = Md5List::Parse(listText, problems);
+  const content_format::Md5ListReading list = Md5List::Read(listText, content_format::Md5ListMode::Strict);
+  for (const content_format::Md5ListProblem& problem : list.problems) problems.push_back(problem.Describe());
+  const std::vector<Md5Entry>& entries = list.entries;
   // Refuse a damaged build before anything reaches the CDN.
   for (const Md5Entry& e : entries) {
     const fs::path file = bundles / e.name;
@@ -75,27 +83,28 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
       problems.push_back(e.name + ": listed but missing");
       continue;
     }
-    if (GameUtility::MD5FileByPath(file.string()) != e.md5) problems.push_back(e.name + ": content differs from its MD5 digest");
+    if (Md5Digest::OfFile(file) != e.md5) problems.push_back(e.name + ": content differs from its MD5 digest");
     else if (Md5List::KiloBytes(fs::file_size(file)) != e.size) problems.push_back(e.name + ": size differs from the list");
   }
   if (!problems.empty()) {
-    std::string message = GameConfig::MD5FileName + " does not match the build:";
+    std::string message = ContentNames::Md5ListFile + " does not match the build:";
     for (const std::string& p : problems) message += "\n  " + p;
     throw ContentError(message + "\nrebuild the output before publishing");
   }
 
   PublishResult result;
-  result.platformFolder = options.cdn / GameConfig::AssetBundlesFolderName / options.platform;
+  result.platformFolder = options.cdn / ContentNames::BundlesFolder / options.platform;
   auto place = [&](const fs::path& from, const std::string& name, const std::string& md5) {
     (Place(from, result.platformFolder / name, md5) ? result.copied : result.kept) += 1;
   };
-  for (const Md5Entry& e : entries) place(bundles / e.name, Md5List::CdnName(e), e.md5);
-  place(bundles / GameConfig::MD5FileName, version->md5file, listDigest);
-  const std::string versionDigest = GameUtility::MD5FileByContent(versionText);
-  result.versionName = versionDigest + GameConfig::SeparatorPattern + GameConfig::VersionName;
-  place(bundles / GameConfig::VersionName, result.versionName, versionDigest);
+  for (const Md5Entry& e : entries) place(bundles / e.name, CdnAddress::RemoteName(e), e.md5);
+  place(bundles / ContentNames::Md5ListFile, version->md5file, listDigest);
+  const std::string versionDigest = Md5Digest::OfText(versionText);
+  result.versionName = versionDigest + ContentNames::DigestSeparator + ContentNames::VersionFile;
+  place(bundles / ContentNames::VersionFile, result.versionName, versionDigest);
 
-  EndpointAnswer answer;
+  content_format::VersionAnswer answer;
+  answer.ok = true;
   answer.version = result.versionName;
   answer.url = options.url.value_or(version->ab_url);
   while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();

@@ -13,17 +13,21 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
 #include "engine/io/safe_path.h"
-#include "framework/asset_bundle_utility.h"
-#include "framework/game_config.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/assets_map.h"
+#include "framework/content_format/bundle_naming.h"
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/md5_digest.h"
+#include "framework/content_format/md5_list.h"
 #include "tools/content/bundle_rules.h"
 #include "tools/content/content_error.h"
-#include "tools/content/md5_list.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
-using Zel_Framework::AssetBundleUtility;
-using Zel_Framework::GameConfig;
+using content_format::BundleNaming;
+using content_format::ContentNames;
+using content_format::Md5Digest;
+using content_format::Md5Entry;
+using content_format::Md5List;
 
 namespace {
 
@@ -33,7 +37,7 @@ struct SourceAsset {
 };
 
 std::string BundleNameOf(const std::string& unit) {
-  return *AssetBundleUtility::AssetBundlePathToAssetBundleName(AssetBundleUtility::PackagePathToAssetsPath(unit));
+  return *BundleNaming::BundleName(BundleNaming::AssetsPath(unit));
 }
 
 std::string Lower(std::string s) {
@@ -88,7 +92,7 @@ std::string FileStem(const std::string& packagePath) {
 
 // Adds one source file as the asset its extension says.
 void AddAsset(nuvo::AssetBundleWriter& writer, const SourceAsset& asset, const BundleRules& rules) {
-  const std::string assetPath = AssetBundleUtility::PackagePathToAssetsPath(asset.packagePath);
+  const std::string assetPath = BundleNaming::AssetsPath(asset.packagePath);
   const std::string lower = Lower(asset.packagePath);
   const nuvo::Bytes bytes = ReadBytes(asset.file);
   const std::string text(bytes.begin(), bytes.end());
@@ -122,7 +126,7 @@ void AddAsset(nuvo::AssetBundleWriter& writer, const SourceAsset& asset, const B
 }
 
 nuvo::Hash128 HashOf(const nuvo::Bytes& bytes) {
-  return *nuvo::Hash128::Parse(GameUtility::MD5FileByContent(std::string(bytes.begin(), bytes.end())));
+  return *nuvo::Hash128::Parse(Md5Digest::OfBytes(bytes));
 }
 
 void WriteFileIn(const fs::path& folder, const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -193,16 +197,16 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
   if (inside(options.out, options.src))
     throw ContentError("output folder " + options.out.string() + " lies inside the resources folder " +
                        options.src.string() + "; choose an output folder outside it");
-  if (inside(options.src, options.out / GameConfig::AssetBundlesFolderName))
+  if (inside(options.src, options.out / ContentNames::BundlesFolder))
     throw ContentError("resources folder " + options.src.string() + " lies inside " +
-                       (options.out / GameConfig::AssetBundlesFolderName).string() + ", which the build replaces");
+                       (options.out / ContentNames::BundlesFolder).string() + ", which the build replaces");
   const BundleRules rules = BundleRules::Load(options.src);
   const std::vector<SourceAsset> assets = CollectAssets(options.src, rules);
   if (assets.empty()) throw ContentError("resources folder " + options.src.string() + " holds no files to bundle");
   CheckRulesAgainstTree(rules, options.src, assets);
 
   // Assign every asset to its bundle; two folders that give one bundle name are an error.
-  const std::string assetsMapBundle = BundleNameOf(GameConfig::AssetsPathMapFileName);
+  const std::string assetsMapBundle = BundleNameOf(ContentNames::AssetsMapFile);
   std::map<std::string, std::string> unitOfBundle;  // bundle name → unit
   std::map<std::string, std::vector<const SourceAsset*>> bundles;
   for (const SourceAsset& asset : assets) {
@@ -230,18 +234,18 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
 
   fs::create_directories(options.out, ec);
   if (ec) throw ContentError("cannot create output folder " + options.out.string() + ": " + ec.message());
-  const fs::path finalFolder = options.out / GameConfig::AssetBundlesFolderName;
-  StagingFolder staging(options.out / ("." + GameConfig::AssetBundlesFolderName + ".build-" + std::to_string(::getpid())));
+  const fs::path finalFolder = options.out / ContentNames::BundlesFolder;
+  StagingFolder staging(options.out / ("." + ContentNames::BundlesFolder + ".build-" + std::to_string(::getpid())));
 
   // The bundles, then the assets map, then the manifest of both.
   std::vector<nuvo::AssetBundleManifest::BundleInfo> infos;
-  std::string assetsMap;
+  std::vector<content_format::AssetsMapEntry> assetsMap;
   BuildResult result;
   for (const auto& [name, members] : bundles) {
     nuvo::AssetBundleWriter writer(name);
     for (const SourceAsset* asset : members) {
       AddAsset(writer, *asset, rules);
-      assetsMap += name + GameConfig::CommonMapPattern + asset->packagePath + "\n";
+      assetsMap.push_back({name, asset->packagePath});
     }
     std::string error;
     const std::optional<nuvo::Bytes> bytes = writer.Build(&error);
@@ -253,8 +257,8 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
   }
   {
     nuvo::AssetBundleWriter writer(assetsMapBundle);
-    if (!writer.AddTextAsset(AssetBundleUtility::PackagePathToAssetsPath(GameConfig::AssetsPathMapFileName),
-                             std::string_view(assetsMap)))
+    if (!writer.AddTextAsset(BundleNaming::AssetsPath(ContentNames::AssetsMapFile),
+                             std::string_view(content_format::AssetsMap::Write(assetsMap))))
       throw ContentError("assets map: " + writer.Error());
     std::string error;
     const std::optional<nuvo::Bytes> bytes = writer.Build(&error);
@@ -270,12 +274,12 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
       info.dependencies.assign(unique.begin(), unique.end());
     }
   {
-    nuvo::AssetBundleWriter writer(GameConfig::AssetBundlesFolderName);
+    nuvo::AssetBundleWriter writer(ContentNames::BundlesFolder);
     if (!writer.AddManifest(infos)) throw ContentError("manifest: " + writer.Error());
     std::string error;
     const std::optional<nuvo::Bytes> bytes = writer.Build(&error);
     if (!bytes) throw ContentError("manifest bundle: " + error);
-    WriteFileIn(staging.Path(), GameConfig::AssetBundlesFolderName, *bytes);
+    WriteFileIn(staging.Path(), ContentNames::BundlesFolder, *bytes);
   }
   std::sort(result.bundles.begin(), result.bundles.end());
 
@@ -284,22 +288,24 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
   const auto files = nuvo::Files::ListFiles(staging.Path(), true, &error);
   if (!files) throw ContentError("cannot list the built bundles: " + error);
   std::vector<Md5Entry> entries;
-  for (const fs::path& file : *files) entries.push_back(Md5List::Describe(file, fs::relative(file, staging.Path()).generic_string()));
+  for (const fs::path& file : *files)
+    entries.push_back({fs::relative(file, staging.Path()).generic_string(), Md5Digest::OfFile(file),
+                       Md5List::KiloBytes(fs::file_size(file))});
   std::sort(entries.begin(), entries.end(), [](const Md5Entry& a, const Md5Entry& b) { return a.name < b.name; });
   const std::string md5Text = Md5List::Write(entries);
-  WriteFileIn(staging.Path(), GameConfig::MD5FileName, AsBytes(md5Text));
+  WriteFileIn(staging.Path(), ContentNames::Md5ListFile, AsBytes(md5Text));
 
-  const std::string listDigest = GameUtility::MD5FileByContent(md5Text);
-  Zel_Framework::AppVersion& v = result.version;
+  const std::string listDigest = Md5Digest::OfText(md5Text);
+  content_format::VersionRecord& v = result.version;
   v.version = options.version.value_or(listDigest);
   v.base_code = options.baseCode;
   v.app_url = options.appUrl;
   v.ab_url = options.abUrl;
-  v.md5file = listDigest + GameConfig::SeparatorPattern + GameConfig::MD5FileName;
-  WriteFileIn(staging.Path(), GameConfig::VersionName, AsBytes(v.ToJson()));
+  v.md5file = listDigest + ContentNames::DigestSeparator + ContentNames::Md5ListFile;
+  WriteFileIn(staging.Path(), ContentNames::VersionFile, AsBytes(v.ToJson()));
 
   // Swap the new folder in; the old one goes only after the new one is in place.
-  const fs::path old = options.out / ("." + GameConfig::AssetBundlesFolderName + ".old-" + std::to_string(::getpid()));
+  const fs::path old = options.out / ("." + ContentNames::BundlesFolder + ".old-" + std::to_string(::getpid()));
   fs::remove_all(old, ec);
   const bool hadOld = fs::exists(finalFolder);
   if (hadOld) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app_version.h"
+#include "framework/content_format/version_record.h"
 
 namespace holdfasts::content {
 
@@ -25,7 +25,7 @@ struct BuildResult {
   std::filesystem::path bundleFolder;   // OUT/AssetBundles
   std::vector<std::string> bundles;     // bundle names, sorted
   std::size_t assetCount = 0;
-  Zel_Framework::AppVersion version;
+  content_format::VersionRecord version;
 };
 
 class ContentBuilder {

@@ -3,15 +3,18 @@
 #include <set>
 
 #include "engine/io/files.h"
-#include "framework/app_version.h"
-#include "framework/game_config.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/md5_digest.h"
+#include "framework/content_format/md5_list.h"
+#include "framework/content_format/version_record.h"
 #include "tools/content/bundle_inspector.h"
-#include "tools/content/md5_list.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
-using Zel_Framework::GameConfig;
+using content_format::ContentNames;
+using content_format::Md5Digest;
+using content_format::Md5Entry;
+using content_format::Md5List;
 
 VerifyReport ContentVerifier::Verify(const fs::path& folder) {
   VerifyReport report;
@@ -21,16 +24,17 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
     return report;
   }
   std::string error;
-  const std::optional<nuvo::Bytes> list = nuvo::Files::ReadAllBytes(folder / GameConfig::MD5FileName, &error);
+  const std::optional<nuvo::Bytes> list = nuvo::Files::ReadAllBytes(folder / ContentNames::Md5ListFile, &error);
   if (!list) {
-    report.problems.push_back(GameConfig::MD5FileName + ": " + error);
+    report.problems.push_back(ContentNames::Md5ListFile + ": " + error);
     return report;
   }
   const std::string listText(list->begin(), list->end());
-  std::vector<std::string> parseProblems;
-  const std::vector<Md5Entry> entries = Md5List::Parse(listText, parseProblems);
-  for (const std::string& p : parseProblems) report.problems.push_back(GameConfig::MD5FileName + " " + p);
-  if (entries.empty() && parseProblems.empty()) report.problems.push_back(GameConfig::MD5FileName + " lists no files");
+  const content_format::Md5ListReading reading = Md5List::Read(listText, content_format::Md5ListMode::Strict);
+  for (const content_format::Md5ListProblem& p : reading.problems)
+    report.problems.push_back(ContentNames::Md5ListFile + " " + p.Describe());
+  const std::vector<Md5Entry>& entries = reading.entries;
+  if (entries.empty() && reading.problems.empty()) report.problems.push_back(ContentNames::Md5ListFile + " lists no files");
 
   std::set<std::string> listed;
   for (const Md5Entry& e : entries) {
@@ -42,7 +46,7 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
     }
     std::string md5;
     try {
-      md5 = GameUtility::MD5FileByPath(file.string());
+      md5 = Md5Digest::OfFile(file);
     } catch (const std::exception& ex) {
       report.problems.push_back(e.name + ": " + ex.what());
       continue;
@@ -67,20 +71,20 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
   }
 
   // The version record, when present, must name this list by its digest.
-  const fs::path versionFile = folder / GameConfig::VersionName;
+  const fs::path versionFile = folder / ContentNames::VersionFile;
   if (fs::exists(versionFile, ec)) {
     const std::optional<nuvo::Bytes> bytes = nuvo::Files::ReadAllBytes(versionFile, &error);
     try {
       if (!bytes) throw std::runtime_error(error);
-      const auto version = Zel_Framework::AppVersion::FromJson(std::string(bytes->begin(), bytes->end()));
+      const auto version = content_format::VersionRecord::FromJson(std::string(bytes->begin(), bytes->end()));
       if (!version) throw std::runtime_error("holds no version record");
       const std::string expected =
-          GameUtility::MD5FileByContent(listText) + GameConfig::SeparatorPattern + GameConfig::MD5FileName;
+          Md5Digest::OfText(listText) + ContentNames::DigestSeparator + ContentNames::Md5ListFile;
       if (version->md5file != expected)
-        report.problems.push_back(GameConfig::VersionName + ": md5file is \"" + version->md5file + "\" but " +
-                                  GameConfig::MD5FileName + " has the name " + expected);
+        report.problems.push_back(ContentNames::VersionFile + ": md5file is \"" + version->md5file + "\" but " +
+                                  ContentNames::Md5ListFile + " has the name " + expected);
     } catch (const std::exception& ex) {
-      report.problems.push_back(GameConfig::VersionName + ": " + ex.what());
+      report.problems.push_back(ContentNames::VersionFile + ": " + ex.what());
     }
   }
 
@@ -88,8 +92,8 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
   if (files) {
     for (const fs::path& f : *files) {
       const std::string name = fs::relative(f, folder).generic_string();
-      if (name == GameConfig::MD5FileName || name == GameConfig::VersionName || listed.contains(name)) continue;
-      report.notes.push_back(name + ": not in " + GameConfig::MD5FileName);
+      if (name == ContentNames::Md5ListFile || name == ContentNames::VersionFile || listed.contains(name)) continue;
+      report.notes.push_back(name + ": not in " + ContentNames::Md5ListFile);
     }
   }
   return report;

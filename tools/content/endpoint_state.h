@@ -5,24 +5,16 @@
 #include <filesystem>
 #include <string>
 
-namespace holdfasts::content {
+#include "framework/content_format/version_endpoint.h"
 
-struct EndpointAnswer {
-  bool ok = true;
-  std::string version;  // "<digest>!version.txt"
-  std::string url;      // CDN base, no trailing "/"
-  int minimumVer = 0;
-  int permissionsVer = 0;
-};
+namespace holdfasts::content {
 
 class EndpointState {
  public:
-  static constexpr const char* kFileName = "endpoint.json";
-
   // Sets the answer of `platform` in `cdn`/endpoint.json, keeping the other platforms' answers and
   // any other keys; the file is replaced in one step. Throws ContentError.
   static std::filesystem::path Record(const std::filesystem::path& cdn, const std::string& platform,
-                                      const EndpointAnswer& answer);
+                                      const content_format::VersionAnswer& answer);
 };
 
 }  // namespace holdfasts::content

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
+// Header-only values: the shipped host's defaults for the version record (the tool links no framework).
 #include "framework/build_config.h"
+#include "framework/content_format/content_names.h"
 #include "framework/game_config.h"
 #include "tools/content/bundle_inspector.h"
 #include "tools/content/cdn_publisher.h"
@@ -187,7 +189,7 @@ int RunVerify(const std::vector<std::string>& argv) {
               << " problem" << (report.problems.size() == 1 ? "" : "s") << ")\n";
     return 1;
   }
-  std::cout << "OK: " << report.checked << " files match " << Zel_Framework::GameConfig::MD5FileName << "\n";
+  std::cout << "OK: " << report.checked << " files match " << holdfasts::content_format::ContentNames::Md5ListFile << "\n";
   return 0;
 }
 

@@ -1,12 +1,9 @@
 #include "tools/server/endpoint_answers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,45 +15,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::int32_t ReadInt(const nlohmann::json& entry, const std::string& platform, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end()) return 0;
-  if (!it->is_number_integer())
-    throw std::runtime_error(platform + "." + key + " is not an integer");
-  const auto value = it->get<std::int64_t>();
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    throw std::runtime_error(platform + "." + key + " does not fit a 32-bit integer");
-  return static_cast<std::int32_t>(value);
-}
-
-std::string ReadText(const nlohmann::json& entry, const std::string& platform, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end()) return {};
-  if (!it->is_string()) throw std::runtime_error(platform + "." + key + " is not a string");
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 EndpointAnswers::EndpointAnswers(std::filesystem::path stateFile) : file_(std::move(stateFile)) {}
 
 std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& text) {
-  const auto state = nlohmann::json::parse(text, nullptr, false);
-  if (state.is_discarded()) throw std::runtime_error("not valid JSON");
-  if (!state.is_object()) throw std::runtime_error("not a JSON object");
-  std::map<std::string, PlatformAnswer> answers;
-  for (const auto& [platform, entry] : state.items()) {
-    // Other keys may sit beside the platforms' answers; only objects are answers.
-    if (!entry.is_object()) continue;
-    PlatformAnswer answer;
-    answer.version = ReadText(entry, platform, "version");
-    answer.url = ReadText(entry, platform, "url");
-    while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
-    answer.minimumVer = ReadInt(entry, platform, "minimumVer");
-    answer.permissionsVer = ReadInt(entry, platform, "permissionsVer");
-    answers[Lower(platform)] = std::move(answer);
-  }
-  return answers;
+  return content_format::VersionEndpoint::ReadState(text);
 }
 
 EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {

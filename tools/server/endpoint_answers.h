@@ -7,21 +7,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "framework/content_format/version_endpoint.h"
 
 namespace holdfasts::server {
 
-// One platform's answer fields.
-struct PlatformAnswer {
-  std::string version;  // "<digest>!version.txt"
-  std::string url;      // CDN base without a trailing "/"; may be empty
-  std::int32_t minimumVer = 0;
-  std::int32_t permissionsVer = 0;
-};
+// One platform's answer; its url may be empty (the server then names its own address).
+using PlatformAnswer = content_format::VersionAnswer;
 
 // Thread-safe: the server's worker threads share one.
 class EndpointAnswers {
  public:
-  static constexpr const char* kFileName = "endpoint.json";
+  static constexpr std::string_view kFileName = content_format::VersionEndpoint::StateFile;
 
   explicit EndpointAnswers(std::filesystem::path stateFile);
 
@@ -42,7 +40,8 @@ class EndpointAnswers {
   // file keeps the last good state and is reported once on standard error.
   Lookup Find(const std::string& platform);
 
-  // Parses the state text; throws std::runtime_error saying what is wrong.
+  // Parses the state text (content_format::VersionEndpoint::ReadState); throws std::runtime_error
+  // saying what is wrong.
   static std::map<std::string, PlatformAnswer> Parse(const std::string& text);
 
  private:

@@ -377,7 +377,7 @@ std::string VersionServer::OwnBase(const std::string& hostHeader) const {
 
 int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
   const std::string path = PercentDecode(TargetPath(exchange.target));
-  if (path == kEndpointPath) {
+  if (path == content_format::VersionEndpoint::Path) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
@@ -389,20 +389,12 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
 int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange) {
   if (exchange.bodyTooLarge)
     return QueueJsonError(connection, exchange, 413, "the request body is larger than 64 KiB");
-  const auto body = nlohmann::json::parse(exchange.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object())
-    return QueueJsonError(connection, exchange, 400, "the request body is not a JSON object");
-  const auto cmd = body.find("cmd");
-  if (cmd == body.end() || !cmd->is_string() || *cmd != "version")
-    return QueueJsonError(connection, exchange, 400, "\"cmd\" must be \"version\"");
-  const auto args = body.find("args");
-  if (args == body.end() || !args->is_object())
-    return QueueJsonError(connection, exchange, 400, "\"args\" must be an object");
-  const auto platform = args->find("platform");
-  if (platform == args->end() || !platform->is_string() || platform->get<std::string>().empty())
-    return QueueJsonError(connection, exchange, 400, "\"args.platform\" must be a platform name such as \"android\"");
+  std::string error;
+  const std::optional<content_format::VersionRequest> request = content_format::VersionRequest::Parse(exchange.body, error);
+  if (!request) return QueueJsonError(connection, exchange, 400, error);
+  const std::string& platform = request->args.platform;
 
-  const auto found = answers_->Find(platform->get<std::string>());
+  const auto found = answers_->Find(platform);
   switch (found.status) {
     case EndpointAnswers::Status::NotPublished:
       return QueueJsonError(connection, exchange, 503,
@@ -410,18 +402,15 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
     case EndpointAnswers::Status::Unreadable:
       return QueueJsonError(connection, exchange, 500, "the published state cannot be read: " + found.error);
     case EndpointAnswers::Status::UnknownPlatform:
-      return QueueJsonError(connection, exchange, 400, "unknown platform \"" + platform->get<std::string>() + "\"");
+      return QueueJsonError(connection, exchange, 400, "unknown platform \"" + platform + "\"");
     case EndpointAnswers::Status::Found:
       break;
   }
   const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-  Json answer;
-  answer["ok"] = true;
-  answer["version"] = found.answer.version;
-  answer["url"] = found.answer.url.empty() && files_ ? OwnBase(host ? host : "") : found.answer.url;
-  answer["minimumVer"] = found.answer.minimumVer;
-  answer["permissionsVer"] = found.answer.permissionsVer;
-  return QueueText(connection, exchange, 200, answer.dump(), "application/json");
+  content_format::VersionAnswer answer = found.answer;
+  answer.ok = true;
+  if (answer.url.empty() && files_) answer.url = OwnBase(host ? host : "");
+  return QueueText(connection, exchange, 200, answer.ToJson(), "application/json");
 }
 
 int VersionServer::AnswerFile(MHD_Connection* connection, Exchange& exchange) {

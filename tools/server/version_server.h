@@ -19,8 +19,6 @@ namespace holdfasts::server {
 
 class VersionServer {
  public:
-  static constexpr const char* kEndpointPath = "/service/newGameVersion/getNewVersion";
-
   explicit VersionServer(ServerOptions options);
   ~VersionServer();
   VersionServer(const VersionServer&) = delete;

@@ -6,7 +6,7 @@
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/text_asset.h"
 #include "engine/io/files.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/md5_digest.h"
 
 namespace holdfasts::content::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST_F(BuildTest, Md5ListMatchesFiles) {
     const std::string name = line.substr(0, a);
     const fs::path file = folder / name;
     listed.push_back(name);
-    EXPECT_EQ(line.substr(a + 1, b - a - 1), GameUtility::MD5FileByPath(file.string())) << name;
+    EXPECT_EQ(line.substr(a + 1, b - a - 1), holdfasts::content_format::Md5Digest::OfFile(file)) << name;
     EXPECT_EQ(std::stoll(line.substr(b + 1)), static_cast<long long>((fs::file_size(file) + 1023) / 1024)) << name;
   }
   EXPECT_EQ(listed, (std::vector<std::string>{"AssetBundles", "assetsmap_bytes.assetbundle", "config_json.assetbundle",
@@ -60,7 +60,7 @@ TEST_F(BuildTest, VersionTextExact) {
         {"--version", "2.0.1", "--base-code", "7", "--app-url", "https://example.org/webpomragame/share/", "--ab-url",
          "http://127.0.0.1:8080/"});
   const fs::path folder = Dir("out/AssetBundles");
-  const std::string digest = GameUtility::MD5FileByPath((folder / "MD5File.bytes").string());
+  const std::string digest = holdfasts::content_format::Md5Digest::OfFile(folder / "MD5File.bytes");
   EXPECT_EQ(holdfasts::test::ReadFileText(folder / "version.txt"),
             "{\"version\":\"2.0.1\",\"base_code\":\"7\",\"app_url\":\"https://example.org/webpomragame/share/\","
             "\"ab_url\":\"http://127.0.0.1:8080\",\"md5file\":\"" + digest + "!MD5File.bytes\"}");
@@ -113,7 +113,7 @@ TEST_F(BuildTest, BundleContents) {
             (std::vector<std::string>{"assetsmap_bytes.assetbundle", "config_json.assetbundle",
                                       "gamescripts.assetbundle", "ui.assetbundle", "ui/login.assetbundle"}));
   for (const std::string& name : manifest->GetAllAssetBundles())
-    EXPECT_EQ(manifest->GetAssetBundleHash(name).ToString(), GameUtility::MD5FileByPath((folder / name).string()));
+    EXPECT_EQ(manifest->GetAssetBundleHash(name).ToString(), holdfasts::content_format::Md5Digest::OfFile(folder / name));
   EXPECT_EQ(manifest->GetDirectDependencies("ui/login.assetbundle"), std::vector<std::string>{"ui.assetbundle"});
 }
 

@@ -2,7 +2,7 @@
 
 #include "content_fixture.h"
 #include "engine/json/json.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/md5_digest.h"
 
 namespace holdfasts::content::testing {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using PublishTest = ContentToolTest;
 using VerifyTest = ContentToolTest;
 
-std::string Md5(const fs::path& file) { return GameUtility::MD5FileByPath(file.string()); }
+std::string Md5(const fs::path& file) { return holdfasts::content_format::Md5Digest::OfFile(file); }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ TEST_F(PublishTest, RefusesDamagedOrHostileBuilds) {
     if (!c.list.empty()) {
       std::string v = goodVersion;
       const std::size_t at = v.find("\"md5file\":\"") + 11;
-      v.replace(at, 32, GameUtility::MD5FileByPath((built / "MD5File.bytes").string()));
+      v.replace(at, 32, holdfasts::content_format::Md5Digest::OfFile(built / "MD5File.bytes"));
       std::ofstream(built / "version.txt", std::ios::trunc) << v;
     }
     const RunResult r = Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "Android"});

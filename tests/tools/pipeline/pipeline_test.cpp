@@ -11,7 +11,7 @@
 
 #include "engine/net/http.h"
 #include "framework/game_utility.h"
-#include "framework/md5_data.h"
+#include "framework/download_md5_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback.h"
 #include "tests/support/nginx_server.h"
@@ -67,7 +67,7 @@ class PipelineTest : public ::testing::Test {
     const std::string base = "/AssetBundles/Android/";
     expected.files.emplace_back(base + versionDigest + "!version.txt", versionDigest);
     expected.files.emplace_back(base + listDigest + "!MD5File.bytes", listDigest);
-    const auto entries = Zel_Framework::MD5Data::ParseList(listText);
+    const auto entries = Zel_Framework::DownloadMd5File::ParseList(listText);
     ASSERT_TRUE(entries.has_value());
     for (const Zel_Framework::MD5Data& entry : *entries) {
       const auto slash = entry.name.rfind('/');

@@ -1,10 +1,10 @@
-// The MD5 list text format: parsing, hostile names, the comparison and content-addressed names.
+// The host's lenient reading of a downloaded MD5 list and the error lines it writes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/md5_data.h"
+#include "framework/download_md5_file.h"
 #include "tests/framework/test_helpers.h"
 
 namespace Zel_Framework {
@@ -62,7 +62,7 @@ TEST_F(MD5DataTest, ParseTable) {
   };
   for (const Case& c : cases) {
     log.Clear();
-    const auto list = MD5Data::ParseList(c.text);
+    const auto list = DownloadMd5File::ParseList(c.text);
     ASSERT_TRUE(list.has_value()) << c.text;
     EXPECT_EQ(*list, c.expected) << c.text;
     EXPECT_EQ(log.Errors(), c.errors) << c.text;
@@ -73,7 +73,7 @@ TEST_F(MD5DataTest, ParseTable) {
 TEST_F(MD5DataTest, EmptyTextHoldsNoList) {
   for (const std::string text : {"", "\n", "\r\n\r\n", "\xEF\xBB\xBF"}) {
     log.Clear();
-    EXPECT_FALSE(MD5Data::ParseList(text).has_value());
+    EXPECT_FALSE(DownloadMd5File::ParseList(text).has_value());
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"md5 file empty!"});
   }
 }
@@ -84,45 +84,10 @@ TEST_F(MD5DataTest, HostileNamesRefuseTheList) {
                                  "C:/x", "ui//x"}) {
     log.Clear();
     const std::string line = name + "|" + kA + "|1";
-    EXPECT_FALSE(MD5Data::ParseList("good|" + kB + "|2\n" + line + "\n").has_value()) << name;
+    EXPECT_FALSE(DownloadMd5File::ParseList("good|" + kB + "|2\n" + line + "\n").has_value()) << name;
     ASSERT_EQ(log.Errors().size(), 1u) << name;
     EXPECT_NE(log.Errors()[0].find(line), std::string::npos) << log.Errors()[0];
   }
-}
-
-// New and changed entries in remote order; a digest differing only in letter case counts as changed;
-// sizes are not compared and local-only entries are left alone.
-TEST_F(MD5DataTest, Differences) {
-  std::string upper = kA;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::vector<MD5Data> local = {{"same", kA, 1}, {"case", kA, 1}, {"changed", kA, 1}, {"localonly", kA, 1}};
-  const std::vector<MD5Data> remote = {
-      {"new", kB, 5}, {"same", kA, 99}, {"case", upper, 1}, {"changed", kB, 1}};
-  EXPECT_EQ(MD5Data::Differences(remote, local),
-            (std::vector<MD5Data>{{"new", kB, 5}, {"case", upper, 1}, {"changed", kB, 1}}));
-  EXPECT_TRUE(MD5Data::Differences(local, local).empty());
-}
-
-// FormatList writes what ParseList reads back.
-TEST_F(MD5DataTest, FormatRoundTrip) {
-  const std::vector<MD5Data> entries = {{"a.assetbundle", kA, 12}, {"ui/b.assetbundle", kB, -3}};
-  EXPECT_EQ(MD5Data::FormatList(entries), "a.assetbundle|" + kA + "|12\nui/b.assetbundle|" + kB + "|-3\n");
-  EXPECT_EQ(MD5Data::ParseList(MD5Data::FormatList(entries)), entries);
-}
-
-// The digest of a content-addressed name: last path segment, 32 hex digits then "!".
-TEST_F(MD5DataTest, DigestInName) {
-  std::string upper = kA;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(MD5Data::DigestInName(kA + "!version.txt"), kA);
-  EXPECT_EQ(MD5Data::DigestInName("http://127.0.0.1:1/AssetBundles/Android/" + upper + "!version.txt?x=1"), kA);
-  EXPECT_EQ(MD5Data::DigestInName(kA + "!"), kA);
-  EXPECT_FALSE(MD5Data::DigestInName("version.txt"));
-  EXPECT_FALSE(MD5Data::DigestInName("MD5File.bytes"));
-  EXPECT_FALSE(MD5Data::DigestInName(kA + "version.txt"));
-  EXPECT_FALSE(MD5Data::DigestInName(kA.substr(1) + "!version.txt"));
-  EXPECT_FALSE(MD5Data::DigestInName("g" + kA.substr(1) + "!version.txt"));
-  EXPECT_FALSE(MD5Data::DigestInName(kA + "!version.txt/other"));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-#include "framework/app_version.h"
+#include "framework/content_format/version_record.h"
 
 #include <stdexcept>
 
 #include "engine/json/json.h"
 
-namespace Zel_Framework {
+namespace holdfasts::content_format {
 
-std::string AppVersion::ToJson() const { return nuvo::Json::Write(*this); }
+std::string VersionRecord::ToJson() const { return nuvo::Json::Write(*this); }
 
-std::optional<AppVersion> AppVersion::FromJson(std::string_view text) {
+std::optional<VersionRecord> VersionRecord::FromJson(std::string_view text) {
   std::string error;
   const std::optional<nuvo::OrderedJson> value = nuvo::Json::Parse(text, &error);
   if (!value) {
@@ -17,7 +17,7 @@ std::optional<AppVersion> AppVersion::FromJson(std::string_view text) {
   }
   if (value->is_null()) return std::nullopt;
   if (!value->is_object()) throw std::runtime_error("version record is not a JSON object");
-  return nuvo::Json::FromValue<AppVersion>(*value);
+  return nuvo::Json::FromValue<VersionRecord>(*value);
 }
 
-}  // namespace Zel_Framework
+}  // namespace holdfasts::content_format

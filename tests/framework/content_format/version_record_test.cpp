@@ -1,11 +1,12 @@
-#include "framework/app_version.h"
+// The version record's bytes (version.txt).
+#include "framework/content_format/version_record.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/game_config.h"
-#include "framework/game_utility.h"
+#include "framework/content_format/md5_digest.h"
 
-using Zel_Framework::AppVersion;
+using AppVersion = holdfasts::content_format::VersionRecord;
+using holdfasts::content_format::Md5Digest;
 
 // version.txt is compact JSON with the five keys in order, non-ASCII kept raw, no trailing line break.
 TEST(AppVersion, WritesVersionTextByteForByte) {
@@ -40,8 +41,8 @@ TEST(AppVersion, ReadsRecords) {
 TEST(AppVersion, ContentAddressedName) {
   AppVersion v{"1", "", "", "", ""};
   const std::string name =
-      GameUtility::MD5FileByContent(v.ToJson()) + Zel_Framework::GameConfig::SeparatorPattern + "version.txt";
+      Md5Digest::OfText(v.ToJson()) + "!" + "version.txt";
   EXPECT_EQ(name.size(), 32u + 1 + 11);
-  EXPECT_EQ(name, GameUtility::MD5FileByContent(R"({"version":"1","base_code":"","app_url":"","ab_url":"","md5file":""})") +
+  EXPECT_EQ(name, Md5Digest::OfText(R"({"version":"1","base_code":"","app_url":"","ab_url":"","md5file":""})") +
                       "!version.txt");
 }

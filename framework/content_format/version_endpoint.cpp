@@ -1,0 +1,107 @@
+#include "framework/content_format/version_endpoint.h"
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/json/json.h"
+
+namespace holdfasts::content_format {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::int32_t StateInt(const nuvo::OrderedJson& entry, const std::string& platform, const char* key) {
+  const auto it = entry.find(key);
+  if (it == entry.end()) return 0;
+  if (!it->is_number_integer()) throw std::runtime_error(platform + "." + key + " is not an integer");
+  const auto value = it->get<std::int64_t>();
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    throw std::runtime_error(platform + "." + key + " does not fit a 32-bit integer");
+  return static_cast<std::int32_t>(value);
+}
+
+std::string StateText(const nuvo::OrderedJson& entry, const std::string& platform, const char* key) {
+  const auto it = entry.find(key);
+  if (it == entry.end()) return {};
+  if (!it->is_string()) throw std::runtime_error(platform + "." + key + " is not a string");
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string VersionRequest::ToJson() const { return nuvo::Json::Write(*this); }
+
+std::optional<VersionRequest> VersionRequest::Parse(std::string_view body, std::string& error) {
+  const auto value = nuvo::OrderedJson::parse(body, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) {
+    error = "the request body is not a JSON object";
+    return std::nullopt;
+  }
+  const auto cmd = value.find("cmd");
+  if (cmd == value.end() || !cmd->is_string() || *cmd != "version") {
+    error = "\"cmd\" must be \"version\"";
+    return std::nullopt;
+  }
+  const auto args = value.find("args");
+  if (args == value.end() || !args->is_object()) {
+    error = "\"args\" must be an object";
+    return std::nullopt;
+  }
+  const auto platform = args->find("platform");
+  if (platform == args->end() || !platform->is_string() || platform->get_ref<const std::string&>().empty()) {
+    error = "\"args.platform\" must be a platform name such as \"android\"";
+    return std::nullopt;
+  }
+  VersionRequest request;
+  request.args.platform = platform->get<std::string>();
+  return request;
+}
+
+std::string VersionAnswer::ToJson() const { return nuvo::Json::Write(*this); }
+
+std::optional<VersionAnswer> VersionAnswer::FromJson(std::string_view text) { return nuvo::Json::Read<VersionAnswer>(text); }
+
+std::string VersionEndpoint::Url(std::string_view serverBase) {
+  while (!serverBase.empty() && serverBase.back() == '/') serverBase.remove_suffix(1);
+  return std::string(serverBase) + std::string(Path);
+}
+
+std::map<std::string, VersionAnswer> VersionEndpoint::ReadState(std::string_view text) {
+  const auto state = nuvo::OrderedJson::parse(text, nullptr, false);
+  if (state.is_discarded()) throw std::runtime_error("not valid JSON");
+  if (!state.is_object()) throw std::runtime_error("not a JSON object");
+  std::map<std::string, VersionAnswer> answers;
+  for (const auto& [platform, entry] : state.items()) {
+    // Other keys may sit beside the platforms' answers; only objects are answers.
+    if (!entry.is_object()) continue;
+    VersionAnswer answer;
+    if (const auto ok = entry.find("ok"); ok != entry.end() && ok->is_boolean()) answer.ok = ok->get<bool>();
+    answer.version = StateText(entry, platform, "version");
+    answer.url = StateText(entry, platform, "url");
+    while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
+    answer.minimumVer = StateInt(entry, platform, "minimumVer");
+    answer.permissionsVer = StateInt(entry, platform, "permissionsVer");
+    answers[Lower(platform)] = std::move(answer);
+  }
+  return answers;
+}
+
+std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state, const std::string& platform,
+                                           const VersionAnswer& answer) {
+  nuvo::OrderedJson value = nuvo::OrderedJson::object();
+  if (state) {
+    std::string error;
+    std::optional<nuvo::OrderedJson> parsed = nuvo::Json::Parse(*state, &error);
+    if (!parsed || !parsed->is_object()) throw std::runtime_error(error.empty() ? "not an object" : error);
+    value = std::move(*parsed);
+  }
+  value[platform] = nuvo::Json::ToValue(answer);
+  return value.dump(2) + "\n";
+}
+
+}  // namespace holdfasts::content_format

@@ -1,0 +1,71 @@
+#pragma once
+// The version endpoint: the update server's answer to "which content is current for my platform".
+// The host POSTs a VersionRequest to Path; the server answers with a VersionAnswer, which it reads
+// per platform from the CDN's state file (endpoint.json) that the content tool publishes.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/json/json_record.h"
+
+namespace holdfasts::content_format {
+
+struct VersionRequestArgs {
+  std::string platform;  // lower case: "android", "ios"
+  NUVO_JSON_FIELDS(VersionRequestArgs, platform)
+};
+
+// {"cmd":"version","args":{"platform":"android"}}
+struct VersionRequest {
+  std::string cmd = "version";
+  VersionRequestArgs args;
+  NUVO_JSON_FIELDS(VersionRequest, cmd, args)
+
+  std::string ToJson() const;
+  // The server's reading: none, with `error` saying what is wrong, unless the body is an object with
+  // "cmd" "version" and a non-empty text "args.platform".
+  static std::optional<VersionRequest> Parse(std::string_view body, std::string& error);
+};
+
+// {"ok":true,"version":"<digest>!version.txt","url":"<CDN base>","minimumVer":0,"permissionsVer":0}
+struct VersionAnswer {
+  bool ok = false;         // carried by the server; clients do not read it
+  std::string version;     // the current version file's remote name
+  std::string url;         // CDN base address, no trailing "/"
+  int minimumVer = 0;      // lowest host build code still accepted; 0 or less: no limit
+  int permissionsVer = 0;  // permission version; 0 or less: none
+  NUVO_JSON_FIELDS(VersionAnswer, ok, version, url, minimumVer, permissionsVer)
+
+  std::string ToJson() const;
+  // The client's reading (the JSON record rules): none for a text that is not an object.
+  static std::optional<VersionAnswer> FromJson(std::string_view text);
+
+  bool operator==(const VersionAnswer&) const = default;
+};
+
+class VersionEndpoint {
+ public:
+  static constexpr std::string_view Path = "/service/newGameVersion/getNewVersion";
+  // In the CDN folder: the answers per platform.
+  static constexpr std::string_view StateFile = "endpoint.json";
+
+  // The URL the host posts to: the server base (trailing "/" dropped) followed by Path.
+  static std::string Url(std::string_view serverBase);
+
+  // Reads the state file's text: an object whose object members are platforms' answers (other keys
+  // are ignored), keyed here by the platform in lower case, the url without a trailing "/". Missing
+  // keys stay at their defaults; a value of the wrong type, or a number that does not fit 32 bits,
+  // throws std::runtime_error naming it ("Android.minimumVer is not an integer"), as does text that
+  // is not a JSON object.
+  static std::map<std::string, VersionAnswer> ReadState(std::string_view text);
+
+  // Sets `platform`'s answer in the state text `state` (none: a new state), keeping the other
+  // platforms' answers and any other keys; returns the new text (indented, ending with "\n"). A
+  // state that is not a JSON object throws std::runtime_error saying why.
+  static std::string RecordInState(std::optional<std::string_view> state, const std::string& platform,
+                                   const VersionAnswer& answer);
+};
+
+}  // namespace holdfasts::content_format

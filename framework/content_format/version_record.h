@@ -1,0 +1,33 @@
+#pragma once
+// The version record stored as version.txt: five texts, written as compact JSON in field order.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/json/json_record.h"
+
+namespace holdfasts::content_format {
+
+class VersionRecord {
+ public:
+  std::string version;    // content version label; equal labels mean the same content
+  std::string base_code;  // carried along, not interpreted
+  std::string app_url;    // page opened when the host is too old
+  std::string ab_url;     // CDN base of this version's files
+  std::string md5file;    // "<digest>!MD5File.bytes"
+
+  NUVO_JSON_FIELDS(VersionRecord, version, base_code, app_url, ab_url, md5file)
+
+  // One JSON object, no blanks or line breaks, keys in field order, every value a string, UTF-8 kept raw.
+  // The CDN names the version file by the digest of this text, so its form must never change.
+  std::string ToJson() const;
+
+  // None for an empty text or the JSON literal null. Absent keys leave their field empty; unknown
+  // keys are ignored. Malformed JSON, or JSON that is not an object, throws std::runtime_error.
+  static std::optional<VersionRecord> FromJson(std::string_view text);
+
+  bool operator==(const VersionRecord&) const = default;
+};
+
+}  // namespace holdfasts::content_format
