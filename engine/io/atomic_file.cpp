@@ -58,6 +58,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       fd_(other.fd_),
       written_(other.written_),
       failed_(other.failed_),
+      errno_(other.errno_),
       error_(std::move(other.error_)) {
   other.fd_ = -1;
   other.temp_.clear();
@@ -71,6 +72,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     fd_ = other.fd_;
     written_ = other.written_;
     failed_ = other.failed_;
+    errno_ = other.errno_;
     error_ = std::move(other.error_);
     other.fd_ = -1;
     other.temp_.clear();
@@ -81,6 +83,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 void AtomicFile::Fail(std::string what, int err) {
   if (failed_) return;
   failed_ = true;
+  errno_ = err;
   error_ = std::move(what);
   if (err != 0) error_ += std::string(": ") + std::strerror(err);
 }

@@ -24,6 +24,9 @@ class AtomicFile {
   bool IsOpen() const { return fd_ >= 0; }
   // The first failure, in words ("cannot create temporary file in ...: Permission denied").
   const std::string& Error() const { return error_; }
+  // The errno of the first failure (0 when none, or when it was not a system call's); see
+  // Storage::Classify to tell a full disk or a refused folder from other faults.
+  int ErrorNumber() const { return errno_; }
   const std::filesystem::path& Target() const { return target_; }
   const std::filesystem::path& TempPath() const { return temp_; }
   std::uint64_t BytesWritten() const { return written_; }
@@ -44,6 +47,7 @@ class AtomicFile {
   int fd_ = -1;
   std::uint64_t written_ = 0;
   bool failed_ = false;
+  int errno_ = 0;
   std::string error_;
 };
 
