@@ -1,8 +1,5 @@
 #include "framework/www_manager.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -26,15 +23,6 @@ const WWWManager::DownloadCallback& NoDownloadCallback() {
 const WWWManager::StatusCallback& NoStatusCallback() {
   static const WWWManager::StatusCallback callback = [](DownloadStatus) {};
   return callback;
-}
-
-// A name beside `target` that no other download of this process uses. The transfer lands here first
-// so that only a complete answer with status 200 ever replaces the target.
-std::filesystem::path StagingPathFor(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path staging = target;
-  staging += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".download";
-  return staging;
 }
 
 }  // namespace
@@ -83,27 +71,25 @@ nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string 
   if (delay > 0) co_await nuvo::Seconds{delay};
   const std::filesystem::path target =
       GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), path);
-  const std::filesystem::path staging = StagingPathFor(target);
-  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, staging);
+  // The body streams into a temporary file beside the target, which takes its place only on a
+  // complete answer with exactly status 200.
+  nuvo::HttpOptions options;
+  options.commitStatuses = {200};
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, target, std::move(options));
   webRequest = request;
   co_await *request;
   webRequest.reset();
 
-  std::error_code ignored;
-  if (request->IsNetworkError() || request->StatusCode() != 200) {
-    // A 2xx answer other than 200 reached the staging file; it must not become the target.
-    std::filesystem::remove(staging, ignored);
-    nuvo::Log::Info(request->Error());
-    nuvo::Log::Info("download url = " + url);
-    nuvo::Log::Info("response code : " + std::to_string(request->StatusCode()));
+  if (request->WriteFault() != nuvo::StorageFault::None) {
+    // The transfer came, the disk refused it: a storage failure, not the network's.
+    nuvo::Log::Error("SafeWriteAllBytes failed! path = " + target.string() + " with err = " + request->Error());
     done(DownloadStatus::Failed);
     co_return;
   }
-  std::error_code ec;
-  std::filesystem::rename(staging, target, ec);
-  if (ec) {
-    std::filesystem::remove(staging, ignored);
-    nuvo::Log::Error("SafeWriteAllBytes failed! path = " + target.string() + " with err = " + ec.message());
+  if (request->IsNetworkError() || request->StatusCode() != 200) {
+    nuvo::Log::Info(request->Error());
+    nuvo::Log::Info("download url = " + url);
+    nuvo::Log::Info("response code : " + std::to_string(request->StatusCode()));
     done(DownloadStatus::Failed);
     co_return;
   }

@@ -1,6 +1,10 @@
 #include "engine/net/http.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +55,10 @@ HttpState& State() {
       }
     }
     FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
+    FrameHooks::SetCompletionPump([](std::chrono::microseconds maxWait) -> int {
+      if (State().transfers.empty()) return -1;
+      return static_cast<int>(Http::PumpTransfers(maxWait));
+    });
     return s;
   }();
   return *state;
@@ -78,6 +86,10 @@ bool LocalDue(std::int64_t createdFrame, std::uint64_t createdPump, const HttpSt
 
 }  // namespace
 
+void Http::RunCallbacks(const std::vector<std::shared_ptr<HttpRequest>>& finished) {
+  for (const auto& r : finished) r->RunCompletion();
+}
+
 std::shared_ptr<HttpRequest> Http::Get(std::string url, HttpOptions options) {
   return Start(std::shared_ptr<HttpRequest>(new HttpRequest(HttpRequestKind::Get, std::move(url), std::move(options))));
 }
@@ -89,6 +101,12 @@ std::shared_ptr<HttpRequest> Http::GetBundle(std::string url, HttpOptions option
 
 std::shared_ptr<HttpRequest> Http::GetFile(std::string url, std::filesystem::path target, HttpOptions options) {
   std::shared_ptr<HttpRequest> request(new HttpRequest(HttpRequestKind::File, std::move(url), std::move(options)));
+  request->target_ = std::move(target);
+  return Start(std::move(request));
+}
+
+std::shared_ptr<HttpRequest> Http::ResumeFile(std::string url, std::filesystem::path target, HttpOptions options) {
+  std::shared_ptr<HttpRequest> request(new HttpRequest(HttpRequestKind::Resume, std::move(url), std::move(options)));
   request->target_ = std::move(target);
   return Start(std::move(request));
 }
@@ -121,6 +139,22 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
   } else if (Network::Reachability() == NetworkReachability::NotReachable) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = "Network is not reachable";
+  }
+  if (r.kind_ == HttpRequestKind::Resume && r.route_ == HttpRequest::Route::Curl && !r.OpenResumeFile()) {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = r.writeError_;
+  }
+  if (r.kind_ == HttpRequestKind::Resume && r.route_ == HttpRequest::Route::LocalFile && !r.PrepareFolder()) {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = r.writeError_;
+  }
+  if (r.kind_ == HttpRequestKind::Resume && r.route_ == HttpRequest::Route::LocalFile) {
+    r.resumeFd_ = ::open(r.target_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (r.resumeFd_ < 0) {
+      r.SetWriteError("Cannot open " + r.target_.string(), errno);
+      r.route_ = HttpRequest::Route::Refused;
+      r.refusal_ = r.writeError_;
+    }
   }
   if (r.route_ == HttpRequest::Route::Curl) StartCurl(r);
   if (r.route_ != HttpRequest::Route::Curl) s.local.push_back(request);
@@ -162,7 +196,12 @@ void Http::StartCurl(HttpRequest& r) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Http::HeaderCallback);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
-  if (r.kind_ == HttpRequestKind::File) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+  if (r.kind_ == HttpRequestKind::File || r.kind_ == HttpRequestKind::Resume)
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+  // The range is asked for by hand: libcurl's own resume refuses a 200 answer, which here means
+  // "start the file over".
+  r.rangeText_ = r.resumeFrom_ > 0 ? std::to_string(r.resumeFrom_) + "-" : std::string();
+  if (!r.rangeText_.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, r.rangeText_.c_str());
 
   curl_slist* headers = nullptr;
   bool hasContentType = false;
@@ -210,8 +249,8 @@ std::size_t Http::WriteCallback(char* data, std::size_t size, std::size_t count,
 }
 
 std::size_t Http::HeaderCallback(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<HttpRequest*>(user)->OnHeaderLine(std::string_view(data, size * count));
-  return size * count;
+  // A different count aborts the transfer (an announced body over the cap).
+  return static_cast<HttpRequest*>(user)->OnHeaderLine(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 void Http::Pump() {
@@ -236,35 +275,47 @@ void Http::Pump() {
     s.local = std::move(waiting);
   }
 
-  if (!s.transfers.empty()) {
-    int running = 0;
-    curl_multi_perform(s.multi, &running);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      HttpRequest* raw = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
-      if (!raw) continue;
-      const CURLcode result = msg->data.result;
-      auto r = raw->shared_from_this();
-      r->FinishTransfer(result);
-      finished.push_back(std::move(r));
-    }
-  }
-
+  ReadFinishedTransfers(finished);
   s.completions += finished.size();
   // Callbacks last: they may start or drop requests.
-  for (auto& r : finished) {
-    auto callback = std::exchange(r->onCompleted_, nullptr);
-    if (!callback) continue;
-    try {
-      callback(*r);
-    } catch (const std::exception& e) {
-      Log::Error("HTTP completion callback for " + r->url_ + " failed: " + e.what());
-    } catch (...) {
-      Log::Error("HTTP completion callback for " + r->url_ + " failed");
-    }
+  RunCallbacks(finished);
+}
+
+void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished) {
+  HttpState& s = State();
+  if (s.transfers.empty()) return;
+  int running = 0;
+  curl_multi_perform(s.multi, &running);
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    HttpRequest* raw = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    if (!raw) continue;
+    const CURLcode result = msg->data.result;
+    auto r = raw->shared_from_this();
+    r->FinishTransfer(result);
+    finished.push_back(std::move(r));
   }
+}
+
+std::size_t Http::CollectTransfers() {
+  std::vector<std::shared_ptr<HttpRequest>> finished;
+  ReadFinishedTransfers(finished);
+  State().completions += finished.size();
+  RunCallbacks(finished);
+  return finished.size();
+}
+
+std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
+  HttpState& s = State();
+  if (s.transfers.empty()) return 0;
+  std::size_t done = CollectTransfers();
+  if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
+    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
+    done = CollectTransfers();
+  }
+  return done;
 }
 
 bool Http::Poll(std::chrono::milliseconds maxWait) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/net/http_options.h"
 #include "engine/net/http_request.h"
@@ -25,10 +26,18 @@ class Http {
  public:
   // GET; the body is kept in memory (Text() / Bytes()).
   static std::shared_ptr<HttpRequest> Get(std::string url, HttpOptions options = {});
-  // GET streamed to `target` through a temporary file beside it, renamed into place only when the
-  // transfer succeeded with a 2xx status; otherwise an earlier file at `target` stays untouched.
-  // Missing folders of `target` are created. Memory use does not grow with the file's size.
+  // GET streamed to `target` through a temporary file beside it (nuvo::AtomicFile), flushed and
+  // renamed into place only when the transfer succeeded with a status of options.commitStatuses
+  // (any 2xx when empty); otherwise an earlier file at `target` stays untouched. The body's MD5 is
+  // computed as it streams (BodyMd5()). Missing folders of `target` are created. Memory use does not
+  // grow with the file's size.
   static std::shared_ptr<HttpRequest> GetFile(std::string url, std::filesystem::path target, HttpOptions options = {});
+  // GET that continues the file at `target` itself: when it holds N bytes the request asks for
+  // "Range: bytes=N-"; a 206 answer that continues at N is appended, a 200 answer starts the file
+  // over, and any other answer leaves it as it was (416, for one, when it is already whole). A broken
+  // transfer keeps what arrived, for the next attempt. BodyMd5() covers the whole file, the kept
+  // bytes included. The file is not flushed to disk: the caller makes it durable when it commits.
+  static std::shared_ptr<HttpRequest> ResumeFile(std::string url, std::filesystem::path target, HttpOptions options = {});
   // GET of an asset bundle's bytes (TakeBody() hands them to the bundle loader).
   static std::shared_ptr<HttpRequest> GetBundle(std::string url, HttpOptions options = {});
   // POST of a raw body. Without a Content-Type header in `options` it goes as application/octet-stream.
@@ -37,6 +46,11 @@ class Http {
   // Advances every transfer without waiting and runs the callbacks of those that finished.
   // The frame loop calls it once per frame; tests may call it directly.
   static void Pump();
+  // Pumps the transfers only (never file locations, which end on a later frame): the frame loop's
+  // extra pumps within a frame, so that a completion is seen in the frame it arrives. When none
+  // finished at once, waits up to `maxWait` for network activity and pumps again. Returns how many
+  // requests finished.
+  static std::size_t PumpTransfers(std::chrono::microseconds maxWait);
   // Pumps, and when nothing finished, waits up to `maxWait` for network activity and pumps again.
   // Returns true when some request finished. For tests, tools and benchmarks without a frame loop.
   static bool Poll(std::chrono::milliseconds maxWait);
@@ -63,6 +77,12 @@ class Http {
   // libcurl's body and header callbacks; `user` is the HttpRequest.
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* user);
+  // Reads the finished transfers (without running callbacks) into `finished`.
+  static void ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished);
+  // Runs the completion callbacks of finished requests; a failing callback is logged, the others run.
+  static void RunCallbacks(const std::vector<std::shared_ptr<HttpRequest>>& finished);
+  // Reads the finished transfers and runs their callbacks; the number that finished.
+  static std::size_t CollectTransfers();
 };
 
 }  // namespace nuvo

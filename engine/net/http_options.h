@@ -2,6 +2,7 @@
 // Per-request settings of the HTTP facility: extra headers and time limits.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,13 +10,14 @@
 
 namespace nuvo {
 
-// Time limits of one transfer. The facility's defaults (Http::DefaultTimeouts) apply unless a request
+// Time limits of one transfer, the slow-transfer limit among them. The facility's defaults (Http::DefaultTimeouts) apply unless a request
 // brings its own.
 struct HttpTimeouts {
   // Connecting (TCP and TLS handshake) must finish within this.
   std::chrono::milliseconds connect{15000};
-  // A transfer slower than `lowSpeedBytesPerSecond` for `lowSpeedTime` is aborted: this is what ends a
-  // request to a server that accepted the connection but stopped answering.
+  // The low-speed limit: a transfer slower than `lowSpeedBytesPerSecond` for `lowSpeedTime` is
+  // aborted as a network error. This is what ends a request to a server that accepted the
+  // connection but stopped answering, or one that trickles (1024 bytes a second for 30 s, say).
   long lowSpeedBytesPerSecond = 1;
   std::chrono::seconds lowSpeedTime{30};
   // The whole transfer; 0 means no limit (large downloads take as long as they take).
@@ -29,6 +31,13 @@ struct HttpOptions {
   std::optional<HttpTimeouts> timeouts;
   // Redirects are followed (http and https only) unless this is false.
   bool followRedirects = true;
+  // The body cap: an answer whose body would pass this many bytes ends as a network error as soon
+  // as that is known (from its Content-Length, or as it streams), with the error text
+  // "Answer larger than N bytes". For a resumed file the bytes already held count. 0: no cap.
+  std::uint64_t maxBodyBytes = 0;
+  // File requests: the statuses whose body is put in place. Empty: any 2xx status. The downloader
+  // asks for exactly 200, so that no other answer can ever replace an installed file.
+  std::vector<long> commitStatuses;
 };
 
 }  // namespace nuvo

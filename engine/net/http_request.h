@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/md5_stream.h"
+#include "engine/io/storage.h"
 #include "engine/net/http_options.h"
 
 namespace nuvo {
@@ -22,11 +25,12 @@ namespace nuvo {
 enum class HttpRequestKind {
   Get,     // body kept in memory, read as text or bytes
   Post,    // raw body sent, answer kept in memory
-  File,    // body streamed to a file, put in place only on success
+  File,    // body streamed to a temporary file, put in place over the target only on success
+  Resume,  // body appended to the bytes already in the target file (a range request), in place
   Bundle,  // bytes for an asset bundle (a GET kept in memory)
 };
 
-// Made by Http::Get / GetFile / GetBundle / Post. Dropping the last reference aborts a running transfer
+// Made by Http::Get / GetFile / ResumeFile / GetBundle / Post. Dropping the last reference aborts a running transfer
 // (and removes its partial file); the completion callback then never runs.
 class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
  public:
@@ -48,14 +52,20 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
 
   HttpRequestKind Kind() const { return kind_; }
   const std::string& Url() const { return url_; }
-  // The file a File request writes (empty for the other kinds).
+  // The file a File or Resume request writes (empty for the other kinds).
   const std::filesystem::path& TargetPath() const { return target_; }
 
   // The HTTP status of the final answer; 200 for a file location that was read; 0 when nothing came.
   long StatusCode() const { return status_; }
   // True when the transfer itself failed: no connection, unresolved name, time-out, TLS refusal, a
-  // broken transfer, an unreadable file location, a file that could not be written, an abort.
+  // broken transfer, an answer over the body cap, an unreadable file location, a file that could not
+  // be written, an abort.
   bool IsNetworkError() const { return networkError_; }
+  // Why the file could not be written when that was the failure (a full disk, a folder that may not
+  // be written); None otherwise. Such a failure is also a network error, for callers that only ask that.
+  StorageFault WriteFault() const { return writeFault_; }
+  // The body passed HttpOptions::maxBodyBytes.
+  bool IsTooLarge() const { return tooLarge_; }
   // Empty on success; says what failed otherwise, including HTTP statuses of 400 and up
   // ("HTTP 404 Not Found").
   const std::string& Error() const { return error_; }
@@ -66,6 +76,11 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   float DownloadProgress() const;
   // Body bytes received so far (for File requests: written to the file).
   std::uint64_t BytesReceived() const { return received_; }
+  // File and Resume requests: the MD5 of the file's whole content as written, computed while the body
+  // streamed (for a resumed file the kept bytes are included), so the file need not be read again.
+  std::string BodyMd5() const { return md5_.HexDigest(); }
+  // Resume requests: the bytes of the target that were kept (0 when the file started over).
+  std::uint64_t ResumedFrom() const { return resumeFrom_; }
 
   // The body of Get / Post / Bundle requests (and of a File request's error answer).
   const std::string& Text() const { return body_; }
@@ -85,13 +100,22 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
 
   // Transfer plumbing, called by the facility.
   bool OnBodyData(const char* data, size_t size);
-  void OnHeaderLine(std::string_view line);
+  bool OnHeaderLine(std::string_view line);
   void FinishTransfer(int curlResult);
   void RunLocal();
+  // Runs the completion callback once (a failure in it is logged).
+  void RunCompletion();
   void Fail(std::string error, bool networkError = true);
+  bool Accepted(long status) const;
+  bool OverCap(std::uint64_t bodyBytes) const;
+  bool WriteBody(const char* data, size_t size);
+  bool PrepareFolder();
   bool OpenTempFile();
+  bool OpenResumeFile();
+  bool RestartResumeFile();
+  void SetWriteError(std::string what, int err);
   void DiscardTempFile();
-  bool CommitTempFile();
+  bool CommitFile();
   void ReleaseTransfer();
 
   HttpRequestKind kind_;
@@ -111,12 +135,19 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   void* easy_ = nullptr;        // CURL*, while the transfer runs
   void* headerList_ = nullptr;  // curl_slist*
   std::string curlError_;       // libcurl's detailed error text
-  std::FILE* file_ = nullptr;   // File: the temporary file beside the target
-  std::filesystem::path tempPath_;
+  std::string rangeText_;       // "N-" of a resumed file's range request
+  std::optional<AtomicFile> file_;  // File: the temporary file beside the target
+  int resumeFd_ = -1;               // Resume: the target itself, open for writing
+  std::uint64_t resumeFrom_ = 0;    // Resume: bytes kept and asked past with a range
+  bool bodyStarted_ = false;        // the first body byte of the final answer was seen
+  Md5Stream md5_;
   std::string writeError_;
+  StorageFault writeFault_ = StorageFault::None;
+  bool tooLarge_ = false;
 
   bool done_ = false;
   long status_ = 0;
+  long headerStatus_ = 0;  // the status line of the answer whose headers are coming
   bool networkError_ = false;
   std::string error_;
   std::string reason_;
