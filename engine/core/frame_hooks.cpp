@@ -16,7 +16,16 @@ std::vector<HookEntry>& Hooks() {
   return hooks;
 }
 
+FrameHooks::CompletionPump& Pump() {
+  static FrameHooks::CompletionPump pump;
+  return pump;
+}
+
 }  // namespace
+
+void FrameHooks::SetCompletionPump(CompletionPump pump) { Pump() = std::move(pump); }
+
+int FrameHooks::PumpCompletions(std::chrono::microseconds maxWait) { return Pump() ? Pump()(maxWait) : -1; }
 
 int FrameHooks::Add(FramePhase phase, Hook hook) {
   static int nextId = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Per-frame hooks that engine services register with the frame loop (the HTTP pump, the file reader).
 
+#include <chrono>
 #include <functional>
 
 namespace nuvo {
@@ -22,6 +23,14 @@ class FrameHooks {
   static void Remove(int id);
   // Called by the frame loop.
   static void Run(FramePhase phase);
+
+  // The network's extra pump within a frame, set by the HTTP facility: it reads finished transfers
+  // (running their callbacks), waiting up to `maxWait` for activity when none finished at once, and
+  // returns how many finished, or -1 when nothing is in flight.
+  using CompletionPump = std::function<int(std::chrono::microseconds maxWait)>;
+  static void SetCompletionPump(CompletionPump pump);
+  // -1 when no pump is set.
+  static int PumpCompletions(std::chrono::microseconds maxWait);
 };
 
 }  // namespace nuvo

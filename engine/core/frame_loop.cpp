@@ -1,5 +1,6 @@
 #include "engine/core/frame_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -14,8 +15,34 @@
 #include "engine/core/time.h"
 
 namespace nuvo {
+namespace {
 
-void FrameLoop::RunFrame() {
+using Clock = FrameLoop::Clock;
+
+// How long the last frame's extra pumps took (waits and the work they set off).
+Clock::duration lastCompletionsTime{};
+
+// The extra pumps of a frame: each finished transfer's callback runs, then the routines waiting on
+// it go on, and what they start may finish in a later round of the same frame.
+void SeeCompletions(Clock::time_point until) {
+  if (until == Clock::time_point{}) return;
+  const auto roundsStart = Clock::now();
+  struct Timer {
+    Clock::time_point start;
+    ~Timer() { lastCompletionsTime = Clock::now() - start; }
+  } timer{roundsStart};
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= until) return;
+    const int finished = FrameHooks::PumpCompletions(std::chrono::duration_cast<std::chrono::microseconds>(until - now));
+    if (finished < 0) return;  // nothing in flight
+    if (finished > 0) RoutineScheduler::Get().StepCompletions();
+  }
+}
+
+}  // namespace
+
+void FrameLoop::RunFrame(Clock::time_point seeCompletionsUntil) {
   ComponentDispatcher& components = ComponentDispatcher::Get();
   Time::BeginFrame();                              // 1
   FrameHooks::Run(FramePhase::NativeMessages);     // 2
@@ -25,6 +52,7 @@ void FrameLoop::RunFrame() {
   components.RunStart();                           // 5
   components.RunUpdate();                          // 6
   RoutineScheduler::Get().StepFrame();             // 7
+  SeeCompletions(seeCompletionsUntil);
   FrameHooks::Run(FramePhase::Render);             // 8
   components.RunOnGUI();                           // 9
   FrameHooks::Run(FramePhase::Present);
@@ -39,6 +67,9 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
   const auto start = Clock::now();
   const auto frameBudget = options.fps > 0 ? std::chrono::duration<double>(1.0 / options.fps)
                                            : std::chrono::duration<double>(0);
+  // The rest of a capped frame beside its extra pumps, measured on the frame before: the pumps may
+  // wait for completions up to twice that before the period ends.
+  Clock::duration rest{};
   std::optional<std::int64_t> sceneSeenAt;
   int listener = 0;
   if (!options.untilScene.empty()) {
@@ -50,7 +81,13 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
   int exitCode = 0;
   for (std::int64_t frame = 1;; ++frame) {
     const auto frameStart = Clock::now();
-    RunFrame();
+    Clock::time_point completionsUntil{};
+    if (frameBudget.count() > 0) {
+      const auto reserve = std::max<Clock::duration>(2 * rest, std::chrono::milliseconds(1));
+      completionsUntil = frameStart + std::chrono::duration_cast<Clock::duration>(frameBudget) - reserve;
+    }
+    RunFrame(completionsUntil);
+    rest = Clock::now() - frameStart - lastCompletionsTime;
     if (Application::QuitRequested()) {
       exitCode = Application::ExitCode();
       break;

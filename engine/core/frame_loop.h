@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop: runs every frame's steps in order until the application quits or a limit is hit.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,9 +17,18 @@ struct FrameLoopOptions {
 
 class FrameLoop {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // One frame: clock, native messages, network, input, Start, Update, routines, render,
   // drawing pass, end of frame, deferred destruction and pending scene load.
-  static void RunFrame();
+  //
+  // Given a `seeCompletionsUntil`, the network is pumped again after the routines' step, waiting for
+  // transfers in flight until that time, and each completion's callback and the routines waiting on
+  // it go on at once: a request answered within the frame is seen in it, so a fast network is not
+  // held to one transfer a frame. Run does this for a capped frame rate, up to shortly before the
+  // frame's period ends; without it (uncapped frames, tests stepping frames one by one) a completion
+  // is seen by the next frame's pump.
+  static void RunFrame(Clock::time_point seeCompletionsUntil = {});
   // Runs frames until the application quits (its exit code) or a limit of the options is hit.
   static int Run(const FrameLoopOptions& options);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -39,16 +40,16 @@ bool RoutineScheduler::Ready(RoutineState& r, Pass pass) const {
         using W = std::decay_t<decltype(wait)>;
         if constexpr (std::is_same_v<W, EndOfFrame>) {
           return pass == Pass::EndOfFrame;
+        } else if constexpr (std::is_same_v<W, std::shared_ptr<AsyncOperation>>) {
+          return pass != Pass::EndOfFrame && (wait == nullptr || wait->IsDone());
+        } else if constexpr (std::is_same_v<W, RoutineHandle>) {
+          return pass != Pass::EndOfFrame && (wait == nullptr || wait->Done());
         } else {
           if (pass != Pass::Frame) return false;
           if constexpr (std::is_same_v<W, NextFrame>) {
             return frame > r.lastStepFrame_;
           } else if constexpr (std::is_same_v<W, Seconds>) {
             return frame > r.lastStepFrame_ && Time::TimeSinceStart() >= r.resumeAt_;
-          } else if constexpr (std::is_same_v<W, RoutineHandle>) {
-            return wait == nullptr || wait->Done();
-          } else if constexpr (std::is_same_v<W, std::shared_ptr<AsyncOperation>>) {
-            return wait == nullptr || wait->IsDone();
           } else {
             return wait == nullptr || !wait->KeepWaiting();
           }
@@ -89,6 +90,26 @@ void RoutineScheduler::Finish(RoutineState& r) {
   // Destroying the frame runs destructors of its locals, which may start or stop routines.
   auto source = std::move(r.source_);
   source.reset();
+}
+
+void RoutineScheduler::StepCompletions() {
+  ++depth_;
+  finishedInPass_ = false;
+  bool again = true;
+  while (again) {
+    again = false;
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+      RoutineHandle r = routines_[i];
+      if (!r->done_ && r->Owner() == nullptr) {
+        Finish(*r);
+        continue;
+      }
+      if (Ready(*r, Pass::Completions)) Resume(*r);
+    }
+    again = std::exchange(finishedInPass_, false);
+  }
+  --depth_;
+  Compact();
 }
 
 void RoutineScheduler::StepFrame() {

@@ -41,6 +41,10 @@ class RoutineScheduler {
 
   // Frame step 7: resumes routines whose wait on a frame, time, routine or operation is over.
   void StepFrame();
+  // Within step 7, after the network saw more completions: resumes routines whose operation has
+  // finished (and those waiting on a routine that ended because of it). Frame and time waits are
+  // left for the next frame.
+  void StepCompletions();
   // Frame step 10: resumes routines waiting for the end of the frame.
   void StepEndOfFrame();
 
@@ -53,7 +57,7 @@ class RoutineScheduler {
   std::size_t Count() const;
 
  private:
-  enum class Pass { Frame, EndOfFrame };
+  enum class Pass { Frame, Completions, EndOfFrame };
   bool Ready(RoutineState& r, Pass pass) const;
   void Resume(RoutineState& r);
   void Finish(RoutineState& r);

@@ -78,13 +78,12 @@ TEST_F(DownloadVersionFileTest, RetriesThenFails) {
     if (text.starts_with(server.Url("/v/a.txt") + "\xEF\xBC\x9A")) failedAt.push_back(nuvo::Time::TimeSinceStart());
   });
   auto outcomes = Fetch("a.txt", 3, 1.0f);
-  // A request created during a frame is still running after it: its completion is seen by a later pump.
-  std::size_t active = nuvo::Http::ActiveCount();
-  if (active > 0) startedAt.push_back(nuvo::Time::TimeSinceStart());
+  // A request may start and be answered within one frame, so each start is dated by the frame in
+  // which the server saw it, which is no earlier than the frame that sent it.
+  std::size_t seen = 0;
   EXPECT_TRUE(RunFramesUntil([&] {
-    const std::size_t now = nuvo::Http::ActiveCount();
-    if (now > active) startedAt.push_back(nuvo::Time::TimeSinceStart());
-    active = now;
+    for (const std::size_t now = server.RequestCount(); seen < now; ++seen)
+      startedAt.push_back(nuvo::Time::TimeSinceStart());
     return !outcomes->empty();
   }));
   RunFrames(20);

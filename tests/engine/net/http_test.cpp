@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine_scheduler.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/net/http.h"
 #include "tests/support/loopback.h"
 #include "tests/support/test_http_server.h"
@@ -257,6 +258,36 @@ TEST_F(HttpTest, RoutineWaitsForARequest) {
   }
   EXPECT_EQ(seen, "200 hello");
   // Leave the engine empty, as the engine's own tests do.
+  SceneManager::Get().Reset();
+  RoutineScheduler::Get().StopAll();
+  ComponentDispatcher::Get().FlushDestroyed();
+}
+
+// A chain of requests, each started when the one before has answered, is not held to one request a
+// frame: the frame pumps again after its routines while completions keep coming, so at 20 frames a
+// second the whole chain of 30 finishes within the first few frames.
+TEST_F(HttpTest, CompletionsAreSeenWithinTheFrame) {
+  server.Start();
+  auto* host = GameObject::Create("chain")->AddComponent<Waiter>();
+  int answered = 0;
+  std::int64_t lastFrame = -1;
+  auto routine = [&]() -> Routine {
+    for (int i = 0; i < 30; ++i) {
+      auto request = Http::Get(server.Url("/text"));
+      co_await request;
+      if (request->StatusCode() == 200) ++answered;
+    }
+    lastFrame = Time::FrameCount();
+  };
+  const std::int64_t firstFrame = Time::FrameCount();
+  host->StartRoutine(routine());
+  FrameLoopOptions options;
+  options.fps = 20;
+  options.maxFrames = 4;
+  FrameLoop::Run(options);
+  EXPECT_EQ(answered, 30);
+  EXPECT_GE(lastFrame, firstFrame);
+  EXPECT_LE(lastFrame - firstFrame, 3) << "frames taken by 30 chained requests";
   SceneManager::Get().Reset();
   RoutineScheduler::Get().StopAll();
   ComponentDispatcher::Get().FlushDestroyed();
