@@ -37,7 +37,7 @@ $build/fuzz/fuzz_seeds $build/seeds
 names=("$@")
 [[ ${#names[@]} -gt 0 ]] || mapfile -t names < $build/fuzz/targets.txt
 
-mkdir -p $build/findings
+mkdir -p $build/findings $build/logs/$mode
 pids=()
 for name in "${names[@]}"; do
   if [[ ! -d $build/seeds/$name ]]; then
@@ -51,9 +51,16 @@ for name in "${names[@]}"; do
     corpus=$build/corpus/$name
   fi
   mkdir -p "$corpus"
+  exe=$build/fuzz/fuzz_$name
+  if [[ $mode == run ]]; then
+    # A copy, so that rebuilding during a long run does not replace the running program.
+    mkdir -p $build/run
+    cp "$exe" $build/run/
+    exe=$build/run/fuzz_$name
+  fi
   # New inputs go to the first folder; the seeds are only read.
-  $build/fuzz/fuzz_$name -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=$build/findings/$name- "$corpus" $build/seeds/$name > $build/logs/$name.log 2>&1 &
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=$build/findings/$name- "$corpus" $build/seeds/$name > $build/logs/$mode/$name.log 2>&1 &
   pids+=($!)
 done
 
@@ -61,12 +68,12 @@ failed=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' $build/logs/$name.log | grep -o '[0-9]*$' || echo '?')
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' $build/logs/$mode/$name.log | grep -o '[0-9]*$' || echo '?')
     echo "fuzz: $name: $runs executions in ${seconds}s, no finding"
   else
     failed=1
-    echo "fuzz: $name FAILED; the input is in $build/findings/, the log in $build/logs/$name.log:" >&2
-    tail -n 30 $build/logs/$name.log >&2
+    echo "fuzz: $name FAILED; the input is in $build/findings/, the log in $build/logs/$mode/$name.log:" >&2
+    tail -n 30 $build/logs/$mode/$name.log >&2
   fi
 done
 exit $failed
