@@ -26,7 +26,7 @@ std::string LogLine(const Md5ListProblem& problem) {
       return "md5file item length < 3 :" + problem.text;
     case Md5ListProblem::Kind::UnsafeName:
       return "md5file item name is not a safe relative path (" + problem.detail + "), the list is refused :" +
-             problem.text;
+             nuvo::Log::Body(problem.text);
     case Md5ListProblem::Kind::BadSize:
       return "md5file item size is not an integer :" + problem.text;
     case Md5ListProblem::Kind::Empty:

@@ -1,5 +1,6 @@
 #include "framework/content_format/md5_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <limits>
@@ -115,6 +116,20 @@ Md5Entry PreloadEntry(const Fields& f) {
   return entry;
 }
 
+// Why a listed name may not become a path, or empty when it may.
+std::string_view NameProblem(std::string_view name) {
+  if (const std::string_view why = nuvo::SafePath::Problem(name); !why.empty()) return why;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "control character in name";
+  if (name.size() > Md5List::MaxNameBytes) return "name longer than 1024 bytes";
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (end - start > Md5List::MaxNameSegmentBytes) return "path segment longer than 255 bytes";
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string Md5ListProblem::Describe() const {
@@ -164,7 +179,7 @@ Md5ListReading Md5List::Read(std::string_view text, Md5ListMode mode) {
       continue;
     }
     // A name from a list decides where a file is written: it must stay inside the bundle folder.
-    if (const std::string_view why = nuvo::SafePath::Problem(f.at[0]); !why.empty()) {
+    if (const std::string_view why = NameProblem(f.at[0]); !why.empty()) {
       problem(Md5ListProblem::Kind::UnsafeName, f.at[0], why);
       if (!lenient) continue;
       reading.entries.clear();

@@ -55,13 +55,20 @@ struct Md5ListProblem {
 struct Md5ListReading {
   std::vector<Md5Entry> entries;
   std::vector<Md5ListProblem> problems;
-  // Lenient mode only: the list as a whole is not usable (an unsafe name, or no line at all);
+  // Lenient mode only: the list as a whole is not usable (an unsafe or overlong name, or no line at all);
   // `entries` is then empty.
   bool refused = false;
 };
 
 class Md5List {
  public:
+  // Limits on a listed name (Strict and Lenient rules): a name becomes a path, so beyond being a safe
+  // relative path it must fit every file system and hold no control character (bytes below 0x20 and
+  // 0x7F). A name past them is an UnsafeName problem, so the host refuses such a list before it
+  // downloads anything.
+  static constexpr std::size_t MaxNameSegmentBytes = 255;
+  static constexpr std::size_t MaxNameBytes = 1024;
+
   static Md5ListReading Read(std::string_view text, Md5ListMode mode);
 
   // The entries of an installed list in list order, repeats kept (Preload rules); with an

@@ -88,6 +88,12 @@ TEST_F(MD5DataTest, HostileNamesRefuseTheList) {
     ASSERT_EQ(log.Errors().size(), 1u) << name;
     EXPECT_NE(log.Errors()[0].find(line), std::string::npos) << log.Errors()[0];
   }
+  // A 5,000-character name refuses the list too; its error line is cut at 1 KiB.
+  log.Clear();
+  EXPECT_FALSE(DownloadMd5File::ParseList("good|" + kB + "|2\n" + std::string(5000, 'n') + "|" + kA + "|1\n"));
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("name longer than 1024 bytes"), std::string::npos);
+  EXPECT_LT(log.Errors()[0].size(), 1300u);
 }
 
 }  // namespace

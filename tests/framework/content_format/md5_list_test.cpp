@@ -47,6 +47,47 @@ TEST(Md5ListStrict, ProblemsNameTheirLines) {
   EXPECT_TRUE(Md5List::Read("", Md5ListMode::Strict).problems.empty());
 }
 
+// Names past the limits, or with a control character, are unsafe by both rules: the host refuses
+// the whole list (so nothing of it is downloaded), the tools the line. The limits themselves pass.
+TEST(Md5List, NameLimitsAndControlCharacters) {
+  const std::string segment255(255, 's');
+  const std::string segment254(254, 's');
+  const std::string name1024 = segment254 + "/" + segment254 + "/" + segment254 + "/" + segment254 + "/" + std::string(4, 'e');
+  ASSERT_EQ(name1024.size(), 1024u);
+  for (const std::string& good : {segment255, name1024, std::string("ui/Ã¤.assetbundle")}) {
+    const Md5ListReading reading = Md5List::Read(good + "|" + kA + "|1\n", Md5ListMode::Lenient);
+    EXPECT_FALSE(reading.refused) << good.size();
+    EXPECT_EQ(reading.entries.size(), 1u);
+  }
+  struct Case {
+    std::string name;
+    std::string why;
+  };
+  const Case cases[] = {
+      {std::string(256, 's'), "path segment longer than 255 bytes"},
+      {"ui/" + std::string(256, 's') + "/x", "path segment longer than 255 bytes"},
+      {name1024 + "e", "name longer than 1024 bytes"},
+      {std::string(5000, 'n'), "name longer than 1024 bytes"},
+      {"a\tb", "control character in name"},
+      {"a\rb", "control character in name"},
+      {"a\x1b[31mb", "control character in name"},
+      {"a\x7f", "control character in name"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "first|" + kB + "|2\n" + c.name + "|" + kA + "|1\n";
+    const Md5ListReading lenient = Md5List::Read(text, Md5ListMode::Lenient);
+    EXPECT_TRUE(lenient.refused) << c.why;
+    EXPECT_TRUE(lenient.entries.empty());
+    ASSERT_EQ(lenient.problems.size(), 1u);
+    EXPECT_EQ(lenient.problems[0].kind, Md5ListProblem::Kind::UnsafeName);
+    EXPECT_EQ(lenient.problems[0].detail, c.why);
+    const Md5ListReading strict = Md5List::Read(text, Md5ListMode::Strict);
+    EXPECT_EQ(strict.entries.size(), 1u) << c.why;
+    ASSERT_EQ(strict.problems.size(), 1u);
+    EXPECT_EQ(strict.problems[0].detail, c.why);
+  }
+}
+
 // Lenient rules refuse a whole list for one unsafe name, or for a text without lines.
 TEST(Md5ListLenient, RefusesUnsafeNamesAndEmptyTexts) {
   const Md5ListReading unsafe = Md5List::Read("good|" + kB + "|2\n/etc/passwd|" + kA + "|1\n", Md5ListMode::Lenient);
