@@ -1,7 +1,6 @@
 #include "launcher/launch.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,6 +19,7 @@
 #include "framework/game_utility.h"
 #include "framework/resource_manager.h"
 #include "framework/www_manager.h"
+#include "launcher/delivery.h"
 #include "launcher/version_name_cmd_model.h"
 #include "launcher/version_name_result_model.h"
 #include "luahost/lumo_manager.h"
@@ -40,9 +40,16 @@ namespace {
 
 constexpr const char* kLoginScene = "LogInScene";
 constexpr const char* kEndpointPath = "/service/newGameVersion/getNewVersion";
-constexpr const char* kTitle = "提示";
-constexpr const char* kCancel = "取消";
-constexpr const char* kOk = "确定";
+
+// What the version check and the list comparison report through their callbacks.
+struct VersionReport {
+  VersionResType type;
+  std::optional<AppVersion> version;
+};
+struct ListReport {
+  DownloadStatus status;
+  std::optional<std::vector<MD5Data>> differences;
+};
 
 std::string& ServerBase() {
   static std::string base = "http://127.0.0.1:8080";
@@ -65,6 +72,8 @@ std::string ToLower(std::string text) {
   return text;
 }
 
+bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
+
 // "{0}/{1}/{2}/{3}" over a CDN base, "AssetBundles", the platform and a file name.
 std::string CdnAddress(const std::string& base, const std::string& platform, const std::string& file) {
   return base + "/" + GameConfig::AssetBundlesFolderName + "/" + platform + "/" + file;
@@ -72,11 +81,15 @@ std::string CdnAddress(const std::string& base, const std::string& platform, con
 
 }  // namespace
 
-Launch::Launch() {
+Launch::Launch(std::shared_ptr<PatchScreen> screen)
+    : screen_(screen ? std::move(screen) : std::make_shared<PatchScreen>()) {
   luaAssetBunleName = AssetBundleUtility::AssetBundlePathToAssetBundleName(
                           AssetBundleUtility::PackagePathToAssetsPath(GameConfig::LuaScriptsFolder))
                           .value_or("");
+  screenObserver_ = screen_->AddObserver([this](PatchScreen::Change change) { ShowOnControls(change); });
 }
+
+Launch::~Launch() { screen_->RemoveObserver(screenObserver_); }
 
 void Launch::SetServerBaseUrl(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
@@ -94,39 +107,75 @@ const std::vector<std::string>& Launch::PatchScreenFiles() {
 
 void Launch::Start() { StartRoutine("StartUp", StartUp()); }
 
-// ---------------------------------------------------------------- P1: preparation
+void Launch::OnDownloadVerFile() { StartRoutine(UpdateAndHandOver(false)); }
+
+// ---------------------------------------------------------------- the start-up
 
 nuvo::Routine Launch::StartUp() {
-  // First resume.
+  // Preparation: the patch screen, the scripts asset bundle, the Lua environment, the platform.
   SetLocalVersionExist();
   ResourceManager::Instance()->ClearAllAssetBundle();
   co_await InitPatchScreen();
-  // Second resume.
   co_await InitLuaAssetBundle();
-  // Third resume.
   LumoManager::Instance()->Init();
   LumoManager::Instance()->StartHotfix(false);
   const std::optional<std::string> platform = AssetBundleUtility::GetPlatformName(nuvo::Application::Platform());
   currentPlatform = platform.value_or("");
   nuvo::Log::Info(currentPlatform);
+
   if (!GameConfig::EnablePatch) {
     // Without patching no update address is built, so any platform can hand over.
     JumpLoginScene();
     co_return;
   }
-  // Its dialog stays: the update phases would only fail on the missing scripts and put a retry
-  // dialog in its place.
-  if (!luaBundleLoaded_) co_return;
-  if (!platform) {
-    // No platform name means no addresses to update from: say so instead of stopping silently.
-    const std::string name = nuvo::Application::PlatformName(nuvo::Application::Platform());
-    if (noticeTip)
-      noticeTip->ShowOneBtnTip(kTitle, "当前平台（" + name + "）不支持资源更新，请使用 Android 或 iOS 版本~", kOk,
-                               [this] { QuitGame(); });
+  if (!luaBundleLoaded_) {
+    // The update would only fail on the missing scripts and put a retry dialog in place of this one.
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::ScriptsBundleMissing, answer, luaAssetBunleName);
     co_return;
   }
-  CheckExtractResource();
+  if (!platform) {
+    // No platform name means no addresses to update from: say so instead of stopping silently.
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::PlatformUnsupported, answer,
+                 nuvo::Application::PlatformName(nuvo::Application::Platform()));
+    co_return;
+  }
+
+  if (!isExistAssetBundle) {
+    co_await Unpack();
+    if (screen_->Stopped()) co_return;
+  }
+  co_await UpdateAndHandOver(true);
 }
+
+nuvo::Routine Launch::UpdateAndHandOver(bool announce) {
+  for (;; announce = false) {
+    PhaseEnd end = PhaseEnd::Done;
+    bool changed = false;
+    co_await CheckVersion(announce, end, changed);
+    if (end == PhaseEnd::Stopped) co_return;
+    if (end == PhaseEnd::Retry) continue;
+    if (!changed) break;
+
+    co_await DownloadMD5File(end);
+    if (end == PhaseEnd::Stopped) co_return;
+    if (end == PhaseEnd::Retry) continue;
+
+    co_await DownloadFileSizeHint(end);
+    if (end == PhaseEnd::Stopped) co_return;
+    co_await UpdateResource(end);
+    if (end == PhaseEnd::Stopped) co_return;
+    UpdateFinish();
+    break;
+  }
+  bool loaded = false;
+  co_await LoadAssetBundle(loaded);
+  if (!loaded) co_return;
+  JumpLoginScene();
+}
+
+// ---------------------------------------------------------------- preparation
 
 void Launch::SetLocalVersionExist() {
   if (!GameConfig::EnablePatch) return;
@@ -165,10 +214,8 @@ nuvo::Routine Launch::InitLuaAssetBundle() {
     nuvo::Log::Info(std::string("Init Lua Assetbundle ") + (isExistAssetBundle ? "True" : "False"));
     if (!isExistAssetBundle) {
       co_await AsyncCopyFile(
-          GameUtility::CombineToNuvoPath(AssetBundleUtility::GetStreamingAssetsDataPath(),
-                                                        luaAssetBunleName),
-          GameUtility::CombineToNuvoPath(AssetBundleUtility::GetPersistentDataPath(),
-                                                        luaAssetBunleName));
+          GameUtility::CombineToNuvoPath(AssetBundleUtility::GetStreamingAssetsDataPath(), luaAssetBunleName),
+          GameUtility::CombineToNuvoPath(AssetBundleUtility::GetPersistentDataPath(), luaAssetBunleName));
     }
     OnLoadLuaAssetBundle();
   }
@@ -179,11 +226,7 @@ void Launch::OnLoadLuaAssetBundle() {
   const std::string path = AssetBundleUtility::GetPersistentDataPath(luaAssetBunleName);
   std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
   if (!bundle) {
-    // The scripts cannot start without their bundle: tell the player instead of going on blind.
     nuvo::Log::Error("The scripts asset bundle " + luaAssetBunleName + " could not be loaded from " + path);
-    if (noticeTip)
-      noticeTip->ShowOneBtnTip(kTitle, "游戏脚本资源（" + luaAssetBunleName + "）加载失败，请重新安装游戏~", kOk,
-                               [this] { QuitGame(); });
     return;
   }
   luaBundleLoaded_ = true;
@@ -194,65 +237,20 @@ void Launch::OnLoadLuaAssetBundle() {
   }
 }
 
-// ---------------------------------------------------------------- patch screen
+// ---------------------------------------------------------------- first-run unpacking
 
-void Launch::SetLoadDesc(const std::string& desc) {
-  if (txtLoadDesc) txtLoadDesc->SetText(desc);
-  if (txtLoadPercent) txtLoadPercent->SetText("0%");
-  if (sliderLoad) sliderLoad->SetValue(0);
-}
-
-void Launch::ShowProgress(float value) {
-  if (sliderLoad) sliderLoad->SetValue(value);
-  if (txtLoadPercent) txtLoadPercent->SetText(Percent(value));
-}
-
-void Launch::SetExtractProgress(float value) { ShowProgress(value); }
-void Launch::SetLoadAssetBundleProgress(float value) { ShowProgress(value); }
-
-void Launch::Update() {
-  if (!downloading) return;
-  float p = WWWManager::Instance()->GetProcess();
-  if (assetSize > 0) {
-    p = (p * static_cast<float>(currentAssetSize) + static_cast<float>(loadAssetSize)) / static_cast<float>(assetSize);
-  }
-  ShowProgress(p);
-}
-
-void Launch::ShowFailure(const std::string& message, std::function<void()> retry) {
-  if (!noticeTip) {
-    nuvo::Log::Error("The notice dialog is missing from the scene; cannot show: " + message);
-    return;
-  }
-  noticeTip->ShowTwoBtnTip(kTitle, message, kCancel, kOk, [this] { QuitGame(); }, std::move(retry));
-}
-
-// ---------------------------------------------------------------- P8: hand-over
-
-void Launch::JumpLoginScene() {
-  ResetLumoEnv();
-  nuvo::SceneManager::Get().LoadScene(kLoginScene);
-}
-
-void Launch::ResetLumoEnv() {
-  LumoManager* lumo = LumoManager::Instance();
-  lumo->Restart();
-  lumo->StartHotfix(false);
-  if (appVersion) lumo->SetCurVersion(appVersion->version);
-  if (isCloseWeChatPay) lumo->CloseWeChatPay();
-  lumo->SetPermissionVersion(permissionVer);
-  lumo->SetHotUpdateUrl(GetServerUrl());
-}
-
-void Launch::QuitGame() { nuvo::Application::Quit(); }
-
-// ---------------------------------------------------------------- P2: first-run unpacking
-
-void Launch::CheckExtractResource() {
-  if (isExistAssetBundle) {
-    DownloadVerFile();
-  } else {
-    StartRoutine("OnExtractResource", OnExtractResource());
+nuvo::Routine Launch::Unpack() {
+  phase_ = "Unpacking";
+  for (;;) {
+    std::string missing;
+    co_await OnExtractResource(missing);
+    if (missing.empty()) co_return;
+    // A failed copy stops the unpacking before the version record is written, so the installation
+    // is never marked complete with files missing; the dialog offers the unpacking again.
+    nuvo::Log::Error("Unpacking stopped: " + missing);
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::UnpackingFailed, answer, missing);
+    if (answer == DialogAnswer::Quit) co_return;
   }
 }
 
@@ -279,29 +277,18 @@ nuvo::Routine Launch::AsyncCopyFile(std::string inFile, std::string outFile, std
   co_await nuvo::EndOfFrame{};
 }
 
-nuvo::Routine Launch::OnExtractResource() {
+nuvo::Routine Launch::OnExtractResource(std::string& missing) {
   SetLoadDesc("正在初始化场景");
   const std::string persistent = AssetBundleUtility::GetPersistentDataPath();
   const std::string streaming = AssetBundleUtility::GetStreamingAssetsDataPath();
 
-  // A failed copy stops the unpacking before the version record is written, so the installation is
-  // never marked complete with files missing; the dialog offers the unpacking again.
-  auto fail = [this](const std::string& what) {
-    nuvo::Log::Error("Unpacking stopped: " + what);
-    ShowFailure("解包资源失败：" + what + "\n请检查存储空间后重试，仍失败请重新安装游戏~",
-                [this] { StartRoutine("OnExtractResource", OnExtractResource()); });
-  };
-
   auto copied = std::make_shared<bool>(false);
   const std::string md5Target = GameUtility::CombineToNuvoPath(persistent, GameConfig::MD5FileName);
   co_await AsyncCopyFile(GameUtility::CombineToNuvoPath(streaming, GameConfig::MD5FileName), md5Target, copied);
-  if (!*copied) {
-    fail(GameConfig::MD5FileName);
-    co_return;
-  }
-  std::optional<std::vector<std::string>> lines = GameUtility::SafeReadAllLines(md5Target);
+  std::optional<std::vector<std::string>> lines;
+  if (*copied) lines = GameUtility::SafeReadAllLines(md5Target);
   if (!lines) {
-    fail(GameConfig::MD5FileName);
+    missing = GameConfig::MD5FileName;
     co_return;
   }
   // A blank line names no file (every reader of the list skips them); copying it would fail.
@@ -316,7 +303,7 @@ nuvo::Routine Launch::OnExtractResource() {
     GameUtility::CheckFileAndCreateDirWhenNeeded(target);
     co_await AsyncCopyFile(source, target, copied);
     if (!*copied) {
-      fail(name);
+      missing = name;
       co_return;
     }
     ++copiedCount;
@@ -324,28 +311,21 @@ nuvo::Routine Launch::OnExtractResource() {
   }
   co_await AsyncCopyFile(GameUtility::CombineToNuvoPath(streaming, GameConfig::VersionName),
                          GameUtility::CombineToNuvoPath(persistent, GameConfig::VersionName), copied);
-  if (!*copied) {
-    fail(GameConfig::VersionName);
-    co_return;
-  }
-  DownloadVerFile();
+  if (!*copied) missing = GameConfig::VersionName;
 }
 
-// ---------------------------------------------------------------- P3: version check
+// ---------------------------------------------------------------- version check
 
-void Launch::DownloadVerFile() {
-  SetLoadDesc("获取版本文件");
-  if (nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable) {
-    StartRoutine(AsyncDownloadVersion());
-  } else {
-    nuvo::Log::Info("网络错误，请检查网络");
-    ShowFailure("获取版本文件失败，请检查网络后重试~", [this] { OnDownloadVerFile(); });
+nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) {
+  phase_ = "VersionCheck";
+  if (announce) {
+    SetLoadDesc("获取版本文件");
+    if (!NetworkReachable()) {
+      nuvo::Log::Info("网络错误，请检查网络");
+      co_await AskRetry(StartupDialog::VersionCheckNoNetwork, end);
+      co_return;
+    }
   }
-}
-
-void Launch::OnDownloadVerFile() { StartRoutine(AsyncDownloadVersion()); }
-
-nuvo::Routine Launch::AsyncDownloadVersion() {
   nuvo::Log::Info("Download Version file");
   downloading = true;
   assetSize = 0;
@@ -359,7 +339,7 @@ nuvo::Routine Launch::AsyncDownloadVersion() {
   co_await request;
   if (request->IsNetworkError() || request->StatusCode() != 200) {
     nuvo::Log::Info(request->Error());
-    DownloadVersionCompleted(VersionResType::DownloadFail, std::nullopt);
+    co_await DownloadVersionCompleted(VersionResType::DownloadFail, std::nullopt, end, changed);
     co_return;
   }
   const std::string& text = request->Text();
@@ -368,7 +348,7 @@ nuvo::Routine Launch::AsyncDownloadVersion() {
       nuvo::Json::Read<Zel_Framework::VersionNameResultModel>(text);
   if (!answer) {
     // An answer that is not a record reads like an unreadable version file.
-    DownloadVersionCompleted(VersionResType::Unusual, std::nullopt);
+    co_await DownloadVersionCompleted(VersionResType::Unusual, std::nullopt, end, changed);
     co_return;
   }
   minimumVer = answer->minimumVer;
@@ -378,57 +358,66 @@ nuvo::Routine Launch::AsyncDownloadVersion() {
   const std::string localName = DownloadVersionFile::GetLocalVersionMD5().value_or("") +
                                 GameConfig::SeparatorPattern + GameConfig::VersionName;
   nuvo::Log::Info(localName);
+  VersionReport report{VersionResType::DownloadSuccess, std::nullopt};
   if (localName == answer->version || isCloseWeChatPay) {
-    std::optional<AppVersion> local;
     try {
-      local = DownloadVersionFile::GetLocalVersionForApp();
+      report.version = DownloadVersionFile::GetLocalVersionForApp();
     } catch (const std::exception& e) {
       // A local record that does not parse cannot be the version in force.
       nuvo::Log::Error(e.what());
-      DownloadVersionCompleted(VersionResType::Unusual, std::nullopt);
-      co_return;
+      report.type = VersionResType::Unusual;
     }
-    DownloadVersionCompleted(VersionResType::DownloadSuccess, std::move(local));
-    co_return;
+  } else {
+    Delivery<VersionReport> fetched;
+    DownloadVersionFile::Start(CdnAddress(answer->url, currentPlatform, answer->version),
+                               GameConfig::downloadFailCount, static_cast<float>(GameConfig::downloadFailRetryDelay),
+                               [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
+                                 deliver({type, std::move(version)});
+                               });
+    co_await fetched.Wait(*this);
+    report = std::move(fetched.Value());
   }
-  const std::string address = CdnAddress(answer->url, currentPlatform, answer->version);
-  DownloadVersionFile::Start(address, GameConfig::downloadFailCount,
-                             static_cast<float>(GameConfig::downloadFailRetryDelay),
-                             [self = nuvo::Ref<Launch>(this)](VersionResType type, std::optional<AppVersion> version) {
-                               if (self) self->DownloadVersionCompleted(type, std::move(version));
-                             });
+  co_await DownloadVersionCompleted(report.type, std::move(report.version), end, changed);
 }
 
-void Launch::DownloadVersionCompleted(VersionResType type, std::optional<AppVersion> version) {
+nuvo::Routine Launch::DownloadVersionCompleted(VersionResType type, std::optional<AppVersion> version,
+                                               PhaseEnd& end, bool& changed) {
   downloading = false;
   if (version) {
     appVersion = std::move(version);
-    if (CheckBigVersion()) return;
+    if (CheckBigVersion()) {
+      // Nothing else follows in this run: "确定" opens the download page, "取消" quits.
+      DialogAnswer answer{};
+      co_await Ask(StartupDialog::BuildTooOld, answer);
+      if (answer == DialogAnswer::Confirm) {
+        DownloadApp();
+        StopAt(phase_, StartupDialog::BuildTooOld, "the build is too old; the download page was opened");
+      }
+      end = PhaseEnd::Stopped;
+      co_return;
+    }
   }
   switch (type) {
     case VersionResType::DownloadFail:
       nuvo::Log::Info("Version 下载失败");
-      ShowFailure("获取版本文件失败，请检查网络后重试~", [this] { OnDownloadVerFile(); });
+      co_await AskRetry(StartupDialog::VersionCheckFailed, end);
       break;
     case VersionResType::DownloadSuccess:
-      StartRoutine(LoadAssetBundle());
+      end = PhaseEnd::Done;
+      changed = false;
       break;
     case VersionResType::Different:
-      DownloadMD5File();
+      end = PhaseEnd::Done;
+      changed = true;
       break;
     case VersionResType::Unusual:
       nuvo::Log::Info("Version 解析异常");
-      ShowFailure("获取版本文件异常，请检查网络后重试~", [this] { OnDownloadVerFile(); });
+      co_await AskRetry(StartupDialog::VersionFileUnreadable, end);
       break;
   }
 }
 
-bool Launch::CheckBigVersion() {
-  if (minimumVer <= 0) return false;
-  if (BuildCodeVersion() >= minimumVer) return false;
-  ShowFailure("您的游戏版本过低，请点击\"确认\"下载最新版本~", [this] { DownloadApp(); });
-  return true;
-}
+bool Launch::CheckBigVersion() const { return minimumVer > 0 && BuildCodeVersion() < minimumVer; }
 
 void Launch::CheckiOSAPI(int permissionsVer) {
   if (permissionsVer > 0 && permissionsVer < BuildCodeVersion()) isCloseWeChatPay = true;
@@ -438,56 +427,54 @@ void Launch::DownloadApp() {
   if (appVersion) nuvo::Application::OpenURL(appVersion->app_url);
 }
 
-// ---------------------------------------------------------------- P4–P6: patch
+// ---------------------------------------------------------------- patch list, size hint, download
 
-void Launch::DownloadMD5File() {
+nuvo::Routine Launch::DownloadMD5File(PhaseEnd& end) {
+  phase_ = "PatchList";
   SetLoadDesc("获取补丁列表");
-  if (nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable) {
-    OnDownloadMD5File();
-  } else {
+  if (!NetworkReachable()) {
     nuvo::Log::Info("获取MD5文件,网络错误，请检查网络");
-    ShowFailure("获取补丁列表文件失败，请检查网络后重试~", [this] { OnDownloadVerFile(); });
+    co_await AskRetry(StartupDialog::PatchListNoNetwork, end);
+    co_return;
   }
-}
-
-void Launch::OnDownloadMD5File() {
   assetSize = 0;
   downloading = true;
-  const std::string address = CdnAddress(appVersion->ab_url, currentPlatform, appVersion->md5file);
-  DownloadMd5File::Start(address, appVersion->md5file,
-                         [self = nuvo::Ref<Launch>(this)](DownloadStatus status, std::optional<std::vector<MD5Data>> list) {
-                           if (self) self->DownloadMD5FileCompleted(status, std::move(list));
+  Delivery<ListReport> compared;
+  DownloadMd5File::Start(CdnAddress(appVersion->ab_url, currentPlatform, appVersion->md5file), appVersion->md5file,
+                         [deliver = compared.Deliverer()](DownloadStatus status, std::optional<std::vector<MD5Data>> list) {
+                           deliver({status, std::move(list)});
                          });
-}
-
-void Launch::DownloadMD5FileCompleted(DownloadStatus status, std::optional<std::vector<MD5Data>> differentMD5) {
+  co_await compared.Wait(*this);
+  ListReport& report = compared.Value();
   downloading = false;
-  if (status == DownloadStatus::Done) {
+  if (report.status == DownloadStatus::Done) {
     nuvo::Log::Info("MD5 文件下载完成");
-    needUpdateResource = differentMD5.value_or(std::vector<MD5Data>{});
-    DownloadFileSizeHint();
+    needUpdateResource = std::move(report.differences).value_or(std::vector<MD5Data>{});
+    end = PhaseEnd::Done;
   } else {
     nuvo::Log::Info("MD5 文件下载失败！");
-    ShowFailure("获取补丁列表文件失败，请检查网络后重试~", [this] { OnDownloadVerFile(); });
+    co_await AskRetry(StartupDialog::PatchListFailed, end);
   }
 }
 
-void Launch::DownloadFileSizeHint() {
+nuvo::Routine Launch::DownloadFileSizeHint(PhaseEnd& end) {
+  phase_ = "SizeHint";
   downloading = true;
   SetLoadDesc("更新资源文件");
   for (const MD5Data& entry : needUpdateResource) assetSize += entry.size;
+  // The network is tested once: after a dialog's "确定" the downloads begin without testing again.
   const nuvo::NetworkReachability reach = nuvo::Network::Reachability();
+  end = PhaseEnd::Done;
+  if (reach == nuvo::NetworkReachability::ReachableViaLocalAreaNetwork) co_return;
+  DialogAnswer answer{};
   if (reach == nuvo::NetworkReachability::NotReachable) {
     nuvo::Log::Info("下载补丁,网络错误，请检查网络");
-    ShowFailure("获取补丁文件失败，请检查网络后重试~", [this] { UpdateResource(); });
-  } else if (reach == nuvo::NetworkReachability::ReachableViaLocalAreaNetwork) {
-    UpdateResource();
+    co_await Ask(StartupDialog::PatchNoNetwork, answer);
   } else {
     nuvo::Log::Info("不是wifi,提示下载大小");
-    ShowFailure("本次更新文件约为" + FileSizeFormat(assetSize) +
-                    ",点击确定即可进行下载更新，点击取消退出游戏。\n当前为非Wifi网络环境，建议使用Wifi下载。",
-                [this] { UpdateResource(); });
+    co_await Ask(StartupDialog::PatchSizeHint, answer, FileSizeFormat(assetSize));
   }
+  if (answer == DialogAnswer::Quit) end = PhaseEnd::Stopped;
 }
 
 std::string Launch::FileSizeFormat(int size) {
@@ -512,41 +499,44 @@ std::string Launch::RemoteFileName(const MD5Data& entry) {
   return entry.name.substr(0, slash) + "/" + entry.md5 + GameConfig::SeparatorPattern + entry.name.substr(slash + 1);
 }
 
-void Launch::UpdateResource() {
-  nuvo::Log::Info("Update resource count = " + std::to_string(needUpdateResource.size()));
-  if (needUpdateResource.empty()) {
-    UpdateFinish();
-    return;
+nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
+  phase_ = "PatchDownload";
+  end = PhaseEnd::Done;
+  for (;;) {
+    nuvo::Log::Info("Update resource count = " + std::to_string(needUpdateResource.size()));
+    if (needUpdateResource.empty()) co_return;
+    bool ok = false;
+    co_await DownloadFirstEntry(ok);
+    if (ok) {
+      CheckAllUpdateDone();
+      if (needUpdateResource.empty()) co_return;
+      continue;
+    }
+    // Three attempts in a row, then the dialog; its "确定" gives the file one more attempt (only a
+    // success resets the count).
+    ++failCount;
+    if (failCount < GameConfig::downloadFailCount) continue;
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::PatchFileFailed, answer);
+    if (answer == DialogAnswer::Quit) {
+      end = PhaseEnd::Stopped;
+      co_return;
+    }
   }
-  const MD5Data& entry = needUpdateResource.front();
-  currentAssetSize = entry.size;
-  const std::string address = CdnAddress(appVersion->ab_url, currentPlatform, RemoteFileName(entry));
-  const std::string target = GameConfig::AssetBundlesFolderName + "/" + entry.name;
-  WWWManager::Instance()->BackgroupDownload(
-      address, target,
-      [self = nuvo::Ref<Launch>(this)](DownloadStatus status) {
-        if (self) self->DoneUpdateResource(status);
-      },
-      0);
 }
 
-void Launch::DoneUpdateResource(DownloadStatus status) {
-  if (status == DownloadStatus::Done && !needUpdateResource.empty()) {
-    const MD5Data& entry = needUpdateResource.front();
-    const std::string written = GameUtility::CombineToNuvoPath(
-        nuvo::Application::WritableDataPath(), GameConfig::AssetBundlesFolderName + "/" + entry.name);
-    if (GameUtility::MD5FileByPath(written) == entry.md5) {
-      CheckAllUpdateDone();
-      return;
-    }
-    nuvo::Log::Warning("Downloaded file does not match its digest: " + entry.name);
-  }
-  ++failCount;
-  if (failCount < GameConfig::downloadFailCount) {
-    UpdateResource();
-  } else {
-    ShowFailure("获取补丁文件失败，请检查网络后重试~", [this] { UpdateResource(); });
-  }
+nuvo::Routine Launch::DownloadFirstEntry(bool& ok) {
+  const MD5Data entry = needUpdateResource.front();
+  currentAssetSize = entry.size;
+  const std::string target = GameConfig::AssetBundlesFolderName + "/" + entry.name;
+  Delivery<DownloadStatus> downloaded;
+  WWWManager::Instance()->BackgroupDownload(CdnAddress(appVersion->ab_url, currentPlatform, RemoteFileName(entry)),
+                                            target, downloaded.Deliverer(), 0);
+  co_await downloaded.Wait(*this);
+  if (downloaded.Value() != DownloadStatus::Done) co_return;
+  const std::string written = GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), target);
+  ok = GameUtility::MD5FileByPath(written) == entry.md5;
+  if (!ok) nuvo::Log::Warning("Downloaded file does not match its digest: " + entry.name);
 }
 
 void Launch::CheckAllUpdateDone() {
@@ -554,27 +544,23 @@ void Launch::CheckAllUpdateDone() {
   currentAssetSize = 0;
   failCount = 0;
   needUpdateResource.erase(needUpdateResource.begin());
-  if (!needUpdateResource.empty()) {
-    UpdateResource();
-  } else {
-    UpdateFinish();
-  }
 }
 
 void Launch::UpdateFinish() {
+  // The local version record and MD5 list change only here, once every file of the patch is on disk.
   downloading = false;
   DownloadVersionFile::WriteLocalVersionFile(*appVersion);
   DownloadMd5File::WriteLocalMD5File();
-  StartRoutine(LoadAssetBundle());
 }
 
-// ---------------------------------------------------------------- P7: preload
+// ---------------------------------------------------------------- bundle preload
 
-nuvo::Routine Launch::LoadAssetBundle() {
+nuvo::Routine Launch::LoadAssetBundle(bool& loaded) {
+  phase_ = "Preload";
   co_await nuvo::NextFrame{};
   SetLoadDesc("加载资源文件");
-  const std::string listPath = GameUtility::CombineToNuvoPath(AssetBundleUtility::GetPersistentDataPath(),
-                                                                             GameConfig::MD5FileName);
+  const std::string listPath =
+      GameUtility::CombineToNuvoPath(AssetBundleUtility::GetPersistentDataPath(), GameConfig::MD5FileName);
   const std::optional<std::vector<std::string>> lines = GameUtility::SafeReadAllLines(listPath);
   if (!lines) nuvo::Log::Error("The local MD5 list could not be read: " + listPath);
   for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
@@ -597,33 +583,148 @@ nuvo::Routine Launch::LoadAssetBundle() {
     }
     needLoadAssetbundle.push_back(std::move(entry));
   }
-  StartRoutine(OnLoadAseetBundle());
+  co_await OnLoadAseetBundle(loaded);
 }
 
-nuvo::Routine Launch::OnLoadAseetBundle() {
+nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
   const int count = static_cast<int>(needLoadAssetbundle.size());
-  int loaded = 0;
+  int done = 0;
   ResourceManager* resources = ResourceManager::Instance();
   for (const MD5Data& entry : needLoadAssetbundle) {
     resources->DeleteAssetBundle(entry.name);
     const std::string path = AssetBundleUtility::GetPersistentDataPath(entry.name);
     std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
+    std::string problem;
     if (!bundle) {
+      problem = "The asset bundle " + entry.name + " could not be loaded from " + path;
+    } else {
+      try {
+        resources->AddAssetBundle(std::move(bundle));
+      } catch (const std::exception& e) {
+        problem = "The asset bundle " + entry.name + " was refused: " + e.what();
+      }
+    }
+    if (!problem.empty()) {
+      // No dialog and no hand-over: the start-up stays on the patch screen.
       nuvo::Log::Error("load assetbundle error!");
-      nuvo::Log::Error("The asset bundle " + entry.name + " could not be loaded from " + path);
+      nuvo::Log::Error(problem);
+      StopAt(phase_, std::nullopt, problem);
       co_return;
     }
-    try {
-      resources->AddAssetBundle(std::move(bundle));
-    } catch (const std::exception& e) {
-      nuvo::Log::Error("load assetbundle error!");
-      nuvo::Log::Error(std::string("The asset bundle ") + entry.name + " was refused: " + e.what());
-      co_return;
-    }
-    if (loaded % 100 == 0) co_await nuvo::NextFrame{};
-    ++loaded;
-    SetLoadAssetBundleProgress(static_cast<float>(loaded) / static_cast<float>(count));
+    if (done % 100 == 0) co_await nuvo::NextFrame{};
+    ++done;
+    SetLoadAssetBundleProgress(static_cast<float>(done) / static_cast<float>(count));
   }
   resources->InitAssetsMap();
-  JumpLoginScene();
+  loaded = true;
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void Launch::JumpLoginScene() {
+  phase_ = "HandOver";
+  ResetLumoEnv();
+  nuvo::SceneManager::Get().LoadScene(kLoginScene);
+}
+
+void Launch::ResetLumoEnv() {
+  LumoManager* lumo = LumoManager::Instance();
+  lumo->Restart();
+  lumo->StartHotfix(false);
+  if (appVersion) lumo->SetCurVersion(appVersion->version);
+  if (isCloseWeChatPay) lumo->CloseWeChatPay();
+  lumo->SetPermissionVersion(permissionVer);
+  lumo->SetHotUpdateUrl(GetServerUrl());
+}
+
+void Launch::QuitGame() { nuvo::Application::Quit(); }
+
+// ---------------------------------------------------------------- patch screen and dialogs
+
+void Launch::SetLoadDesc(const std::string& desc) { screen_->SetDescription(desc); }
+
+void Launch::ShowProgress(float value) { screen_->SetProgress(value, Percent(value)); }
+
+void Launch::SetExtractProgress(float value) { ShowProgress(value); }
+void Launch::SetLoadAssetBundleProgress(float value) { ShowProgress(value); }
+
+void Launch::Update() {
+  if (!downloading) return;
+  float p = WWWManager::Instance()->GetProcess();
+  if (assetSize > 0) {
+    p = (p * static_cast<float>(currentAssetSize) + static_cast<float>(loadAssetSize)) / static_cast<float>(assetSize);
+  }
+  ShowProgress(p);
+}
+
+void Launch::ShowOnControls(PatchScreen::Change change) {
+  switch (change) {
+    case PatchScreen::Change::Description:
+      if (txtLoadDesc) txtLoadDesc->SetText(screen_->Description());
+      break;
+    case PatchScreen::Change::Progress:
+      if (txtLoadPercent) txtLoadPercent->SetText(screen_->Percent());
+      if (sliderLoad) sliderLoad->SetValue(screen_->Progress());
+      break;
+    case PatchScreen::Change::Dialog: {
+      if (!noticeTip) break;
+      const std::optional<PatchScreen::Dialog>& dialog = screen_->ShownDialog();
+      if (!dialog) {
+        noticeTip->HideTip();
+        break;
+      }
+      // A click on the scene's button presses the screen's; the dialog closes itself after it.
+      std::weak_ptr<PatchScreen> screen = screen_;
+      auto press = [screen](std::size_t i) {
+        return [screen, i] {
+          if (auto s = screen.lock()) s->Press(i);
+        };
+      };
+      const DialogText& text = dialog->text;
+      if (text.buttons.size() == 1) {
+        noticeTip->ShowOneBtnTip(text.title, text.message, text.buttons[0].caption, press(0));
+      } else if (text.buttons.size() == 2) {
+        noticeTip->ShowTwoBtnTip(text.title, text.message, text.buttons[0].caption, text.buttons[1].caption,
+                                 press(0), press(1));
+      } else if (text.buttons.size() == 3) {
+        noticeTip->ShowThreeBtnTip(text.title, text.message, text.buttons[0].caption, text.buttons[1].caption,
+                                   text.buttons[2].caption, press(0), press(1), press(2));
+      }
+      break;
+    }
+    case PatchScreen::Change::Stopped:
+      break;
+  }
+}
+
+nuvo::Routine Launch::Ask(StartupDialog dialog, DialogAnswer& answer, std::string detail) {
+  DialogText text = TextOf(dialog, detail);
+  if (!noticeTip) {
+    // Nobody can answer a dialog the scene cannot show: the start-up stays where it is.
+    nuvo::Log::Error("The notice dialog is missing from the scene; cannot show: " + text.message);
+    StopAt(phase_, dialog, "the notice dialog is missing from the scene");
+    co_return;
+  }
+  Delivery<DialogAnswer> pressed;
+  std::vector<DialogAnswer> answers;
+  for (const DialogButton& button : text.buttons) answers.push_back(button.answer);
+  screen_->ShowDialog(dialog, std::move(text),
+                      [deliver = pressed.Deliverer(), answers](std::size_t i) {
+                        // Quitting is the button's own action: it takes effect with the press.
+                        if (answers[i] == DialogAnswer::Quit) nuvo::Application::Quit();
+                        deliver(answers[i]);
+                      });
+  co_await pressed.Wait(*this);
+  answer = pressed.Value();
+  if (answer == DialogAnswer::Quit) StopAt(phase_, dialog, "quit at the dialog");
+}
+
+nuvo::Routine Launch::AskRetry(StartupDialog dialog, PhaseEnd& end) {
+  DialogAnswer answer{};
+  co_await Ask(dialog, answer);
+  end = answer == DialogAnswer::Quit ? PhaseEnd::Stopped : PhaseEnd::Retry;
+}
+
+void Launch::StopAt(std::string_view phase, std::optional<StartupDialog> dialog, std::string reason) {
+  screen_->SetStop({std::string(phase), dialog, std::move(reason)});
 }

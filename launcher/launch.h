@@ -1,10 +1,13 @@
 #pragma once
-// The launcher: takes the application from the scene "Launch" to "LogInScene", bringing the asset
-// bundles up to date on the way (unpacking, version check, patch download, preload, hand-over).
+// The launcher: takes the application from the scene "Launch" to "LogInScene". Its start routine
+// reads as the start-up goes: prepare the patch screen, the scripts and the Lua environment; then,
+// with patching on, unpack on a first run, check the version, fetch and compare the lists, give the
+// size hint, download, commit, preload, and hand over to the scripts.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -16,11 +19,17 @@
 #include "framework/download_status.h"
 #include "framework/md5_data.h"
 #include "framework/version_res_type.h"
+#include "launcher/patch_screen.h"
+#include "launcher/startup_dialog.h"
 #include "launcher/ui_notice_tip.h"
 
 class Launch : public nuvo::Behaviour {
  public:
-  Launch();
+  // The launcher writes its patch screen into `screen` (a screen of its own when none is given).
+  explicit Launch(std::shared_ptr<PatchScreen> screen = nullptr);
+  ~Launch() override;
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
 
   // Data of the running start-up, in the documented order.
   std::string luaAssetBunleName;
@@ -48,6 +57,7 @@ class Launch : public nuvo::Behaviour {
 
   // Public members, reachable from scripts too.
   std::string GetServerUrl() const;
+  // Runs the version check again, and from it the rest of the update and the hand-over.
   void OnDownloadVerFile();
   // Copies a file out of the packaged data folder to `outFile`, replacing it through a temporary
   // file beside it. When `succeeded` is given it receives whether the copy was made.
@@ -58,6 +68,8 @@ class Launch : public nuvo::Behaviour {
   void Start() override;
   void Update() override;
 
+  const PatchScreen& Screen() const { return *screen_; }
+
   // The patch-screen file list: files copied out of the package before the patch screen binds.
   static const std::vector<std::string>& PatchScreenFiles();
   // Size text of the size hint: "512KB", "1.50MB", "1,234.00MB" (size in kilobytes).
@@ -66,8 +78,13 @@ class Launch : public nuvo::Behaviour {
   static std::string RemoteFileName(const Zel_Framework::MD5Data& entry);
 
  private:
-  // P1: preparation.
+  // How a phase of the update ended: go on, ask the version endpoint again, or stop here.
+  enum class PhaseEnd { Done, Retry, Stopped };
+
+  // The whole start-up.
   nuvo::Routine StartUp();
+
+  // Preparation.
   void SetLocalVersionExist();
   nuvo::Routine InitPatchScreen();
   nuvo::Routine CopyPatchAssetBundle();
@@ -75,47 +92,58 @@ class Launch : public nuvo::Behaviour {
   nuvo::Routine InitLuaAssetBundle();
   void OnLoadLuaAssetBundle();
 
+  // First-run unpacking, asked again until it is done or the user quits.
+  nuvo::Routine Unpack();
+  nuvo::Routine OnExtractResource(std::string& missing);
+
+  // From the version check to the hand-over. `announce`: the check is entered afresh (its
+  // description shown, the network tested first); otherwise it asks the endpoint at once.
+  nuvo::Routine UpdateAndHandOver(bool announce);
+
+  // Version check.
+  nuvo::Routine CheckVersion(bool announce, PhaseEnd& end, bool& changed);
+  nuvo::Routine DownloadVersionCompleted(Zel_Framework::VersionResType type,
+                                         std::optional<Zel_Framework::AppVersion> version, PhaseEnd& end,
+                                         bool& changed);
+  bool CheckBigVersion() const;
+  void CheckiOSAPI(int permissionsVer);
+  void DownloadApp();
+
+  // Patch list, size hint, patch download and commit.
+  nuvo::Routine DownloadMD5File(PhaseEnd& end);
+  nuvo::Routine DownloadFileSizeHint(PhaseEnd& end);
+  nuvo::Routine UpdateResource(PhaseEnd& end);
+  nuvo::Routine DownloadFirstEntry(bool& ok);
+  void CheckAllUpdateDone();
+  void UpdateFinish();
+
+  // Bundle preload.
+  nuvo::Routine LoadAssetBundle(bool& loaded);
+  nuvo::Routine OnLoadAseetBundle(bool& loaded);
+
+  // Hand-over.
+  void JumpLoginScene();
+  void ResetLumoEnv();
+  void QuitGame();
+
   // Patch screen.
   void SetLoadDesc(const std::string& desc);
   void SetExtractProgress(float value);
   void SetLoadAssetBundleProgress(float value);
   void ShowProgress(float value);
+  // Mirrors the patch screen onto the scene's controls.
+  void ShowOnControls(PatchScreen::Change change);
 
-  // P8: hand-over.
-  void JumpLoginScene();
-  void ResetLumoEnv();
-  void QuitGame();
+  // Shows the dialog and waits for a press; a button that quits has quit by then.
+  nuvo::Routine Ask(StartupDialog dialog, DialogAnswer& answer, std::string detail = {});
+  // A failure dialog whose "确定" asks the version endpoint again.
+  nuvo::Routine AskRetry(StartupDialog dialog, PhaseEnd& end);
+  // Records that the start-up ends here, in `phase`, for `reason`.
+  void StopAt(std::string_view phase, std::optional<StartupDialog> dialog, std::string reason);
 
-  // P2: first-run unpacking.
-  void CheckExtractResource();
-  nuvo::Routine OnExtractResource();
-
-  // P3: version check.
-  void DownloadVerFile();
-  nuvo::Routine AsyncDownloadVersion();
-  void DownloadVersionCompleted(Zel_Framework::VersionResType type, std::optional<Zel_Framework::AppVersion> version);
-  bool CheckBigVersion();
-  void CheckiOSAPI(int permissionsVer);
-  void DownloadApp();
-
-  // P4–P6: patch list, size hint, patch download.
-  void DownloadMD5File();
-  void OnDownloadMD5File();
-  void DownloadMD5FileCompleted(Zel_Framework::DownloadStatus status,
-                                std::optional<std::vector<Zel_Framework::MD5Data>> differentMD5);
-  void DownloadFileSizeHint();
-  void UpdateResource();
-  void DoneUpdateResource(Zel_Framework::DownloadStatus status);
-  void CheckAllUpdateDone();
-  void UpdateFinish();
-
-  // P7: bundle preload.
-  nuvo::Routine LoadAssetBundle();
-  nuvo::Routine OnLoadAseetBundle();
-
-  // Failure dialogs: title "提示", "取消" quits, "确定" runs `retry`.
-  void ShowFailure(const std::string& message, std::function<void()> retry);
-
+  std::shared_ptr<PatchScreen> screen_;
+  int screenObserver_ = 0;
+  std::string phase_ = "Preparation";
   // Whether the start routine loaded the scripts asset bundle from its file.
   bool luaBundleLoaded_ = false;
 };
