@@ -9,10 +9,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
-#include "engine/json/json.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "framework/asset_bundle_utility.h"
+#include "framework/content_format/cdn_address.h"
+#include "framework/content_format/md5_list.h"
+#include "framework/content_format/version_endpoint.h"
 #include "framework/download_md5_file.h"
 #include "framework/download_version_file.h"
 #include "framework/game_config.h"
@@ -35,11 +37,12 @@ using Zel_Framework::MD5Data;
 using Zel_Framework::ResourceManager;
 using Zel_Framework::VersionResType;
 using Zel_Framework::WWWManager;
+using holdfasts::content_format::CdnAddress;
+using holdfasts::content_format::Md5List;
 
 namespace {
 
 constexpr const char* kLoginScene = "LogInScene";
-constexpr const char* kEndpointPath = "/service/newGameVersion/getNewVersion";
 
 // What the version check and the list comparison report through their callbacks.
 struct VersionReport {
@@ -74,11 +77,6 @@ std::string ToLower(std::string text) {
 
 bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
 
-// "{0}/{1}/{2}/{3}" over a CDN base, "AssetBundles", the platform and a file name.
-std::string CdnAddress(const std::string& base, const std::string& platform, const std::string& file) {
-  return base + "/" + GameConfig::AssetBundlesFolderName + "/" + platform + "/" + file;
-}
-
 }  // namespace
 
 Launch::Launch(std::shared_ptr<PatchScreen> screen)
@@ -98,7 +96,7 @@ void Launch::SetServerBaseUrl(std::string url) {
 
 const std::string& Launch::ServerBaseUrl() { return ServerBase(); }
 
-std::string Launch::GetServerUrl() const { return ServerBase() + kEndpointPath; }
+std::string Launch::GetServerUrl() const { return holdfasts::content_format::VersionEndpoint::Url(ServerBase()); }
 
 const std::vector<std::string>& Launch::PatchScreenFiles() {
   static const std::vector<std::string> files;
@@ -285,18 +283,18 @@ nuvo::Routine Launch::OnExtractResource(std::string& missing) {
   auto copied = std::make_shared<bool>(false);
   const std::string md5Target = GameUtility::CombineToNuvoPath(persistent, GameConfig::MD5FileName);
   co_await AsyncCopyFile(GameUtility::CombineToNuvoPath(streaming, GameConfig::MD5FileName), md5Target, copied);
-  std::optional<std::vector<std::string>> lines;
-  if (*copied) lines = GameUtility::SafeReadAllLines(md5Target);
-  if (!lines) {
+  std::optional<std::string> list;
+  if (*copied) list = GameUtility::SafeReadAllText(md5Target);
+  if (!list) {
     missing = GameConfig::MD5FileName;
     co_return;
   }
-  // A blank line names no file (every reader of the list skips them); copying it would fail.
-  std::erase_if(*lines, [](const std::string& line) { return line.empty(); });
-  const int count = static_cast<int>(lines->size());
+  // Every line is copied by its first field, whatever its extension; blank lines name no file.
+  const std::vector<MD5Data> entries = Md5List::ReadForPreload(*list);
+  const int count = static_cast<int>(entries.size());
   int copiedCount = 0;
-  for (const std::string& line : *lines) {
-    const std::string name = line.substr(0, line.find(GameConfig::CommonMapPattern));
+  for (const MD5Data& entry : entries) {
+    const std::string& name = entry.name;
     const std::string source = GameUtility::CombineToNuvoPath(streaming, name);
     const std::string target = GameUtility::CombineToNuvoPath(persistent, name);
     nuvo::Log::Info("正在解包文件" + std::to_string(copiedCount) + ":>" + source);
@@ -331,7 +329,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   assetSize = 0;
   Zel_Framework::VersionNameCmdModel command;
   command.args.platform = ToLower(currentPlatform);
-  const std::string body = nuvo::Json::Write(command);
+  const std::string body = command.ToJson();
   const std::string url = GetServerUrl();
   nuvo::Log::Info(url);
   nuvo::Log::Info(body);
@@ -345,7 +343,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   const std::string& text = request->Text();
   nuvo::Log::Info(text);
   const std::optional<Zel_Framework::VersionNameResultModel> answer =
-      nuvo::Json::Read<Zel_Framework::VersionNameResultModel>(text);
+      Zel_Framework::VersionNameResultModel::FromJson(text);
   if (!answer) {
     // An answer that is not a record reads like an unreadable version file.
     co_await DownloadVersionCompleted(VersionResType::Unusual, std::nullopt, end, changed);
@@ -369,7 +367,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
     }
   } else {
     Delivery<VersionReport> fetched;
-    DownloadVersionFile::Start(CdnAddress(answer->url, currentPlatform, answer->version),
+    DownloadVersionFile::Start(CdnAddress::Of(answer->url, currentPlatform, answer->version),
                                GameConfig::downloadFailCount, static_cast<float>(GameConfig::downloadFailRetryDelay),
                                [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
                                  deliver({type, std::move(version)});
@@ -440,7 +438,7 @@ nuvo::Routine Launch::DownloadMD5File(PhaseEnd& end) {
   assetSize = 0;
   downloading = true;
   Delivery<ListReport> compared;
-  DownloadMd5File::Start(CdnAddress(appVersion->ab_url, currentPlatform, appVersion->md5file), appVersion->md5file,
+  DownloadMd5File::Start(CdnAddress::Of(appVersion->ab_url, currentPlatform, appVersion->md5file), appVersion->md5file,
                          [deliver = compared.Deliverer()](DownloadStatus status, std::optional<std::vector<MD5Data>> list) {
                            deliver({status, std::move(list)});
                          });
@@ -493,12 +491,6 @@ std::string Launch::FileSizeFormat(int size) {
   return grouped + text.substr(dot) + "MB";
 }
 
-std::string Launch::RemoteFileName(const MD5Data& entry) {
-  const auto slash = entry.name.rfind('/');
-  if (slash == std::string::npos) return entry.md5 + GameConfig::SeparatorPattern + entry.name;
-  return entry.name.substr(0, slash) + "/" + entry.md5 + GameConfig::SeparatorPattern + entry.name.substr(slash + 1);
-}
-
 nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
   phase_ = "PatchDownload";
   end = PhaseEnd::Done;
@@ -530,7 +522,7 @@ nuvo::Routine Launch::DownloadFirstEntry(bool& ok) {
   currentAssetSize = entry.size;
   const std::string target = GameConfig::AssetBundlesFolderName + "/" + entry.name;
   Delivery<DownloadStatus> downloaded;
-  WWWManager::Instance()->BackgroupDownload(CdnAddress(appVersion->ab_url, currentPlatform, RemoteFileName(entry)),
+  WWWManager::Instance()->BackgroupDownload(CdnAddress::Of(appVersion->ab_url, currentPlatform, CdnAddress::RemoteName(entry)),
                                             target, downloaded.Deliverer(), 0);
   co_await downloaded.Wait(*this);
   if (downloaded.Value() != DownloadStatus::Done) co_return;
@@ -561,28 +553,11 @@ nuvo::Routine Launch::LoadAssetBundle(bool& loaded) {
   SetLoadDesc("加载资源文件");
   const std::string listPath =
       GameUtility::CombineToNuvoPath(AssetBundleUtility::GetPersistentDataPath(), GameConfig::MD5FileName);
-  const std::optional<std::vector<std::string>> lines = GameUtility::SafeReadAllLines(listPath);
-  if (!lines) nuvo::Log::Error("The local MD5 list could not be read: " + listPath);
-  for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-      const auto bar = line.find(GameConfig::CommonMapPattern, start);
-      fields.push_back(line.substr(start, bar - start));
-      if (bar == std::string::npos) break;
-      start = bar + 1;
-    }
-    if (std::filesystem::path(fields[0]).extension() != GameConfig::AssetBundleSuffix) continue;
-    MD5Data entry;
-    entry.name = fields[0];
-    if (fields.size() > 1) entry.md5 = fields[1];
-    if (fields.size() > 2) {
-      // A size that is not a number counts as 0: the preload only needs the name.
-      const std::string& s = fields[2];
-      std::from_chars(s.data(), s.data() + s.size(), entry.size);
-    }
+  const std::optional<std::string> list = GameUtility::SafeReadAllText(listPath);
+  if (!list) nuvo::Log::Error("The local MD5 list could not be read: " + listPath);
+  // The bundle lines, in list order; a size that is not a number counts as 0 (only names are needed).
+  for (MD5Data& entry : Md5List::ReadForPreload(list.value_or(""), GameConfig::AssetBundleSuffix))
     needLoadAssetbundle.push_back(std::move(entry));
-  }
   co_await OnLoadAseetBundle(loaded);
 }
 

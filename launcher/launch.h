@@ -74,8 +74,6 @@ class Launch : public nuvo::Behaviour {
   static const std::vector<std::string>& PatchScreenFiles();
   // Size text of the size hint: "512KB", "1.50MB", "1,234.00MB" (size in kilobytes).
   static std::string FileSizeFormat(int size);
-  // The CDN name of a listed file: the digest, "!" and the file name, after the file's folders.
-  static std::string RemoteFileName(const Zel_Framework::MD5Data& entry);
 
  private:
   // How a phase of the update ended: go on, ask the version endpoint again, or stop here.

@@ -1,16 +1,11 @@
 #pragma once
-// The arguments of the version endpoint's request: the platform in lower case ("android", "ios").
+// The arguments of the version endpoint's request under its documented name; the record itself is
+// the content protocol's (framework/content_format/version_endpoint.h).
 
-#include <string>
-
-#include "engine/json/json_record.h"
+#include "framework/content_format/version_endpoint.h"
 
 namespace Zel_Framework {
 
-class VersionNameArgsModel {
- public:
-  std::string platform;
-  NUVO_JSON_FIELDS(VersionNameArgsModel, platform)
-};
+using VersionNameArgsModel = holdfasts::content_format::VersionRequestArgs;
 
 }  // namespace Zel_Framework

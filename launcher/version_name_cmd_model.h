@@ -1,18 +1,12 @@
 #pragma once
-// The version endpoint's request body: {"cmd":"version","args":{"platform":"android"}}.
+// The version endpoint's request body under its documented name:
+// {"cmd":"version","args":{"platform":"android"}}. The record is the content protocol's.
 
-#include <string>
-
-#include "engine/json/json_record.h"
+#include "framework/content_format/version_endpoint.h"
 #include "launcher/version_name_args_model.h"
 
 namespace Zel_Framework {
 
-class VersionNameCmdModel {
- public:
-  std::string cmd = "version";
-  VersionNameArgsModel args;
-  NUVO_JSON_FIELDS(VersionNameCmdModel, cmd, args)
-};
+using VersionNameCmdModel = holdfasts::content_format::VersionRequest;
 
 }  // namespace Zel_Framework

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/content_format/cdn_address.h"
 #include "framework/md5_data.h"
 #include "launcher/launch.h"
 
@@ -32,7 +33,7 @@ struct NameCase {
   const char* remote;
 };
 
-// The CDN name puts the digest and "!" before the file name and keeps the folders in front.
+// The CDN name of a patch file (the launcher's download address) puts the digest and "!" before the file name and keeps the folders in front.
 TEST(LaunchFormatTest, RemoteFileName) {
   const NameCase cases[] = {
       {"login.assetbundle", "X", "X!login.assetbundle"},
@@ -45,7 +46,7 @@ TEST(LaunchFormatTest, RemoteFileName) {
     Zel_Framework::MD5Data entry;
     entry.name = c.name;
     entry.md5 = c.md5;
-    EXPECT_EQ(Launch::RemoteFileName(entry), c.remote) << c.name;
+    EXPECT_EQ(holdfasts::content_format::CdnAddress::RemoteName(entry), c.remote) << c.name;
   }
 }
 
