@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/headless/headless_patch_screen.h"
+#include "diagnostics/diagnostics_component_types.h"
+#include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_loop.h"
@@ -125,6 +127,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   RegisterLauncherComponentTypes();
   RegisterLuaHostComponentTypes();
   ScriptApi::AddRegistrar(&RegisterLaunchLua);
+  RegisterDiagnosticsComponentTypes();
+  ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });

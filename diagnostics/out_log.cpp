@@ -8,6 +8,9 @@
 #include "diagnostics/log_file.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/gui_layout.h"
+#include "engine/ui/gui_style.h"
 
 namespace {
 
@@ -139,7 +142,15 @@ void OutLog::Update() {
   }
 }
 
-void OutLog::OnGUI() {}
+void OutLog::OnGUI() {
+  static constexpr nuvo::Color kRed{1, 0, 0, 1};
+  nuvo::GUI::SetColor(kRed);
+  nuvo::GUIStyle style;
+  style.textColor = kRed;
+  style.fontSize = kFontSize;
+  // A copy: a label drawn may log (and so add a line) while the lines are walked.
+  for (const std::string& line : ScreenLines()) nuvo::GUILayout::Label(line, style);
+}
 
 void OutLog::OnDestroy() { StopReceiving(); }
 

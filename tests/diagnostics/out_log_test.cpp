@@ -13,6 +13,8 @@
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/lua/lua_env.h"
+#include "engine/render/screen.h"
+#include "engine/ui/gui.h"
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/support/lua_chunks.h"
 #include "tests/support/temp_dir.h"
@@ -34,6 +36,8 @@ class OutLogTest : public nuvo::testing::EngineTest {
   void TearDown() override {
     EngineTest::TearDown();
     OutLog::ClearShared();
+    nuvo::GUI::BeginPass();
+    nuvo::Screen::SetSize(nuvo::Screen::kDefaultWidth, nuvo::Screen::kDefaultHeight);
     nuvo::Application::SetWritableDataPath({});
   }
 
@@ -112,6 +116,28 @@ TEST_F(OutLogTest, ErrorsBecomeScreenLines) {
   EXPECT_EQ(screen.front(), "trace 19");
   EXPECT_EQ(screen[1], "error 20");
   EXPECT_EQ(screen.back(), "trace 29");
+}
+
+// The drawing pass draws the screen lines as red labels of size 20, oldest first, one below the
+// other from the top-left corner; a stack trace of several lines takes as many lines.
+TEST_F(OutLogTest, DrawsTheScreenLinesInRed) {
+  nuvo::Screen::SetSize(800, 600);
+  Started(false);
+  nuvo::Log::Exception("boom", "f()\ng()");
+  nuvo::Log::Warning("not shown");
+  Frames(1);
+  const auto labels = nuvo::GUI::Labels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "boom");
+  EXPECT_EQ(labels[1].text, "f()\ng()");
+  EXPECT_EQ(labels[0].position.x, 0);
+  EXPECT_EQ(labels[0].position.y, 0);
+  EXPECT_EQ(labels[1].position.y, labels[0].position.YMax());
+  EXPECT_EQ(labels[1].position.height, 2 * labels[0].position.height);
+  for (const auto& label : labels) {
+    EXPECT_EQ(label.style.fontSize, OutLog::kFontSize);
+    EXPECT_EQ(label.TextColor(), (nuvo::Color{1, 0, 0, 1}));
+  }
 }
 
 // A file that cannot be written keeps the messages queued; writing is tried each frame tick and
