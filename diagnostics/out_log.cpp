@@ -109,7 +109,9 @@ void OutLog::HandleLog(const std::string& logString, const std::string& stackTra
   }
 }
 
-void OutLog::Update() {
+void OutLog::Update() { WriteQueued(); }
+
+void OutLog::WriteQueued() {
   if (!WritesFile()) return;
   Shared& s = State();
   // The messages queued now; those logged while they are written wait for the next tick. Only this
@@ -152,7 +154,11 @@ void OutLog::OnGUI() {
   for (const std::string& line : ScreenLines()) nuvo::GUILayout::Label(line, style);
 }
 
-void OutLog::OnDestroy() { StopReceiving(); }
+void OutLog::OnDestroy() {
+  // No frame tick follows: what the last frame logged is written now rather than lost.
+  WriteQueued();
+  StopReceiving();
+}
 
 void OutLog::StopReceiving() {
   if (receiver_ != 0) nuvo::Log::RemoveReceiver(receiver_);

@@ -51,6 +51,7 @@ class OutLog : public nuvo::Behaviour {
   void Update() override;
   // Draws the screen lines in red, one below the other from the top-left corner.
   void OnGUI() override;
+  // Writes what is still queued (the last frame's messages), then stops receiving.
   void OnDestroy() override;
 
  private:
@@ -58,6 +59,7 @@ class OutLog : public nuvo::Behaviour {
   // Messages are queued for the file only while it is written: with writing off nothing would
   // ever empty the queue.
   bool WritesFile() const { return needwrite && !outpath.empty(); }
+  void WriteQueued();
   void StopReceiving();
 
   std::string outpath;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -92,9 +93,12 @@ TEST_F(ErrUploaderTest, LeavesOutTheMessageSentJustBefore) {
     const std::vector<std::string> all = Messages();
     std::vector<std::string> expected;
     for (const std::string& m : c.sent) expected.push_back("[Player_ID = p1]------------>>> " + m);
-    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), expected)
-        << ::testing::PrintToString(c.calls);
     EXPECT_EQ(uploader->curErrMsg, expected.empty() ? "" : expected.back());
+    // The requests run at once, so they may arrive in any order.
+    std::vector<std::string> arrived(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::sort(arrived.begin(), arrived.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(arrived, expected) << ::testing::PrintToString(c.calls);
     before = all.size();
   }
   EXPECT_EQ(CountInfo("upload err ok!"), 1 + 3 + 0 + 1);
@@ -151,7 +155,9 @@ TEST_F(ErrUploaderTest, AnUnsetAddressSendsNothing) {
   SetGlobal("UPLOADER_ERR_URI", "http://127.0.0.1:1/elsewhere?msg=");
   uploader->UploadErrMsg("again");
   Settle();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"[Player_ID = ]------------>>> found", "[Player_ID = ]------------>>> again"}));
+  std::vector<std::string> arrived = Messages();
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(arrived, (std::vector<std::string>{"[Player_ID = ]------------>>> again", "[Player_ID = ]------------>>> found"}));
   EXPECT_EQ(uploader->Uri(), server.Url("/err?msg="));
 }
 
@@ -171,9 +177,11 @@ TEST_F(ErrUploaderTest, ThePlayerIdIsReadUntilItIsSet) {
     RESULT = {uploader.PlayerId, uploader.curErrMsg}
   )");
   Settle();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"[Player_ID = ]------------>>> before login",
-                                                  "[Player_ID = 10086]------------>>> after login",
-                                                  "[Player_ID = 10086]------------>>> later"}));
+  std::vector<std::string> arrived = Messages();
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(arrived, (std::vector<std::string>{"[Player_ID = 10086]------------>>> after login",
+                                               "[Player_ID = 10086]------------>>> later",
+                                               "[Player_ID = ]------------>>> before login"}));
   EXPECT_TRUE(Eval("return RESULT[1] == '10086' and RESULT[2] == '[Player_ID = 10086]------------>>> later'").AsBoolean());
 }
 

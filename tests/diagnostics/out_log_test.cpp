@@ -178,13 +178,15 @@ TEST_F(OutLogTest, AnUndeletableOldFileStopsTheCapture) {
   EXPECT_EQ(OutLog::QueuedForFile(), 0u);
 }
 
-// A destroyed OutLog receives nothing more.
-TEST_F(OutLogTest, ADestroyedOutLogStopsReceiving) {
-  OutLog* log = Started(false);
-  nuvo::Destroy(log->GetGameObject());
-  Frames(1);
+// A destroyed OutLog first writes what the last frame logged, then receives nothing more.
+TEST_F(OutLogTest, ADestroyedOutLogWritesTheRestAndStopsReceiving) {
+  Started(true);
+  nuvo::Log::Info("last words");
+  nuvo::SceneManager::Get().Reset();  // as at the end of a run: no frame tick in between
+  EXPECT_EQ(ReadFileText(File()), kBom + "OutLogStart\nlast words\n");
   nuvo::Log::Error("after destruction");
   EXPECT_TRUE(OutLog::ScreenLines().empty());
+  EXPECT_EQ(OutLog::QueuedForFile(), 0u);
 }
 
 // The scene data sets needwrite; anything but true or false is refused when the scene loads.
