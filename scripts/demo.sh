@@ -6,6 +6,9 @@
 #   4. the runner starts on a fresh writable folder: splash, first-run unpacking, version check,
 #      patch download, preload, login scene — whose script shows content 1.0.1;
 #   5. the runner starts again: nothing to patch this time.
+# Content 1.0.1 also ships a typo in the login screen's script: the script reports the error
+# through the host's ErrUploader to a small error collector on another loopback port, and the
+# login scene's OutLog captures the log in the writable folder's outLog.txt; both are shown.
 set -euo pipefail
 build=${1:-build/debug}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,17 +20,23 @@ work="$root/demo-run"
 rm -rf "$work"
 mkdir -p "$work"
 server_pid=""
+collector_pid=""
 cleanup() {
   if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [[ -n "$collector_pid" ]]; then kill "$collector_pid" 2>/dev/null || true; wait "$collector_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 base="http://127.0.0.1:$port"
+collector_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 
-echo "== Content 1.0.1: the sample game with a changed script, published to a CDN tree"
+echo "== Content 1.0.1: the sample game with a changed script (and a typo in the login screen's), published to a CDN tree"
 cp -r "$root/content" "$work/content-b"
-sed -i 's/contentVersion = "A"/contentVersion = "B"/' "$work/content-b/GameScripts/Lumo/Config.lua.txt"
+sed -i -e 's/contentVersion = "A"/contentVersion = "B"/' \
+  -e "s|errUploadUri = \"\"|errUploadUri = \"http://127.0.0.1:$collector_port/err?msg=\"|" \
+  "$work/content-b/GameScripts/Lumo/Config.lua.txt"
+sed -i 's/label:SetText(self.summary)/label:SetTxt(self.summary)/' "$work/content-b/GameScripts/UI/LoginView.lua.txt"
 "$content_tool" build "$work/content-b" "$work/out-b" --version 1.0.1 --ab-url "$base" > /dev/null
 "$content_tool" publish "$work/out-b" "$work/cdn" --platform Android --url "$base" > /dev/null
 echo "   published to demo-run/cdn (Android)"
@@ -35,16 +44,36 @@ echo "   published to demo-run/cdn (Android)"
 echo "== holdfasts-server on $base (version endpoint and CDN)"
 "$server_bin" --cdn "$work/cdn" --static --listen "127.0.0.1:$port" > "$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 1 100); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.05
+
+echo "== Error collector on http://127.0.0.1:$collector_port (writes each uploaded message to demo-run/errors.log)"
+python3 - "$collector_port" "$work/errors.log" > "$work/collector.log" 2>&1 <<'PY' &
+import sys, urllib.parse
+from http.server import BaseHTTPRequestHandler, HTTPServer
+port, out = int(sys.argv[1]), sys.argv[2]
+class Collector(BaseHTTPRequestHandler):
+    def do_GET(self):
+        for message in urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("msg", []):
+            with open(out, "a", encoding="utf-8") as f:
+                f.write(message + "\n")
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+HTTPServer(("127.0.0.1", port), Collector).serve_forever()
+PY
+collector_pid=$!
+for p in "$port" "$collector_port"; do
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then break; fi
+    sleep 0.05
+  done
 done
 
 run_host() {
   local label=$1 log=$2
   echo
   echo "== $label"
-  "$host" --server "$base" --data "$work/data" --until-scene LogInScene --timeout 60 \
+  # 60 frames a second, as on a phone: the last frames leave the error upload time to be answered.
+  "$host" --server "$base" --data "$work/data" --until-scene LogInScene --timeout 60 --fps 60 \
     --log "$log" --quiet --answer cancel
   local says
   says=$(grep -o 'Login screen (content [A-Z]*).*' "$log" | head -1 || true)
@@ -58,4 +87,14 @@ echo
 echo "== Writable folder after both runs"
 ls "$work/data/AssetBundles" | sed 's/^/   /'
 echo
-echo "demo: done. The server is stopped; demo-run/ keeps the CDN tree, the writable folder (data/) and the logs."
+echo "== The log OutLog captured in the second run: demo-run/data/outLog.txt"
+sed 's/^\xEF\xBB\xBF//' "$work/data/outLog.txt" | cut -c1-160 | sed 's/^/   /'
+echo
+echo "== Script errors the error collector received: demo-run/errors.log (one per run: both runs hit the typo)"
+if [[ -s "$work/errors.log" ]]; then
+  cut -c1-160 "$work/errors.log" | sed 's/^/   /'
+else
+  echo "   (none: see the runs' logs)"
+fi
+echo
+echo "demo: done. The servers are stopped; demo-run/ keeps the CDN tree, the writable folder (data/), the logs and errors.log."

@@ -70,7 +70,10 @@ TEST_F(StartupTest, PatchingOffTouchesNoFileAndPublishesNoVersion) {
   const HostRun run = RunHost({"--patch", "off"});
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   EXPECT_TRUE(run.ReachedLogin()) << run.Describe();
-  EXPECT_EQ(JoinLines(watch.Events()), "");
+  // The login scene's log capture writes its own file; apart from it nothing is touched.
+  std::vector<std::string> events = watch.Events();
+  std::erase_if(events, [&](const std::string& e) { return e.starts_with((data / "outLog.txt").string() + " "); });
+  EXPECT_EQ(JoinLines(events), "");
   EXPECT_EQ(server.EndpointRequests() + server.CdnRequests(), 0) << server.RequestSummary();
 
   EXPECT_EQ(run.LoginFact("CUR_APP_VERSION"), "nil") << run.Describe();

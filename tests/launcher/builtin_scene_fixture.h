@@ -24,6 +24,9 @@ class StubLuaBehaviour : public nuvo::Behaviour {
   std::string luaScriptPath;
 };
 
+// Stands in for the log capture of the login scene (it would write into the writable data folder).
+class StubOutLog : public nuvo::Behaviour {};
+
 class BuiltinSceneTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
@@ -36,6 +39,7 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
         "LuaBehaviour", [](StubLuaBehaviour& b, const nlohmann::json& f, const nuvo::ObjectResolver&) {
           b.luaScriptPath = f.value("luaScriptPath", "");
         });
+    nuvo::ComponentTypes::Register<StubOutLog>("OutLog");
     for (const char* name : {"SplashScene", "Launch", "LogInScene"}) scenes[name] = ReadScene(name);
     // The scenes' files (the splash clip) are found under the shipped built-in resources.
     nuvo::Resources::SetRoot(HOLDFASTS_SOURCE_DIR "/app/resources");
