@@ -10,10 +10,18 @@
 
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/image/bitmap.h"
+#include "framework/content_format/assets_map.h"
+#include "framework/content_format/md5_list.h"
+#include "framework/content_format/version_endpoint.h"
+#include "framework/content_format/version_record.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace cf = holdfasts::content_format;
+
+const std::string kDigestA = "856a39d7fac428da5c76d14ae287248d";
+const std::string kDigestB = "0cc175b9c0f1b6a831c399e269772661";
 
 int failures = 0;
 
@@ -69,6 +77,43 @@ void SettingsSeeds(const fs::path& folder) {
   WriteSeed(folder, "empty.json", "{}");
 }
 
+void Md5ListSeeds(const fs::path& folder) {
+  const std::vector<cf::Md5Entry> entries{{"AssetBundles", kDigestA, 1},
+                                          {"gamescripts.assetbundle", kDigestB, 3},
+                                          {"ui/login.assetbundle", kDigestA, 12}};
+  WriteSeed(folder, "list.bytes", cf::Md5List::Write(entries));
+  // What the lenient rules take and the strict ones do not: a byte-order mark, "\r\n", a signed size,
+  // an upper-case digest, a repeated name, an extra field, an empty line.
+  WriteSeed(folder, "lenient.bytes",
+            "\xEF\xBB\xBF" "a.assetbundle|" + kDigestA + "|+2\r\n\nb|" + std::string(32, 'F') + "|-1|x\na.assetbundle|" +
+                kDigestB + "|3\n");
+  WriteSeed(folder, "refused.bytes", "good|" + kDigestA + "|1\n../escape|" + kDigestB + "|1\n");
+}
+
+void VersionRecordSeeds(const fs::path& folder) {
+  const cf::VersionRecord record{"1.0.2", "4", "https://www.example/share/", "http://cdn.example",
+                                 kDigestA + "!MD5File.bytes"};
+  WriteSeed(folder, "version.txt", record.ToJson());
+  WriteSeed(folder, "partial.txt", R"({"version":"1.0.3","base_code":7,"extra":[1,{"a":null}]})");
+  WriteSeed(folder, "null.txt", "null");
+}
+
+void EndpointAnswerSeeds(const fs::path& folder) {
+  const cf::VersionAnswer answer{true, kDigestA + "!version.txt", "http://cdn.example", 3, 2};
+  WriteSeed(folder, "answer.json", answer.ToJson());
+  WriteSeed(folder, "endpoint.json", cf::VersionEndpoint::RecordInState(std::nullopt, "Android", answer));
+  WriteSeed(folder, "request.json", cf::VersionRequest{"version", {"android"}}.ToJson());
+  WriteSeed(folder, "odd.json", R"({"version":7,"url":null,"minimumVer":4294967296,"permissionsVer":2.0})");
+}
+
+void AssetsMapSeeds(const fs::path& folder) {
+  WriteSeed(folder, "AssetsMap.bytes",
+            cf::AssetsMap::Write({{"gamescripts.assetbundle", "GameScripts/Lumo/HotfixMain.lua.txt"},
+                                  {"ui.assetbundle", "UI/Main Panel.png"},
+                                  {"ui/login.assetbundle", "UI/Login/Panel.prefab"}}));
+  WriteSeed(folder, "odd.bytes", "no separator\r\n\na|b|c\r\n|\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,5 +124,9 @@ int main(int argc, char** argv) {
   const fs::path corpus = argv[1];
   AssetBundleSeeds(corpus / "asset_bundle");
   SettingsSeeds(corpus / "settings");
+  Md5ListSeeds(corpus / "md5_list");
+  VersionRecordSeeds(corpus / "version_record");
+  EndpointAnswerSeeds(corpus / "endpoint_answer");
+  AssetsMapSeeds(corpus / "assets_map");
   return failures == 0 ? 0 : 1;
 }
