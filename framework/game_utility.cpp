@@ -1,23 +1,16 @@
 #include "framework/game_utility.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
 #include "engine/net/network.h"
 #include "framework/content_format/md5_digest.h"
+#include "framework/text_cipher.h"
 
 namespace fs = std::filesystem;
 
@@ -77,43 +70,15 @@ std::string ReadText(const std::string& path) {
   return std::move(*text);
 }
 
+// The engine's file helpers report failures as values; here they reach the caller as exceptions.
+void Check(bool ok, const std::string& error) {
+  if (!ok) throw std::runtime_error(error);
+}
+
 // Replaces `path` with `bytes` through a temporary file beside it.
 void WriteReplacing(const std::string& path, std::span<const std::uint8_t> bytes) {
-  nuvo::AtomicFile file(path);
-  if (!file.Write(bytes) || !file.Commit()) throw std::runtime_error(file.Error());
-}
-
-// Copies `from` over `to` through a temporary file beside `to`: a failed copy leaves the old target,
-// and copying a file onto itself keeps it.
-void CopyReplacing(const std::string& from, const std::string& to) {
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open \"" + from + "\": " + std::strerror(errno));
-  std::unique_ptr<int, void (*)(int*)> guard(new int(fd), [](int* p) {
-    ::close(*p);
-    delete p;
-  });
-  nuvo::AtomicFile file(to);
-  std::vector<std::uint8_t> buffer(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("cannot read \"" + from + "\": " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    if (!file.Write(std::span(buffer.data(), static_cast<std::size_t>(n)))) throw std::runtime_error(file.Error());
-  }
-  if (!file.Commit()) throw std::runtime_error(file.Error());
-}
-
-// Renames in one step, replacing the target; across file systems copies over the target, then removes the source.
-void MoveReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return;
-  const int err = errno;
-  if (err != EXDEV) throw std::runtime_error("cannot move to \"" + to + "\": " + std::strerror(err));
-  CopyReplacing(from, to);
-  if (::unlink(from.c_str()) != 0)
-    throw std::runtime_error("cannot remove \"" + from + "\" after copying: " + std::strerror(errno));
+  std::string error;
+  Check(nuvo::Files::WriteAllBytes(path, bytes, &error), error);
 }
 
 std::span<const std::uint8_t> AsBytes(const std::string& text) {
@@ -140,108 +105,21 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-// Every file under `root` (links to files count as files; links to folders are not followed), sorted.
-template <class Keep>
-std::vector<std::string> ListFiles(const std::string& root, Keep keep) {
-  std::vector<std::string> out;
+// Every file (links to files count as files; links to folders are not followed) or folder under
+// `root`, each written as `root` + "/" + its relative path, sorted as texts.
+std::vector<std::string> ListUnder(const std::string& root, bool files) {
+  std::string error;
+  const auto found = files ? nuvo::Files::ListFiles(root, true, &error) : nuvo::Files::ListFolders(root, true, &error);
+  Check(found.has_value(), error);
   const std::string prefix = root.ends_with('/') ? root : root + "/";
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), root).generic_string();
-    std::string full = prefix + relative;
-    if (keep(full, entry.path().filename().string())) out.push_back(std::move(full));
-  }
+  std::vector<std::string> out;
+  out.reserve(found->size());
+  for (const fs::path& entry : *found) out.push_back(prefix + fs::relative(entry, root).generic_string());
   std::sort(out.begin(), out.end());
   return out;
 }
 
 [[noreturn]] void Md5Fail(const std::string& cause) { throw std::runtime_error("md5file() fail, error:" + cause); }
-
-struct CipherCtxDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
-
-const EVP_CIPHER* AesEcbFor(const std::string& key) {
-  switch (key.size()) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
-    default:
-      throw std::runtime_error("AES key must be 16, 24 or 32 bytes of UTF-8, got " + std::to_string(key.size()) +
-                               " bytes");
-  }
-}
-
-std::vector<std::uint8_t> AesEcb(bool encrypt, std::span<const std::uint8_t> input, const std::string& key) {
-  const EVP_CIPHER* cipher = AesEcbFor(key);
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) throw std::runtime_error("AES: out of memory");
-  const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
-    throw std::runtime_error("AES: cannot set up the cipher");
-  std::vector<std::uint8_t> out(input.size() + 16);
-  int written = 0;
-  int total = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
-    throw std::runtime_error("AES: the data could not be processed");
-  total = written;
-  if (EVP_CipherFinal_ex(ctx.get(), out.data() + total, &written) != 1)
-    throw std::runtime_error(encrypt ? "AES: the final block could not be padded"
-                                     : "AES: bad final block (wrong key or damaged data)");
-  total += written;
-  out.resize(static_cast<std::size_t>(total));
-  return out;
-}
-
-std::string Base64Encode(std::span<const std::uint8_t> bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-// Standard alphabet, "=" padding required; blanks, tabs and line breaks are skipped.
-std::vector<std::uint8_t> Base64Decode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean += c;
-  if (clean.size() % 4 != 0) throw std::runtime_error("Base64: length is not a multiple of 4");
-  std::size_t padding = 0;
-  while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
-  std::vector<std::uint8_t> out;
-  out.reserve(clean.size() / 4 * 3);
-  std::uint32_t acc = 0;
-  const std::size_t dataChars = clean.size() - padding;
-  for (std::size_t i = 0; i < dataChars; ++i) {
-    const int v = value(clean[i]);
-    if (v < 0) throw std::runtime_error("Base64: invalid character at position " + std::to_string(i));
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    if (i % 4 == 3) {
-      out.push_back(static_cast<std::uint8_t>(acc >> 16));
-      out.push_back(static_cast<std::uint8_t>(acc >> 8));
-      out.push_back(static_cast<std::uint8_t>(acc));
-      acc = 0;
-    }
-  }
-  if (padding == 1) {
-    out.push_back(static_cast<std::uint8_t>(acc >> 10));
-    out.push_back(static_cast<std::uint8_t>(acc >> 2));
-  } else if (padding == 2) {
-    out.push_back(static_cast<std::uint8_t>(acc >> 4));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -304,33 +182,30 @@ std::string GameUtility::GetFileExtension(const std::string& path) {
 std::optional<std::vector<std::string>> GameUtility::GetSpecifyFilesInFolder(
     const std::string& path, const std::optional<std::vector<std::string>>& extensions, bool exclude) {
   if (path.empty()) return std::nullopt;
-  return ListFiles(path, [&](const std::string& full, const std::string&) {
-    if (!extensions) return true;
+  std::vector<std::string> files = ListUnder(path, true);
+  if (!extensions) return files;
+  std::erase_if(files, [&](const std::string& full) {
     const bool listed = std::find(extensions->begin(), extensions->end(), GetFileExtension(full)) != extensions->end();
-    return exclude ? !listed : listed;
+    return exclude ? listed : !listed;
   });
+  return files;
 }
 
 std::optional<std::vector<std::string>> GameUtility::GetSpecifyFilesInFolder(const std::string& path,
                                                                              const std::string& pattern) {
   if (path.empty()) return std::nullopt;
-  return ListFiles(path, [&](const std::string&, const std::string& name) { return WildcardMatch(name, pattern); });
+  std::vector<std::string> files = ListUnder(path, true);
+  std::erase_if(files, [&](const std::string& full) {
+    return !WildcardMatch(fs::path(full).filename().string(), pattern);
+  });
+  return files;
 }
 
 std::optional<std::vector<std::string>> GameUtility::GetAllFilesInFolder(const std::string& path) {
   return GetSpecifyFilesInFolder(path);
 }
 
-std::vector<std::string> GameUtility::GetAllDirsInFolder(const std::string& path) {
-  std::vector<std::string> out;
-  const std::string prefix = path.ends_with('/') ? path : path + "/";
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
-    if (entry.is_directory() && !entry.is_symlink())
-      out.push_back(prefix + fs::relative(entry.path(), path).generic_string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::string> GameUtility::GetAllDirsInFolder(const std::string& path) { return ListUnder(path, false); }
 
 // ---- folders ----
 
@@ -346,20 +221,8 @@ void GameUtility::CheckDirAndCreateWhenNeeded(const std::string& folderPath) {
 }
 
 void GameUtility::DeleteDirectory(const std::string& dirPath) {
-  // A folder's own write permission decides here whether its entries can be removed.
-  std::error_code ec;
-  fs::permissions(dirPath, fs::perms::owner_all, fs::perm_options::add, ec);
-  std::vector<fs::path> folders;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dirPath)) {
-    if (entry.is_directory() && !entry.is_symlink()) {
-      folders.push_back(entry.path());
-    } else {
-      ResetAttributes(entry.path());
-      fs::remove(entry.path());
-    }
-  }
-  for (const fs::path& folder : folders) DeleteDirectory(folder.string());
-  fs::remove(dirPath);
+  std::string error;
+  Check(nuvo::Files::DeleteFolder(dirPath, &error), error);
 }
 
 // ---- safe file operations ----
@@ -489,7 +352,8 @@ bool GameUtility::SafeRenameFile(const std::string& sourceFileName, const std::s
     if (destFileName.empty()) throw std::runtime_error("empty target path");
     ResetAttributes(sourceFileName);
     ResetAttributes(destFileName);
-    MoveReplacing(sourceFileName, destFileName);
+    std::string error;
+    Check(nuvo::Files::MoveFile(sourceFileName, destFileName, &error), error);
     return true;
   } catch (const std::exception& e) {
     nuvo::Log::Error(Format("SafeRenameFile failed! path = {0} with err: {1}", {sourceFileName, e.what()}));
@@ -503,7 +367,8 @@ bool GameUtility::SafeCopyFile(const std::string& fromFile, const std::string& t
     if (toFile.empty()) throw std::runtime_error("empty target path");
     CreateParentFolder(toFile);
     ResetAttributes(toFile);
-    CopyReplacing(fromFile, toFile);
+    std::string error;
+    Check(nuvo::Files::CopyFile(fromFile, toFile, &error), error);
     return true;
   } catch (const std::exception& e) {
     nuvo::Log::Error(Format("SafeCopyFile failed! formFile = {0}, toFile = {1}, with err = {2}",
@@ -533,11 +398,9 @@ std::string GameUtility::MD5FileByContent(const std::string& content) {
 // ---- cipher ----
 
 std::string GameUtility::ConductEncryption(const std::string& input, const std::string& key) {
-  return Base64Encode(AesEcb(true, AsBytes(input), key));
+  return Zel_Framework::TextCipher::Encrypt(AsBytes(input), key);
 }
 
 std::vector<std::uint8_t> GameUtility::ConductDecrypt(const std::string& decryptStr, const std::string& key) {
-  AesEcbFor(key);  // a bad key is reported before the text is looked at
-  const std::vector<std::uint8_t> cipherBytes = Base64Decode(decryptStr);
-  return AesEcb(false, cipherBytes, key);
+  return Zel_Framework::TextCipher::Decrypt(decryptStr, key);
 }

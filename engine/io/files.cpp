@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/io/atomic_file.h"
@@ -155,6 +156,71 @@ std::vector<std::string> Files::SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
+}
+
+bool Files::CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, "cannot open " + Quoted(from) + ": " + std::strerror(errno));
+    return false;
+  }
+  FdCloser closer{fd};
+  AtomicFile file(to);
+  std::vector<std::uint8_t> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, "cannot read " + Quoted(from) + ": " + std::strerror(errno));
+      return false;
+    }
+    if (n == 0) break;
+    if (!file.Write(std::span(buffer.data(), static_cast<std::size_t>(n)))) break;
+  }
+  if (file.Commit()) return true;
+  SetError(error, file.Error());
+  return false;
+}
+
+bool Files::MoveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int err = errno;
+  if (err != EXDEV) {
+    SetError(error, "cannot move to " + Quoted(to) + ": " + std::strerror(err));
+    return false;
+  }
+  if (!CopyFile(from, to, error)) return false;
+  if (::unlink(from.c_str()) == 0) return true;
+  SetError(error, "cannot remove " + Quoted(from) + " after copying: " + std::strerror(errno));
+  return false;
+}
+
+bool Files::DeleteFolder(const std::filesystem::path& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  // A folder's own write permission decides whether its entries can be removed.
+  std::error_code ec;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  std::vector<fs::path> folders;
+  fs::path failed = folder;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+      folders.push_back(it->path());
+    } else if (!fs::remove(it->path(), ec) && ec) {
+      failed = it->path();
+      break;
+    }
+  }
+  if (ec) {
+    SetError(error, "cannot delete " + Quoted(failed) + ": " + ec.message());
+    return false;
+  }
+  for (const fs::path& inner : folders)
+    if (!DeleteFolder(inner, error)) return false;
+  if (fs::remove(folder, ec) || !ec) return true;
+  SetError(error, "cannot delete " + Quoted(folder) + ": " + ec.message());
+  return false;
 }
 
 std::optional<std::vector<std::filesystem::path>> Files::ListFiles(const std::filesystem::path& folder, bool recursive,

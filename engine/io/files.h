@@ -32,6 +32,16 @@ class Files {
   static bool WriteAllLines(const std::filesystem::path& path, std::span<const std::string> lines,
                             std::string* error = nullptr);
 
+  // Copies `from` over `to` through a temporary file beside `to`: a failed copy leaves the old
+  // target, and copying a file onto itself keeps it. The target's folder must exist.
+  static bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
+  // Renames in one step, replacing the target; across file systems copies over the target, then
+  // removes the source.
+  static bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
+  // Deletes the folder and everything in it, read-only files and folders included; symbolic links
+  // are removed, never followed. Stops at the first entry that cannot be removed.
+  static bool DeleteFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+
   // Creates the folder that holds `path`, with every missing folder above it.
   static bool CreateParentFolders(const std::filesystem::path& path, std::string* error = nullptr);
 

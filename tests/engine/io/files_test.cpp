@@ -148,5 +148,46 @@ TEST_F(FilesTest, ListsFilesAndFolders) {
   EXPECT_FALSE(error.empty());
 }
 
+// Copy and move replace their target whole; copying onto itself keeps the file; a missing source
+// names itself and leaves the target alone.
+TEST_F(FilesTest, CopyAndMoveReplaceTheTarget) {
+  const fs::path from = dir_ / "from.bytes";
+  const fs::path to = dir_ / "to.bytes";
+  ASSERT_TRUE(Files::WriteAllText(from, "new"));
+  ASSERT_TRUE(Files::WriteAllText(to, "old contents"));
+  ASSERT_TRUE(Files::CopyFile(from, to));
+  EXPECT_EQ(Files::ReadAllText(to), "new");
+  ASSERT_TRUE(Files::CopyFile(to, to));
+  EXPECT_EQ(Files::ReadAllText(to), "new");
+  std::string error;
+  EXPECT_FALSE(Files::CopyFile(dir_ / "missing", to, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_EQ(Files::ReadAllText(to), "new");
+  ASSERT_TRUE(Files::WriteAllText(from, "moved"));
+  ASSERT_TRUE(Files::MoveFile(from, to));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(Files::ReadAllText(to), "moved");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A folder goes with its read-only contents; a link inside it is removed, not followed.
+TEST_F(FilesTest, DeleteFolderRemovesEverythingButFollowsNoLink) {
+  const fs::path kept = dir_ / "kept" / "file.txt";
+  ASSERT_TRUE(Files::CreateParentFolders(kept));
+  ASSERT_TRUE(Files::WriteAllText(kept, "kept"));
+  const fs::path doomed = dir_ / "doomed";
+  ASSERT_TRUE(Files::CreateParentFolders(doomed / "inner" / "x.txt"));
+  ASSERT_TRUE(Files::WriteAllText(doomed / "inner" / "x.txt", "x"));
+  fs::permissions(doomed / "inner" / "x.txt", fs::perms::owner_read);
+  fs::permissions(doomed / "inner", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::create_directory_symlink(dir_ / "kept", doomed / "link");
+  ASSERT_TRUE(Files::DeleteFolder(doomed));
+  EXPECT_FALSE(fs::exists(doomed));
+  EXPECT_EQ(Files::ReadAllText(kept), "kept");
+  std::string error;
+  EXPECT_FALSE(Files::DeleteFolder(dir_ / "missing", &error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace nuvo
