@@ -92,36 +92,35 @@ std::unique_ptr<Texture2D> ScreenCapture::ReadScreen() {
   return tex;
 }
 
-std::unique_ptr<Texture2D> ScreenCapture::ReadCamera(Camera* cam) {
-  if (cam == nullptr) {
-    nuvo::Log::Error("ScreenCapture: the camera to capture no longer exists");
-    return nullptr;
-  }
+std::unique_ptr<Texture2D> ScreenCapture::ReadRendered(const std::function<void(RenderTexture&)>& draw,
+                                                       const std::string& what) {
   RenderTexture target(nuvo::Screen::Width(), nuvo::Screen::Height(), 24, "ScreenCapture target");
   auto tex = NewReadBackTexture();
-  RenderInto(*cam, target);
+  draw(target);
   std::string error;
   const bool read = ReadTarget(target, *tex, &error);
   target.Release();
   if (!read) {
-    nuvo::Log::Error("ScreenCapture: cannot read the camera's picture back: " + error);
+    nuvo::Log::Error("ScreenCapture: cannot read " + what + " back: " + error);
     return nullptr;
   }
   return tex;
 }
 
-std::unique_ptr<Texture2D> ScreenCapture::RenderAllCameras() {
-  RenderTexture target(nuvo::Screen::Width(), nuvo::Screen::Height(), 24, "ScreenCapture target");
-  auto tex = NewReadBackTexture();
-  for (Camera* cam : Camera::AllCameras()) RenderInto(*cam, target);
-  std::string error;
-  const bool read = ReadTarget(target, *tex, &error);
-  target.Release();
-  if (!read) {
-    nuvo::Log::Error("ScreenCapture: cannot read the cameras' picture back: " + error);
+std::unique_ptr<Texture2D> ScreenCapture::ReadCamera(Camera* cam) {
+  if (cam == nullptr) {
+    nuvo::Log::Error("ScreenCapture: the camera to capture no longer exists");
     return nullptr;
   }
-  return tex;
+  return ReadRendered([cam](RenderTexture& target) { RenderInto(*cam, target); }, "the camera's picture");
+}
+
+std::unique_ptr<Texture2D> ScreenCapture::RenderAllCameras() {
+  return ReadRendered(
+      [](RenderTexture& target) {
+        for (Camera* cam : Camera::AllCameras()) RenderInto(*cam, target);
+      },
+      "the cameras' picture");
 }
 
 std::unique_ptr<Texture2D> ScreenCapture::CaptureThroughFile() {

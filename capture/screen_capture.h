@@ -19,6 +19,7 @@
 
 namespace nuvo {
 class Camera;
+class RenderTexture;
 class Texture2D;
 }  // namespace nuvo
 
@@ -63,6 +64,9 @@ class ScreenCapture : public nuvo::Behaviour {
 
   static std::unique_ptr<nuvo::Texture2D> NewReadBackTexture();
   static std::unique_ptr<nuvo::Texture2D> ReadScreen();
+  // Draws into a new screen-size render target and reads it into a new read-back texture.
+  static std::unique_ptr<nuvo::Texture2D> ReadRendered(const std::function<void(nuvo::RenderTexture&)>& draw,
+                                                       const std::string& what);
   static std::unique_ptr<nuvo::Texture2D> ReadCamera(nuvo::Camera* cam);
   static std::unique_ptr<nuvo::Texture2D> RenderAllCameras();
   static std::unique_ptr<nuvo::Texture2D> CaptureThroughFile();
