@@ -11,8 +11,10 @@
 #include "framework/content_format/md5_list.h"
 #include "framework/content_format/version_endpoint.h"
 #include "framework/content_format/version_record.h"
+#include "tools/content/bundle_inspector.h"
 #include "tools/content/content_error.h"
 #include "tools/content/endpoint_state.h"
+#include "tools/content/script_checker.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
@@ -85,6 +87,10 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
     }
     if (Md5Digest::OfFile(file) != e.md5) problems.push_back(e.name + ": content differs from its MD5 digest");
     else if (Md5List::KiloBytes(fs::file_size(file)) != e.size) problems.push_back(e.name + ": size differs from the list");
+    else if (BundleInspector::LooksLikeBundleName(e.name)) {
+      // A script that does not compile must not reach the phones.
+      for (std::string& p : ScriptChecker::CheckBundle(file)) problems.push_back(std::move(p));
+    }
   }
   if (!problems.empty()) {
     std::string message = ContentNames::Md5ListFile + " does not match the build:";

@@ -20,6 +20,7 @@
 #include "framework/content_format/md5_list.h"
 #include "tools/content/bundle_rules.h"
 #include "tools/content/content_error.h"
+#include "tools/content/script_checker.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
@@ -165,6 +166,22 @@ class StagingFolder {
   bool released_ = false;
 };
 
+// Every script of the tree compiles; otherwise one "file:line: message" per broken script.
+void CheckScripts(const std::vector<SourceAsset>& assets) {
+  std::string problems;
+  std::size_t count = 0;
+  for (const SourceAsset& asset : assets) {
+    if (!ScriptChecker::IsScript(asset.packagePath)) continue;
+    if (auto problem = ScriptChecker::Check(asset.packagePath, ReadBytes(asset.file))) {
+      problems += "\n  " + *problem;
+      ++count;
+    }
+  }
+  if (count > 0)
+    throw ContentError(std::to_string(count) + (count == 1 ? " script does" : " scripts do") +
+                       " not compile; fix the syntax and build again:" + problems);
+}
+
 void CheckRulesAgainstTree(const BundleRules& rules, const fs::path& src, const std::vector<SourceAsset>& assets) {
   const std::string file(BundleRules::kFileName);
   for (const std::string& p : rules.BundlePaths())
@@ -204,6 +221,7 @@ BuildResult ContentBuilder::Build(const BuildOptions& options) {
   const std::vector<SourceAsset> assets = CollectAssets(options.src, rules);
   if (assets.empty()) throw ContentError("resources folder " + options.src.string() + " holds no files to bundle");
   CheckRulesAgainstTree(rules, options.src, assets);
+  CheckScripts(assets);
 
   // Assign every asset to its bundle; two folders that give one bundle name are an error.
   const std::string assetsMapBundle = BundleNameOf(ContentNames::AssetsMapFile);

@@ -8,6 +8,7 @@
 #include "framework/content_format/md5_list.h"
 #include "framework/content_format/version_record.h"
 #include "tools/content/bundle_inspector.h"
+#include "tools/content/script_checker.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
@@ -66,6 +67,10 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
         report.problems.push_back(e.name + ": " + problem);
         continue;
       }
+      // A script that does not compile would break the game on every phone that installs it.
+      const std::vector<std::string> scripts = ScriptChecker::CheckBundle(file);
+      report.problems.insert(report.problems.end(), scripts.begin(), scripts.end());
+      if (!scripts.empty()) continue;
     }
     ++report.checked;
   }

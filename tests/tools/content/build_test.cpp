@@ -136,6 +136,8 @@ TEST_F(BuildTest, RefusesBadTrees) {
       {"", "A b/x.txt", "both give the bundle name ab.assetbundle"},
       {"", "AssetsMap.bytes", "assets map bundle"},
       {"", "UI/bad|name.txt", "\"|\""},
+      // A script that does not compile is named with its line.
+      {"", "GameScripts/ui/broken.lua.txt", "GameScripts/ui/broken.lua.txt:1:"},
   };
   for (const Case& c : cases) {
     const fs::path bad = Dir("bad");

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "content_fixture.h"
+#include "engine/assets/asset_bundle_writer.h"
 #include "engine/json/json.h"
 #include "framework/content_format/md5_digest.h"
 
@@ -149,6 +150,41 @@ TEST_F(VerifyTest, CatchesRenamedBundle) {
   const RunResult r = Run({"verify", built.string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("calls itself \"config_json.assetbundle\""), std::string::npos) << r.err;
+}
+
+// A built scripts bundle whose script does not compile (made after the build, which would refuse it)
+// fails the verification and the publication with the script's line.
+TEST_F(VerifyTest, CatchesScriptsThatDoNotCompile) {
+  Build(MakeFixture(), Dir("out"));
+  const fs::path built = Dir("out/AssetBundles");
+  nuvo::AssetBundleWriter writer("gamescripts.assetbundle");
+  ASSERT_TRUE(writer.AddTextAsset("Assets/Resources/GameScripts/Lumo/HotfixMain.lua.txt", std::string_view("return {}\n")));
+  ASSERT_TRUE(writer.AddTextAsset("Assets/Resources/GameScripts/ui/login.lua.txt", std::string_view("local a = 1\nif a then\n")));
+  const std::optional<nuvo::Bytes> bytes = writer.Build();
+  ASSERT_TRUE(bytes);
+  std::ofstream(built / "gamescripts.assetbundle", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  // The list (and the version record naming it) follow the new bundle, so only the script is at fault.
+  std::string list = holdfasts::test::ReadFileText(built / "MD5File.bytes");
+  const auto line = list.find("gamescripts.assetbundle|");
+  const auto end = list.find('\n', line);
+  list.replace(line, end - line, "gamescripts.assetbundle|" +
+                                     holdfasts::content_format::Md5Digest::OfFile(built / "gamescripts.assetbundle") + "|" +
+                                     std::to_string((bytes->size() + 1023) / 1024));
+  std::ofstream(built / "MD5File.bytes", std::ios::trunc) << list;
+  std::string version = holdfasts::test::ReadFileText(built / "version.txt");
+  const auto at = version.find("!MD5File.bytes");
+  version.replace(at - 32, 32, holdfasts::content_format::Md5Digest::OfText(list));
+  std::ofstream(built / "version.txt", std::ios::trunc) << version;
+
+  const RunResult verify = Run({"verify", built.string()});
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_NE(verify.err.find("gamescripts.assetbundle: Assets/Resources/GameScripts/ui/login.lua.txt:3:"), std::string::npos)
+      << verify.err;
+  EXPECT_EQ(verify.err.find("HotfixMain"), std::string::npos) << "only the broken script is named\n" << verify.err;
+  const RunResult publish = Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "Android"});
+  EXPECT_EQ(publish.exitCode, 1);
+  EXPECT_NE(publish.err.find("login.lua.txt:3:"), std::string::npos) << publish.err;
 }
 
 }  // namespace holdfasts::content::testing
