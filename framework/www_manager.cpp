@@ -1,6 +1,8 @@
 #include "framework/www_manager.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -46,7 +48,61 @@ void WWWManager::GetAssetBundle(const std::string& url, AssetBundleCallback done
 float WWWManager::GetProcess() {
   if (wwwDownload) return wwwDownload->DownloadProgress();
   if (webRequest) return webRequest->DownloadProgress();
+  if (auto staged = stagedInFront_.lock(); staged && !staged->IsDone()) return staged->Progress();
   return 0.0f;
+}
+
+std::shared_ptr<StagedDownload> WWWManager::StageDownload(const StagedFile& file) {
+  std::shared_ptr<StagedDownload> download;
+  if (auto it = prefetched_.find(file.staged); it != prefetched_.end()) {
+    download = std::move(it->second);
+    prefetched_.erase(it);
+    // A prefetch that failed is not this call's attempt: it starts again.
+    if (download->IsDone() && !download->Verified()) download.reset();
+  }
+  std::erase_if(prefetchQueue_, [&](const StagedFile& queued) { return queued.staged == file.staged; });
+  if (!download) download = StagedDownload::Start(file);
+  stagedInFront_ = download;
+  std::erase_if(handedOut_, [](const std::weak_ptr<StagedDownload>& d) {
+    auto locked = d.lock();
+    return !locked || locked->IsDone();
+  });
+  if (!download->IsDone()) handedOut_.push_back(download);
+  TopUpPrefetch();
+  return download;
+}
+
+void WWWManager::Prefetch(std::vector<StagedFile> files, int concurrency) {
+  prefetchConcurrency_ = std::max(concurrency, 1);
+  prefetchQueue_.assign(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+  std::erase_if(prefetchQueue_, [this](const StagedFile& f) { return prefetched_.contains(f.staged); });
+  TopUpPrefetch();
+}
+
+void WWWManager::CancelPrefetch() {
+  prefetchQueue_.clear();
+  prefetched_.clear();
+}
+
+std::size_t WWWManager::RunningStaged() const {
+  std::size_t running = 0;
+  for (const auto& [path, download] : prefetched_) running += download->IsDone() ? 0 : 1;
+  for (const auto& weak : handedOut_)
+    if (auto d = weak.lock(); d && !d->IsDone()) ++running;
+  return running;
+}
+
+void WWWManager::TopUpPrefetch() {
+  while (!prefetchQueue_.empty() && RunningStaged() < static_cast<std::size_t>(prefetchConcurrency_)) {
+    StagedFile file = std::move(prefetchQueue_.front());
+    prefetchQueue_.pop_front();
+    std::shared_ptr<StagedDownload> download = StagedDownload::Start(file);
+    // Each one that ends makes room for the next.
+    download->OnCompleted([self = nuvo::Ref<WWWManager>(this)](StagedDownload&) {
+      if (WWWManager* manager = self.Get()) manager->TopUpPrefetch();
+    });
+    prefetched_[file.staged] = std::move(download);
+  }
 }
 
 void WWWManager::CallNextFrame(std::function<void()> action) { StartRoutine(CallNextFrameRoutine(std::move(action))); }

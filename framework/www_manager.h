@@ -2,9 +2,12 @@
 // The download manager: every HTTP fetch of the host and the scripts runs here, as a step routine on
 // the manager's scene object "_WWWManager", and reports once through its callback from the frame loop.
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/behaviour.h"
@@ -12,6 +15,7 @@
 #include "engine/core/routine.h"
 #include "engine/net/http_request.h"
 #include "framework/download_status.h"
+#include "framework/staged_download.h"
 
 namespace Zel_Framework {
 
@@ -42,8 +46,22 @@ class WWWManager : public nuvo::Behaviour {
   void GetAssetBundle(const std::string& url, AssetBundleCallback done);
 
   // Progress 0..1 of the foreground request started last while it runs, else of the background or
-  // bundle request started last while it runs, else 0.
+  // bundle request started last while it runs, else of the staged download asked for last while it
+  // runs, else 0.
   float GetProcess();
+
+  // The staged download of `file` (see StagedDownload): the one a prefetch already made or is
+  // making for the same staged path, taken over from the prefetch, or a new one. Nothing is logged.
+  std::shared_ptr<StagedDownload> StageDownload(const StagedFile& file);
+  // Downloads the files of `files` ahead into their staged paths, in order, with at most
+  // `concurrency` staged downloads running at once (those taken by StageDownload included), over the
+  // same connection pool; a later StageDownload of one of them finds it done or joins it. Replaces
+  // the files of an earlier prefetch that have not started; a running one goes on.
+  void Prefetch(std::vector<StagedFile> files, int concurrency = kDefaultPrefetch);
+  // Forgets the files not yet started and drops the prefetched downloads nobody took (a running one
+  // is aborted, its bytes stay staged for a later range request).
+  void CancelPrefetch();
+  static constexpr int kDefaultPrefetch = 4;
 
   // Runs `action` from the frame loop on the next frame (for reporting a failure found before any
   // request was made, without calling back inside the caller's own call).
@@ -54,6 +72,9 @@ class WWWManager : public nuvo::Behaviour {
   nuvo::Routine BackgroupDownloadRoutine(std::string url, std::string path, StatusCallback done, float delay);
   nuvo::Routine AssetBundleRoutine(std::string url, AssetBundleCallback done);
   nuvo::Routine CallNextFrameRoutine(std::function<void()> action);
+  // Starts prefetched downloads while fewer than the concurrency run.
+  void TopUpPrefetch();
+  std::size_t RunningStaged() const;
 
   static inline nuvo::Ref<WWWManager> _instance;
 
@@ -61,6 +82,15 @@ class WWWManager : public nuvo::Behaviour {
   std::shared_ptr<nuvo::HttpRequest> wwwDownload;
   // The background or bundle request started last, while it runs.
   std::shared_ptr<nuvo::HttpRequest> webRequest;
+
+  // The staged download handed out last, while it runs.
+  std::weak_ptr<StagedDownload> stagedInFront_;
+  // Prefetch: files waiting to start, the downloads started ahead (by staged path), the ones handed
+  // out that still run, and the concurrency.
+  std::deque<StagedFile> prefetchQueue_;
+  std::map<std::filesystem::path, std::shared_ptr<StagedDownload>> prefetched_;
+  std::vector<std::weak_ptr<StagedDownload>> handedOut_;
+  int prefetchConcurrency_ = kDefaultPrefetch;
 };
 
 }  // namespace Zel_Framework
