@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
+#include "framework/content_format/remote_checks.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/www_manager.h"
@@ -69,8 +70,15 @@ void DownloadVersionFile::CheckVersion(const std::string& text) {
     if (expected && actual != *expected) {
       error = "version file digest mismatch: " + _url + " holds a text whose MD5 is " + actual;
     } else if ((remote = AppVersion::FromJson(text))) {
-      const std::optional<AppVersion> local = GetLocalVersionForApp();
-      type = local && local->version != remote->version ? VersionResType::Different : VersionResType::DownloadSuccess;
+      // Its addresses are fetched and opened, its list name joined into a path: a record whose
+      // values may not be is as unreadable as one that is no record.
+      if (const std::string problem = holdfasts::content_format::RemoteChecks::RecordProblem(*remote, _url);
+          !problem.empty()) {
+        error = "version record refused: " + problem;
+      } else {
+        const std::optional<AppVersion> local = GetLocalVersionForApp();
+        type = local && local->version != remote->version ? VersionResType::Different : VersionResType::DownloadSuccess;
+      }
     }
   } catch (const std::exception& e) {
     remote.reset();
@@ -78,7 +86,7 @@ void DownloadVersionFile::CheckVersion(const std::string& text) {
   }
   if (type == VersionResType::Unusual) remote.reset();
   Complete(type, std::move(remote));
-  if (!error.empty()) nuvo::Log::Error(error);
+  if (!error.empty()) nuvo::Log::Error(nuvo::Log::Body(error));
 }
 
 void DownloadVersionFile::Complete(VersionResType type, std::optional<AppVersion> version) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/content_format/remote_checks.h"
 #include "framework/content_format/version_endpoint.h"
 
 using holdfasts::content_format::VersionAnswer;
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (const std::optional<VersionAnswer> answer = VersionAnswer::FromJson(text)) {
     if (VersionAnswer::FromJson(answer->ToJson()) != answer) __builtin_trap();
+    (void)holdfasts::content_format::RemoteChecks::AnswerProblem(*answer, "http://update.example/x");
   }
   try {
     (void)VersionEndpoint::ReadState(text);

@@ -10,6 +10,7 @@
 #include "engine/io/safe_path.h"
 #include "framework/content_format/content_names.h"
 #include "framework/content_format/md5_digest.h"
+#include "framework/content_format/remote_checks.h"
 
 namespace holdfasts::content_format {
 namespace {
@@ -119,8 +120,7 @@ Md5Entry PreloadEntry(const Fields& f) {
 // Why a listed name may not become a path, or empty when it may.
 std::string_view NameProblem(std::string_view name) {
   if (const std::string_view why = nuvo::SafePath::Problem(name); !why.empty()) return why;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "control character in name";
+  if (RemoteChecks::HasControlCharacter(name)) return "control character in name";
   if (name.size() > Md5List::MaxNameBytes) return "name longer than 1024 bytes";
   for (std::size_t start = 0; start <= name.size();) {
     const std::size_t end = std::min(name.find('/', start), name.size());

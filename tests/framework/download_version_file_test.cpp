@@ -138,7 +138,13 @@ TEST_F(DownloadVersionFileTest, OutcomeTable) {
       {Record("1.0.10").ToJson(), Record("1.0.2").ToJson(), VersionResType::Different, false},
       {Record("A").ToJson(), Record("a").ToJson(), VersionResType::Different, false},
       // Same version, another field differs: no patch.
-      {Record("1.0.2").ToJson(), R"({"version":"1.0.2","base_code":"8"})", VersionResType::DownloadSuccess, false},
+      {Record("1.0.2").ToJson(), R"({"version":"1.0.2","base_code":"8","ab_url":"http://127.0.0.1:1","md5file":"x!MD5File.bytes"})",
+       VersionResType::DownloadSuccess, false},
+      // Addresses that are no web address, and a list name that is no plain file name: unreadable.
+      {std::nullopt, R"({"version":"1.0.2","ab_url":"file:///some/local/folder","md5file":"x!MD5File.bytes"})", VersionResType::Unusual, true},
+      {std::nullopt, R"({"version":"1.0.2","ab_url":"/some/local/folder","md5file":"x!MD5File.bytes"})", VersionResType::Unusual, true},
+      {std::nullopt, R"({"version":"1.0.2","app_url":"file:///etc","ab_url":"http://c","md5file":"x!MD5File.bytes"})", VersionResType::Unusual, true},
+      {std::nullopt, R"({"version":"1.0.2","ab_url":"http://c","md5file":"../../x!MD5File.bytes"})", VersionResType::Unusual, true},
       {std::nullopt, "", VersionResType::Unusual, false},
       {std::nullopt, "null", VersionResType::Unusual, false},
       {std::nullopt, "<html>not json</html>", VersionResType::Unusual, true},
