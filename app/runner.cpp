@@ -12,16 +12,13 @@
 #include "engine/assets/resources.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_loop.h"
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_component_types.h"
-#include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "engine/ui/ui_component_types.h"
 #include "engine/core/settings.h"
-#include "framework/build_config.h"
-#include "framework/game_config.h"
-#include "launcher/launch.h"
 #include "launcher/launch_lua.h"
 #include "luahost/script_api.h"
 #include "launcher/launcher_component_types.h"
@@ -63,6 +60,45 @@ Runner::~Runner() {
   if (sceneListener_ != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(sceneListener_);
 }
 
+bool Runner::BuildContext(const RunnerOptions& options) {
+  nuvo::HostContext& context = context_;
+  nuvo::Network::ParseReachability(options.network, context.network);
+  nuvo::Application::ParsePlatform(options.platform, context.platform);
+  if (!options.caFile.empty()) {
+    if (!fs::is_regular_file(options.caFile)) {
+      std::cerr << "holdfasts: the CA file " << options.caFile << " does not exist; fix --ca-file\n";
+      return false;
+    }
+    context.http.caFile = options.caFile;
+  }
+
+  context.update.patch = options.patch;
+  context.update.serverUrl = options.server;
+  // The share page and CDN base addresses of the build are settings too.
+  const nuvo::Settings& settings = nuvo::Settings::Get();
+  if (settings.Has("app_url")) context.update.appUrl = settings.Text("app_url");
+  if (settings.Has("ab_url")) context.update.abUrl = settings.Text("ab_url");
+
+  const fs::path exeDir(executableDir_);
+  context.paths.application = exeDir.string();
+  context.paths.resources = options.resources.empty() ? (exeDir / "resources").string() : options.resources;
+  context.paths.packaged = options.package.empty() ? (exeDir / "PackagedData").string() : options.package;
+  context.paths.writable = options.data.empty() ? DefaultDataFolder() : options.data;
+  std::error_code ec;
+  fs::create_directories(context.paths.writable, ec);
+  if (ec) {
+    std::cerr << "holdfasts: cannot create the writable data folder " << context.paths.writable << ": "
+              << ec.message() << "; choose another with --data\n";
+    return false;
+  }
+  if (!fs::is_directory(context.paths.resources)) {
+    std::cerr << "holdfasts: the built-in resources folder " << context.paths.resources
+              << " does not exist; build the host first or pass --resources\n";
+    return false;
+  }
+  return true;
+}
+
 bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::Log::SetConsole(!options.quiet);
   if (!options.logFile.empty()) {
@@ -79,49 +115,11 @@ bool Runner::Prepare(const RunnerOptions& options) {
         });
   }
 
-  nuvo::NetworkReachability reachability = nuvo::NetworkReachability::ReachableViaLocalAreaNetwork;
-  nuvo::Network::ParseReachability(options.network, reachability);
-  nuvo::Network::SetReachability(reachability);
-  if (!options.caFile.empty()) {
-    if (!fs::is_regular_file(options.caFile)) {
-      std::cerr << "holdfasts: the CA file " << options.caFile << " does not exist; fix --ca-file\n";
-      return false;
-    }
-    nuvo::Http::SetCaFile(options.caFile);
-  }
+  if (!BuildContext(options)) return false;
+  nuvo::HostContext& context = context_;
+  use_.emplace(context);
 
-  Zel_Framework::GameConfig::EnablePatch = options.patch;
-  // The share page and CDN base addresses of the build are settings too.
-  const nuvo::Settings& settings = nuvo::Settings::Get();
-  if (settings.Has("app_url")) Zel_Framework::BuildConfig::SetAppUrl(settings.Text("app_url"));
-  if (settings.Has("ab_url")) Zel_Framework::BuildConfig::SetAbUrl(settings.Text("ab_url"));
-  if (!options.server.empty()) Launch::SetServerBaseUrl(options.server);
-
-  nuvo::RuntimePlatform platform = nuvo::RuntimePlatform::Android;
-  nuvo::Application::ParsePlatform(options.platform, platform);
-  nuvo::Application::SetPlatform(platform);
-
-  const fs::path exeDir(executableDir_);
-  const std::string resources = options.resources.empty() ? (exeDir / "resources").string() : options.resources;
-  const std::string package = options.package.empty() ? (exeDir / "PackagedData").string() : options.package;
-  const std::string data = options.data.empty() ? DefaultDataFolder() : options.data;
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  if (ec) {
-    std::cerr << "holdfasts: cannot create the writable data folder " << data << ": " << ec.message()
-              << "; choose another with --data\n";
-    return false;
-  }
-  if (!fs::is_directory(resources)) {
-    std::cerr << "holdfasts: the built-in resources folder " << resources
-              << " does not exist; build the host first or pass --resources\n";
-    return false;
-  }
-  nuvo::Application::SetDataPath(exeDir.string());
-  nuvo::Application::SetPackagedDataPath(package);
-  nuvo::Application::SetWritableDataPath(data);
-
-  nuvo::Resources::SetRoot(resources);
+  nuvo::Resources::SetRoot(context.paths.resources);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
   RegisterLauncherComponentTypes();
@@ -129,7 +127,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   ScriptApi::AddRegistrar(&RegisterLaunchLua);
   RegisterDiagnosticsComponentTypes();
   ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
-  nuvo::SceneManager::Get().SetSceneFolder((fs::path(resources) / "Scenes").string());
+  nuvo::SceneManager::Get().SetSceneFolder((fs::path(context.paths.resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });
   return true;

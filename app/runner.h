@@ -1,7 +1,11 @@
 #pragma once
 // Sets the engine up from the runner's options, loads the first scene and runs the frame loop.
 
+#include <optional>
+#include <string>
+
 #include "app/runner_options.h"
+#include "engine/core/host_context.h"
 
 namespace holdfasts {
 
@@ -15,8 +19,14 @@ class Runner {
   int Run(const RunnerOptions& options);
 
  private:
+  // Fills the run's host context from the options; false (with the message on standard error) when
+  // a folder or file they name is unusable.
+  bool BuildContext(const RunnerOptions& options);
   bool Prepare(const RunnerOptions& options);
   std::string executableDir_;
+  // The run's configuration, installed from Prepare until the runner goes.
+  nuvo::HostContext context_;
+  std::optional<nuvo::HostContext::Use> use_;
   int logFileReceiver_ = 0;
   int sceneListener_ = 0;
 };

@@ -2,24 +2,21 @@
 
 #include <utility>
 
+#include "engine/core/host_context.h"
+
 namespace Zel_Framework {
-namespace {
 
-struct Urls {
-  std::string app = BuildConfig::DefaultAppUrl;
-  std::string ab = BuildConfig::DefaultAbUrl;
-};
-
-Urls& State() {
-  static Urls urls;
-  return urls;
+const std::string& BuildConfig::app_url() {
+  const std::string& url = nuvo::HostContext::Current().update.appUrl;
+  return url.empty() ? DefaultAppUrl : url;
 }
 
-}  // namespace
+const std::string& BuildConfig::ab_url() {
+  const std::string& url = nuvo::HostContext::Current().update.abUrl;
+  return url.empty() ? DefaultAbUrl : url;
+}
 
-const std::string& BuildConfig::app_url() { return State().app; }
-const std::string& BuildConfig::ab_url() { return State().ab; }
-void BuildConfig::SetAppUrl(std::string url) { State().app = std::move(url); }
-void BuildConfig::SetAbUrl(std::string url) { State().ab = std::move(url); }
+void BuildConfig::SetAppUrl(std::string url) { nuvo::HostContext::Current().update.appUrl = std::move(url); }
+void BuildConfig::SetAbUrl(std::string url) { nuvo::HostContext::Current().update.abUrl = std::move(url); }
 
 }  // namespace Zel_Framework

@@ -9,12 +9,13 @@ class BuildConfig {
  public:
   static inline const std::string version = "3.0.1";
 
-  // Base address of the share and download web page.
+  // Base address of the share and download web page: the host context's `update.appUrl`, or the
+  // shipped default while that is empty.
   static const std::string& app_url();
-  // Base address of the asset-bundle CDN.
+  // Base address of the asset-bundle CDN: the host context's `update.abUrl`, or the shipped default.
   static const std::string& ab_url();
 
-  // Called by the runner with the values of its settings; the defaults are the shipped values.
+  // Set the host context's values (empty: back to the shipped default).
   static void SetAppUrl(std::string url);
   static void SetAbUrl(std::string url);
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/host_context.h"
 #include "framework/content_format/content_names.h"
 
 namespace Zel_Framework {
@@ -31,8 +32,17 @@ class GameConfig {
   static constexpr int downloadFailCount = 3;
   static constexpr int downloadFailRetryDelay = 1;
 
-  // Hot update on/off; only scripts change it.
-  static inline bool EnablePatch = true;
+  // Hot update on/off: reads and writes the host context's `update.patch`, which the runner sets
+  // from --patch; afterwards only scripts change it.
+  class PatchSwitch {
+   public:
+    operator bool() const { return nuvo::HostContext::Current().update.patch; }
+    PatchSwitch& operator=(bool on) {
+      nuvo::HostContext::Current().update.patch = on;
+      return *this;
+    }
+  };
+  static inline PatchSwitch EnablePatch;
 
   // The host's own version number as text ("4"); compared as an integer with the endpoint's minimum.
   static std::string GetCsVersion() { return _csVersion; }

@@ -14,7 +14,9 @@ void RegisterGameConfigLua() {
   static const bool registered = [] {
     nuvo::LuaClass<GameConfig>("Zel_Framework.GameConfig")
         .StaticMethod("GetCsVersion", &GameConfig::GetCsVersion)
-        .StaticField("EnablePatch", &GameConfig::EnablePatch)
+        .StaticProperty(
+            "EnablePatch", [] { return static_cast<bool>(GameConfig::EnablePatch); },
+            [](bool on) { GameConfig::EnablePatch = on; })
         .Constant("GameName", GameConfig::GameName)
         .Constant("AssetsFolderName", GameConfig::AssetsFolderName)
         .Constant("LuaScriptsFolder", GameConfig::LuaScriptsFolder)

@@ -54,11 +54,6 @@ struct ListReport {
   std::optional<std::vector<MD5Data>> differences;
 };
 
-std::string& ServerBase() {
-  static std::string base = "http://127.0.0.1:8080";
-  return base;
-}
-
 // The build code version: GameConfig.GetCsVersion() read as a decimal integer.
 int BuildCodeVersion() {
   const std::string text = GameConfig::GetCsVersion();
@@ -79,8 +74,8 @@ bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkR
 
 }  // namespace
 
-Launch::Launch(std::shared_ptr<PatchScreen> screen)
-    : screen_(screen ? std::move(screen) : std::make_shared<PatchScreen>()) {
+Launch::Launch(nuvo::HostContext& context, std::shared_ptr<PatchScreen> screen)
+    : context_(context), screen_(screen ? std::move(screen) : std::make_shared<PatchScreen>()) {
   luaAssetBunleName = AssetBundleUtility::AssetBundlePathToAssetBundleName(
                           AssetBundleUtility::PackagePathToAssetsPath(GameConfig::LuaScriptsFolder))
                           .value_or("");
@@ -89,14 +84,10 @@ Launch::Launch(std::shared_ptr<PatchScreen> screen)
 
 Launch::~Launch() { screen_->RemoveObserver(screenObserver_); }
 
-void Launch::SetServerBaseUrl(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  ServerBase() = std::move(url);
+std::string Launch::GetServerUrl() const {
+  const std::string& base = context_.update.serverUrl;
+  return holdfasts::content_format::VersionEndpoint::Url(base.empty() ? kDefaultServerUrl : std::string_view(base));
 }
-
-const std::string& Launch::ServerBaseUrl() { return ServerBase(); }
-
-std::string Launch::GetServerUrl() const { return holdfasts::content_format::VersionEndpoint::Url(ServerBase()); }
 
 const std::vector<std::string>& Launch::PatchScreenFiles() {
   static const std::vector<std::string> files;

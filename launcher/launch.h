@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/host_context.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/ui/slider.h"
@@ -25,8 +26,10 @@
 
 class Launch : public nuvo::Behaviour {
  public:
-  // The launcher writes its patch screen into `screen` (a screen of its own when none is given).
-  explicit Launch(std::shared_ptr<PatchScreen> screen = nullptr);
+  // The launcher reads its settings (the update server) from `context` and writes its patch screen
+  // into `screen` (a screen of its own when none is given).
+  explicit Launch(nuvo::HostContext& context = nuvo::HostContext::Current(),
+                  std::shared_ptr<PatchScreen> screen = nullptr);
   ~Launch() override;
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
@@ -51,11 +54,11 @@ class Launch : public nuvo::Behaviour {
   int permissionVer = 0;
   bool isCloseWeChatPay = false;
 
-  // The update server's base address (a setting); the endpoint path is appended by GetServerUrl.
-  static void SetServerBaseUrl(std::string url);
-  static const std::string& ServerBaseUrl();
+  // The update server's built-in base address, used while the host context names none.
+  static constexpr std::string_view kDefaultServerUrl = "http://127.0.0.1:8080";
 
   // Public members, reachable from scripts too.
+  // The version endpoint: the update server's base address followed by the endpoint's path.
   std::string GetServerUrl() const;
   // Runs the version check again, and from it the rest of the update and the hand-over.
   void OnDownloadVerFile();
@@ -139,6 +142,7 @@ class Launch : public nuvo::Behaviour {
   // Records that the start-up ends here, in `phase`, for `reason`.
   void StopAt(std::string_view phase, std::optional<StartupDialog> dialog, std::string reason);
 
+  nuvo::HostContext& context_;
   std::shared_ptr<PatchScreen> screen_;
   int screenObserver_ = 0;
   std::string phase_ = "Preparation";

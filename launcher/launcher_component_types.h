@@ -1,5 +1,11 @@
 #pragma once
 // Makes the launcher's components available to scene documents under their type names.
 
-// "UINoticeTip" and "SplashScene" (neither has document fields). Safe to call more than once.
-void RegisterLauncherComponentTypes();
+#include <memory>
+
+class PatchScreen;
+
+// "UINoticeTip", "SplashScene" and "Launch" (none has document fields). A Launch is made with the
+// host context installed at the time and writes its patch screen into `screen` (each one into a
+// screen of its own when none is given). Safe to call more than once; the last call holds.
+void RegisterLauncherComponentTypes(std::shared_ptr<PatchScreen> screen = nullptr);

@@ -44,6 +44,7 @@
 #include "engine/core/application.h"
 #include "engine/core/component_dispatcher.h"
 #include "engine/core/frame_hooks.h"
+#include "engine/core/host_context.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -313,7 +314,7 @@ int Startup(int bundles, int runs) {
   }
   content.InstallTo(engine.Bundles());
   server.Publish(content);
-  Launch::SetServerBaseUrl(server.Url());
+  nuvo::HostContext::Current().update.serverUrl = server.Url();
   const std::string localName = Md5(content.VersionText()) + "!version.txt";
 
   std::vector<double> p1, p3, p7, p8, total;
@@ -433,7 +434,7 @@ PatchRun HttpAlone(Engine& engine, const std::vector<std::string>& urls, int fps
 int Patch(int files, int runs, int fps) {
   Server server;
   Engine engine;
-  Launch::SetServerBaseUrl(server.Url());
+  nuvo::HostContext::Current().update.serverUrl = server.Url();
   const Content a = BaseContent("1.0.0", server.Url());
   Content b = a;
   b.label = "1.0.1";

@@ -6,17 +6,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 
 namespace nuvo {
 namespace {
 
+// The run's state; the platform and the folders are the host context's.
 struct AppState {
-  RuntimePlatform platform = RuntimePlatform::Android;
-  std::string packaged = "PackagedData";
-  std::string persistent = "PersistentData";
-  std::string data = ".";
   bool quit = false;
   int exitCode = 0;
   bool paused = false;
@@ -37,8 +35,8 @@ constexpr std::pair<RuntimePlatform, const char*> kNames[] = {
 
 }  // namespace
 
-RuntimePlatform Application::Platform() { return State().platform; }
-void Application::SetPlatform(RuntimePlatform platform) { State().platform = platform; }
+RuntimePlatform Application::Platform() { return HostContext::Current().platform; }
+void Application::SetPlatform(RuntimePlatform platform) { HostContext::Current().platform = platform; }
 
 const char* Application::PlatformName(RuntimePlatform platform) {
   for (const auto& [value, name] : kNames)
@@ -60,12 +58,12 @@ bool Application::ParsePlatform(const std::string& text, RuntimePlatform& out) {
   return false;
 }
 
-const std::string& Application::PackagedDataPath() { return State().packaged; }
-const std::string& Application::WritableDataPath() { return State().persistent; }
-const std::string& Application::DataPath() { return State().data; }
-void Application::SetPackagedDataPath(std::string path) { State().packaged = std::move(path); }
-void Application::SetWritableDataPath(std::string path) { State().persistent = std::move(path); }
-void Application::SetDataPath(std::string path) { State().data = std::move(path); }
+const std::string& Application::PackagedDataPath() { return HostContext::Current().paths.packaged; }
+const std::string& Application::WritableDataPath() { return HostContext::Current().paths.writable; }
+const std::string& Application::DataPath() { return HostContext::Current().paths.application; }
+void Application::SetPackagedDataPath(std::string path) { HostContext::Current().paths.packaged = std::move(path); }
+void Application::SetWritableDataPath(std::string path) { HostContext::Current().paths.writable = std::move(path); }
+void Application::SetDataPath(std::string path) { HostContext::Current().paths.application = std::move(path); }
 
 void Application::Quit(int exitCode) {
   if (!State().quit) State().exitCode = exitCode;

@@ -18,6 +18,7 @@ enum class RuntimePlatform {
   Unknown,
 };
 
+// The platform and the folders are views onto the installed host context (host_context.h).
 class Application {
  public:
   static RuntimePlatform Platform();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/frame_hooks.h"
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/net/network.h"
@@ -29,7 +30,6 @@ struct HttpState {
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
   std::uint64_t pumps = 0;
   std::uint64_t completions = 0;
-  std::filesystem::path caFile;
   HttpTimeouts defaults;
   std::string noProxy;
 };
@@ -187,7 +187,7 @@ void Http::StartCurl(HttpRequest& r) {
   // Certificates and host names are always checked; only the trusted authorities can change.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!s.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, s.caFile.c_str());
+  if (const std::filesystem::path& ca = CaFile(); !ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect.count()));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.total.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytesPerSecond);
@@ -345,8 +345,8 @@ bool Http::WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout
   return request.IsDone();
 }
 
-void Http::SetCaFile(std::filesystem::path path) { State().caFile = std::move(path); }
-const std::filesystem::path& Http::CaFile() { return State().caFile; }
+void Http::SetCaFile(std::filesystem::path path) { HostContext::Current().http.caFile = std::move(path); }
+const std::filesystem::path& Http::CaFile() { return HostContext::Current().http.caFile; }
 
 void Http::SetDefaultTimeouts(const HttpTimeouts& timeouts) { State().defaults = timeouts; }
 const HttpTimeouts& Http::DefaultTimeouts() { return State().defaults; }

@@ -1,20 +1,12 @@
 #include "engine/net/network.h"
 
-#include <atomic>
+#include "engine/core/host_context.h"
 
 namespace nuvo {
-namespace {
 
-std::atomic<NetworkReachability>& Current() {
-  static std::atomic<NetworkReachability> current{NetworkReachability::ReachableViaLocalAreaNetwork};
-  return current;
-}
+NetworkReachability Network::Reachability() { return HostContext::Current().network; }
 
-}  // namespace
-
-NetworkReachability Network::Reachability() { return Current().load(); }
-
-void Network::SetReachability(NetworkReachability reachability) { Current().store(reachability); }
+void Network::SetReachability(NetworkReachability reachability) { HostContext::Current().network = reachability; }
 
 bool Network::ParseReachability(std::string_view text, NetworkReachability& out) {
   if (text == "wifi" || text == "lan") {

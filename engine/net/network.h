@@ -3,19 +3,15 @@
 
 #include <string_view>
 
-namespace nuvo {
+#include "engine/core/network_reachability.h"
 
-enum class NetworkReachability {
-  NotReachable,
-  ReachableViaCarrierDataNetwork,
-  ReachableViaLocalAreaNetwork,
-};
+namespace nuvo {
 
 // The reachability the host sees. While NotReachable, HTTP(S) requests fail as network errors, as they
 // would on a phone without a connection; local file locations still read.
 class Network {
  public:
-  // ReachableViaLocalAreaNetwork until the runner says otherwise.
+  // A view onto the host context's `network` (ReachableViaLocalAreaNetwork unless it says otherwise).
   static NetworkReachability Reachability();
   static void SetReachability(NetworkReachability reachability);
   // "wifi" (or "lan"), "carrier", "none".

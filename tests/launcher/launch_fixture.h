@@ -26,6 +26,7 @@
 #include "engine/core/application.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/frame_loop.h"
+#include "engine/core/host_context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
@@ -305,27 +306,21 @@ class LaunchTest : public nuvo::testing::EngineTest {
       return true;
     }();
     (void)registered;
-    Zel_Framework::GameConfig::EnablePatch = true;
-    nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
-    nuvo::Network::SetReachability(nuvo::NetworkReachability::ReachableViaLocalAreaNetwork);
-    nuvo::Application::SetDataPath(dir.Path().string());
-    nuvo::Application::SetPackagedDataPath(Package().string());
-    nuvo::Application::SetWritableDataPath(Data().string());
+    context.paths.application = dir.Path().string();
+    context.paths.packaged = Package().string();
+    context.paths.writable = Data().string();
     fs::create_directories(Data());
     nuvo::Resources::SetRoot(HOLDFASTS_BINARY_DIR "/app/resources");
     scenes["Launch"] = ReadText(fs::path(HOLDFASTS_SOURCE_DIR) / "app/resources/Scenes/Launch.scene.json");
     scenes["LogInScene"] = R"({"name":"LogInScene","objects":[{"name":"LoginRoot"}]})";
     server.Start();
-    Launch::SetServerBaseUrl(server.Url());
+    context.update.serverUrl = server.Url();
     hook_ = nuvo::FrameHooks::Add(nuvo::FramePhase::EndOfFrame, [this] { Observe(); });
   }
   void TearDown() override {
     nuvo::FrameHooks::Remove(hook_);
     server.Release();
     EngineTest::TearDown();
-    Zel_Framework::GameConfig::EnablePatch = true;
-    nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
-    nuvo::Network::SetReachability(nuvo::NetworkReachability::ReachableViaLocalAreaNetwork);
     nuvo::Resources::SetRoot({});
   }
 
@@ -434,6 +429,10 @@ class LaunchTest : public nuvo::testing::EngineTest {
     return out;
   }
 
+  // The test's configuration (patching on, Android, Wi-Fi unless a test says otherwise), installed for
+  // the test's lifetime; the platform, network and patch switches the tests flip are views onto it.
+  nuvo::HostContext context;
+  nuvo::HostContext::Use useContext{context};
   UpdateServer server;
   holdfasts::test::TempDir dir{"launch"};
   nuvo::Ref<Launch> launch;

@@ -1,0 +1,66 @@
+#pragma once
+// The host's configuration as one value: the folders, the platform, the network, the HTTP settings,
+// the update settings and the screen. The runner (or a test) builds one, installs it for the run with
+// HostContext::Use and hands it to what needs it at construction. The process-wide accessors that
+// scripts and older code read (Application's platform and folders, Network's reachability, the HTTP
+// trust file, GameConfig.EnablePatch, BuildConfig's addresses) are views onto the installed context:
+// reading one reads the context, setting one sets it.
+//
+// To add a setting: put a field with its default in the section it belongs to (or a new section),
+// fill it in the runner from its flag or settings key, and document it in docs/settings.md.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/application.h"
+#include "engine/core/network_reachability.h"
+
+namespace nuvo {
+
+struct HostContext {
+  struct Paths {
+    std::string resources;                    // built-in resources folder
+    std::string packaged = "PackagedData";    // packaged data folder (Application::PackagedDataPath)
+    std::string writable = "PersistentData";  // writable data folder (Application::WritableDataPath)
+    std::string application = ".";           // the executable's folder (Application::DataPath)
+  };
+  struct Http {
+    // PEM file of the certificate authorities to trust instead of the system's; empty: the system's.
+    std::filesystem::path caFile;
+  };
+  struct Update {
+    std::string serverUrl;  // the update server's base address; empty: the built-in default
+    bool patch = true;      // hot update on (GameConfig.EnablePatch); only scripts change it later
+    std::string appUrl;     // BuildConfig.app_url, the share page; empty: the build's default
+    std::string abUrl;      // BuildConfig.ab_url, the CDN base; empty: the build's default
+  };
+  struct Screen {
+    // The screen size in pixels; 0 until a window or a screen size is given.
+    int width = 0;
+    int height = 0;
+  };
+
+  Paths paths;
+  RuntimePlatform platform = RuntimePlatform::Android;
+  NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
+  Http http;
+  Update update;
+  Screen screen;
+
+  // The installed context; a default one while none is installed. Main thread only.
+  static HostContext& Current();
+
+  // Installs a context for the lifetime of this object, then puts back the one installed before.
+  class Use {
+   public:
+    explicit Use(HostContext& context);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    HostContext* previous_;
+  };
+};
+
+}  // namespace nuvo
