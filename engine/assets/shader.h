@@ -1,7 +1,12 @@
 #pragma once
-// A shader as the game's screens refer to it: by name. Drawing with it is the renderer's business.
+// A shader: a name the game's materials refer to and, for shaders the renderer can compile, its
+// GLSL ES 3.00 source. One source holds both stages: the vertex stage between `#ifdef VERTEX` and
+// `#endif`, the fragment stage between `#ifdef FRAGMENT` and `#endif` (the renderer defines one
+// of the two and prepends the `#version` line, keeping line numbers). A shader without source is a
+// name only; materials naming it draw with the default UI shader.
 
 #include <string>
+#include <string_view>
 
 #include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
@@ -12,7 +17,16 @@ class Shader : public Object {
  public:
   static constexpr AssetType kAssetType = AssetType::Shader;
 
-  explicit Shader(std::string name) : Object(std::move(name)) {}
+  explicit Shader(std::string name, std::string source = {});
+  ~Shader() override;
+
+  const std::string& Source() const { return source_; }
+
+  // The most recently made live shader of that name, or null.
+  static Shader* Find(std::string_view name);
+
+ private:
+  std::string source_;
 };
 
 }  // namespace nuvo

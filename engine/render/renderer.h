@@ -2,10 +2,12 @@
 // The renderer: an OpenGL ES 3 context (headless by default: an off-screen framebuffer of the screen's
 // size on the surfaceless EGL platform; or a window), the frame's drawing and the screen read-back.
 //
-// Each frame (render step): every camera in order draws into its target, then the screen overlay
-// (canvases drawn over every camera), then, after the drawing pass, its immediate-mode labels; the
-// frame is then shown. The context is made on a worker thread while the start-up does its file work;
-// frames before it is ready are not drawn unless something needs their pixels.
+// Each frame, at the render step, every active camera in order clears its target (the screen or its
+// render texture) and its layers draw what it sees; then the screen's overlay layers draw over every
+// camera. After the drawing pass the late layers draw (immediate-mode labels) and the frame is shown.
+// The headless context is made on a worker thread while the start-up does its file work; frames
+// before it is ready are not drawn, unless something needs pixels (read-back, a camera's Render,
+// a screenshot), which waits for it.
 
 #include <functional>
 #include <string>
@@ -13,43 +15,74 @@
 namespace nuvo {
 
 class Camera;
+class Material;
 class RenderTexture;
+class Texture2D;
+struct UIMesh;
 
 struct RendererOptions {
-  int width = 0;   // 0: the screen's current size
+  int width = 0;  // 0: the screen's current size
   int height = 0;
   bool window = false;  // a desktop window instead of the off-screen screen
   std::string title = "Holdfasts";
   bool vsync = true;
 };
 
+// What a mesh is drawn with: a texture (a Texture2D, or a raw GL texture of the renderer's own such as
+// the glyph atlas or a render texture's colour; white when neither) and a material (the default UI
+// material when null, or when its shader cannot be used).
+struct DrawState {
+  const Texture2D* texture = nullptr;
+  unsigned glTexture = 0;
+  bool flipV = false;  // the texture's rows run bottom to top (render textures)
+  const Material* material = nullptr;
+};
+
+enum class LayerStage {
+  Camera,   // after a camera clears its target; called with that camera
+  Overlay,  // on the screen after every camera; called with no camera
+  Late,     // on the screen after the drawing pass (immediate-mode labels)
+};
+
 class Renderer {
  public:
   // Starts the renderer (making its context in the background) and joins the frame loop.
-  // False with `error` when it cannot start at all (no GL ES driver, no display for a window).
+  // False with `error` when it cannot start (no display for a window).
   static bool Start(const RendererOptions& options, std::string* error = nullptr);
   // Frees every GPU resource and the context; the frame loop draws nothing afterwards.
   static void Stop();
   static bool Running();
-  // Waits for the context if it is still being made; false when it could not be made.
+  // Waits for the context if it is still being made and makes it current; false when it could not
+  // be made (one error line).
   static bool WaitReady();
 
-  // What a camera draws after clearing: each layer is called with the camera (null for the screen
-  // overlay after all cameras) and the target's size; layers draw in the order added.
-  using Layer = std::function<void(const Camera* camera, int width, int height)>;
-  static int AddLayer(Layer layer);
+  using Layer = std::function<void(const Camera* camera)>;
+  static int AddLayer(LayerStage stage, Layer layer);
   static void RemoveLayer(int id);
+
+  // Inside a layer: queues a mesh for the current target (meshes with the same state are batched).
+  static void Draw(const UIMesh& mesh, const DrawState& state);
+  // The size of the target being drawn (the screen's outside layers).
+  static int TargetWidth();
+  static int TargetHeight();
 
   // Draws one camera into its target now.
   static void RenderCamera(Camera& camera);
-  // Makes, binds (as the drawing target) and frees a render texture's buffers.
+  // Makes and frees a render texture's buffers.
   static bool CreateTarget(RenderTexture& target);
   static void ReleaseTarget(RenderTexture& target);
+  // A render texture's colour as a GL texture for drawing (made on first use); 0 without a renderer.
+  static unsigned ColorTextureOf(RenderTexture& target);
 
-  // Draws the whole frame now (what the render step does); the tests and the screenshot use it.
+  // The render step's drawing (cameras and overlay) and the frame's end (late layers, show): the frame
+  // loop calls them through its hooks; tests call them to draw a frame without running one.
   static void DrawFrame();
-  // Writes the last drawn frame of the screen as a PNG file.
+  static void FinishFrame();
+  // Writes the screen as it was last drawn as a PNG file.
   static bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+
+  // Frames drawn since Start (a frame counts once its cameras and overlay are drawn).
+  static long FramesDrawn();
 };
 
 }  // namespace nuvo

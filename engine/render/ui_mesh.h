@@ -1,0 +1,41 @@
+#pragma once
+// The geometry a UI control draws: vertices (position in target pixels from the top-left, texture
+// coordinates with v = 0 at the texture's top row, colour) and triangles as index triples. Mesh
+// effects (a gradient) rewrite the vertices before the mesh is drawn.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/assets/rect.h"
+#include "engine/ui/color.h"
+
+namespace nuvo {
+
+struct UIVertex {
+  float x = 0;
+  float y = 0;
+  float u = 0;
+  float v = 0;
+  Color color;
+};
+
+struct UIMesh {
+  std::vector<UIVertex> vertices;
+  std::vector<std::uint32_t> indices;
+
+  void Clear() {
+    vertices.clear();
+    indices.clear();
+  }
+  // Two triangles over `rect`, texture coordinates from `uv` (x, y = u, v of the top-left corner).
+  void AddQuad(const Rect& rect, const Rect& uv, const Color& color) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    vertices.push_back({rect.XMin(), rect.YMin(), uv.XMin(), uv.YMin(), color});
+    vertices.push_back({rect.XMax(), rect.YMin(), uv.XMax(), uv.YMin(), color});
+    vertices.push_back({rect.XMax(), rect.YMax(), uv.XMax(), uv.YMax(), color});
+    vertices.push_back({rect.XMin(), rect.YMax(), uv.XMin(), uv.YMax(), color});
+    indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+};
+
+}  // namespace nuvo

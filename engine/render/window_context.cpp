@@ -1,0 +1,115 @@
+#include "engine/render/window_context.h"
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include "engine/core/application.h"
+#include "engine/render/pointer_input.h"
+#include "engine/render/screen.h"
+
+namespace nuvo {
+
+WindowContext::WindowContext(const std::string& title, int width, int height, bool vsync) {
+  // GL ES through EGL, the same driver path as the headless context.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("cannot open a window: ") + SDL_GetError() +
+             " (is there a display? run without --window for a headless start)";
+    return;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    error_ = std::string("cannot open a window: ") + SDL_GetError();
+    return;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_ == nullptr) {
+    error_ = std::string("cannot make an OpenGL ES 3.0 context for the window: ") + SDL_GetError();
+    return;
+  }
+  SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+}
+
+WindowContext::~WindowContext() {
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowContext::MakeCurrent(std::string* error) {
+  if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
+    if (error != nullptr) *error = error_.empty() ? std::string(SDL_GetError()) : error_;
+    return false;
+  }
+  return true;
+}
+
+void WindowContext::Present(unsigned framebuffer, int width, int height) {
+  int drawableW = 0;
+  int drawableH = 0;
+  SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+  // The screen framebuffer's rows run top to bottom; the window's bottom to top: flip while copying.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitFramebuffer(0, 0, width, height, 0, drawableH, drawableW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  SDL_GL_SwapWindow(window_);
+}
+
+void WindowContext::PollEvents() {
+  int windowW = 1;
+  int windowH = 1;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  // Window coordinates to screen pixels.
+  const float sx = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(windowW, 1));
+  const float sy = static_cast<float>(Screen::Height()) / static_cast<float>(std::max(windowH, 1));
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    PointerAction action;
+    switch (event.type) {
+      case SDL_QUIT:
+        Application::Quit(0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Screen::SetSize(event.window.data1, event.window.data2);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        action.kind = event.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Kind::Down : PointerAction::Kind::Up;
+        action.x = static_cast<float>(event.button.x) * sx;
+        action.y = static_cast<float>(event.button.y) * sy;
+        action.button = event.button.button == SDL_BUTTON_RIGHT ? 1 : event.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
+        PointerInput::Push(action);
+        break;
+      case SDL_MOUSEMOTION:
+        action.x = static_cast<float>(event.motion.x) * sx;
+        action.y = static_cast<float>(event.motion.y) * sy;
+        PointerInput::Push(action);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        action.kind = event.type == SDL_FINGERDOWN ? PointerAction::Kind::Down
+                      : event.type == SDL_FINGERUP ? PointerAction::Kind::Up
+                                                   : PointerAction::Kind::Move;
+        action.x = event.tfinger.x * static_cast<float>(Screen::Width());
+        action.y = event.tfinger.y * static_cast<float>(Screen::Height());
+        action.pointerId = static_cast<int>(event.tfinger.fingerId & 0x7FFFFFFF);
+        PointerInput::Push(action);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace nuvo
