@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "engine/io/files.h"
 #include "engine/render/camera.h"
 #include "engine/render/egl_context.h"
+#include "engine/render/glyph_atlas.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/screen.h"
 #include "engine/render/shader_program.h"
@@ -28,7 +30,6 @@
 namespace nuvo {
 namespace {
 
-constexpr int kFloatsPerVertex = 8;  // x, y, u, v, r, g, b, a
 
 struct GpuTexture {
   GLuint id = 0;
@@ -87,7 +88,7 @@ struct RendererState {
   std::unordered_map<std::uint64_t, ProgramEntry> programs;
 
   // The batch being gathered.
-  std::vector<float> vertices;
+  std::vector<UIVertex> vertices;
   std::vector<std::uint32_t> indices;
   GLuint batchTexture = 0;
   const Material* batchMaterial = nullptr;
@@ -145,13 +146,13 @@ bool EnsureCurrent(RendererState& s, bool wait) {
   glGenBuffers(1, &s.indexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
-  const GLsizei stride = kFloatsPerVertex * sizeof(float);
+  const GLsizei stride = sizeof(UIVertex);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, x)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UIVertex, color)));
 
   const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
   glGenTextures(1, &s.white);
@@ -187,8 +188,15 @@ GLuint TextureId(RendererState& s, const Texture2D& texture) {
   gpu.revision = texture.Revision();
   glBindTexture(GL_TEXTURE_2D, gpu.id);
   const bool rgb = texture.Format() == TextureFormat::RGB24;
+  // Rows go up bottom first, so that v = 0 is the picture's bottom row as for render textures.
+  const auto pixels = texture.GetPixelData();
+  const std::size_t rowBytes = static_cast<std::size_t>(texture.Width()) * (rgb ? 3 : 4);
+  std::vector<std::uint8_t> bottomUp(pixels.size());
+  for (int row = 0; row < texture.Height(); ++row)
+    std::copy_n(pixels.data() + static_cast<std::size_t>(row) * rowBytes, rowBytes,
+                bottomUp.data() + static_cast<std::size_t>(texture.Height() - 1 - row) * rowBytes);
   glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, texture.Width(), texture.Height(), 0, rgb ? GL_RGB : GL_RGBA,
-               GL_UNSIGNED_BYTE, texture.GetPixelData().data());
+               GL_UNSIGNED_BYTE, bottomUp.data());
   const bool mips = texture.MipmapCount() > 1;
   if (mips) glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -217,10 +225,10 @@ const ShaderProgram* ProgramFor(RendererState& s, const Material* material) {
 }
 
 void SetUniforms(const ShaderProgram& program, const Material* material, const Target& target) {
-  // Target pixels (y down) to clip space: x' = 2x/w - 1, y' = 1 - 2y/h.
+  // Target pixels (y up from the bottom) to clip space: x' = 2x/w - 1, y' = 2y/h - 1.
   const float w = static_cast<float>(target.width);
   const float h = static_cast<float>(target.height);
-  const float projection[16] = {2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+  const float projection[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
   glUniformMatrix4fv(program.Projection(), 1, GL_FALSE, projection);
   for (const auto& [name, uniform] : program.Uniforms()) {
     switch (uniform.type) {
@@ -251,7 +259,7 @@ void Flush(RendererState& s) {
     glBindTexture(GL_TEXTURE_2D, s.batchTexture != 0 ? s.batchTexture : s.white);
     glBindVertexArray(s.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float)), s.vertices.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(UIVertex)), s.vertices.data(),
                  GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint32_t)),
                  s.indices.data(), GL_STREAM_DRAW);
@@ -372,6 +380,7 @@ void Renderer::Stop() {
   s.hooks.clear();
   if (PixelSource::Current() == &s.pixels) PixelSource::Install(nullptr);
   if (s.current) {
+    GlyphAtlas::Reset();
     for (auto& [id, texture] : s.textures) glDeleteTextures(1, &texture.id);
     s.programs.clear();
     s.defaultProgram.reset();
@@ -417,10 +426,8 @@ void Renderer::Draw(const UIMesh& mesh, const DrawState& state) {
   if (!s.indices.empty() && (texture != s.batchTexture || state.material != s.batchMaterial)) Flush(s);
   s.batchTexture = texture;
   s.batchMaterial = state.material;
-  const auto base = static_cast<std::uint32_t>(s.vertices.size() / kFloatsPerVertex);
-  for (const UIVertex& v : mesh.vertices)
-    s.vertices.insert(s.vertices.end(),
-                      {v.x, v.y, v.u, state.flipV ? 1 - v.v : v.v, v.color.r, v.color.g, v.color.b, v.color.a});
+  const auto base = static_cast<std::uint32_t>(s.vertices.size());
+  s.vertices.insert(s.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
   for (std::uint32_t i : mesh.indices) s.indices.push_back(base + i);
 }
 

@@ -34,7 +34,6 @@ struct RendererOptions {
 struct DrawState {
   const Texture2D* texture = nullptr;
   unsigned glTexture = 0;
-  bool flipV = false;  // the texture's rows run bottom to top (render textures)
   const Material* material = nullptr;
 };
 

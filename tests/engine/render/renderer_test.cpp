@@ -35,7 +35,7 @@ TEST_F(RendererTest, CameraIntoRenderTextureReadBack) {
   camera->SetEnabled(false);
   const int layer = Renderer::AddLayer(LayerStage::Camera, [](const Camera*) {
     UIMesh mesh;
-    mesh.AddQuad(Rect{0, 0, 8, 4}, Rect{0, 0, 1, 1}, Color{1, 1, 1, 1});
+    mesh.AddQuad(Rect{0, 12, 8, 4}, Rect{0, 0, 1, 1}, Color32{});  // the top-left corner (y up)
     Renderer::Draw(mesh, DrawState{});
   });
   RenderTexture target(32, 16);
