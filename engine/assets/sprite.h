@@ -11,6 +11,15 @@
 
 namespace nuvo {
 
+// Border widths in pixels that a sliced image keeps unstretched.
+struct SpriteBorder {
+  float left = 0;
+  float bottom = 0;
+  float right = 0;
+  float top = 0;
+  bool operator==(const SpriteBorder&) const = default;
+};
+
 class Sprite : public Object {
  public:
   static constexpr AssetType kAssetType = AssetType::Sprite;
@@ -21,17 +30,20 @@ class Sprite : public Object {
 
   // The texture, or null once it was unloaded.
   Texture2D* Texture() const { return texture_.Get(); }
-  // The rectangle inside the texture, in pixels.
+  // The rectangle inside the texture, in pixels from the texture's top-left corner.
   const Rect& GetRect() const { return rect_; }
   // Pivot as a fraction of the rectangle (0.5, 0.5 is its centre).
   float PivotX() const { return pivotX_; }
   float PivotY() const { return pivotY_; }
+  const SpriteBorder& Border() const { return border_; }
+  void SetBorder(const SpriteBorder& border) { border_ = border; }
 
  private:
   Ref<Texture2D> texture_;
   Rect rect_;
   float pivotX_;
   float pivotY_;
+  SpriteBorder border_;
 };
 
 }  // namespace nuvo

@@ -7,11 +7,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/render/render_texture.h"
 #include "engine/ui/color.h"
 
 namespace nuvo {
-
-class RenderTexture;
 
 enum class CameraClearFlags {
   SolidColor,  // colour and depth cleared to the background colour

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/frame_hooks.h"
+#include "engine/ui/ui_drawing.h"
 
 namespace nuvo {
 namespace {
@@ -20,6 +21,7 @@ PassState& State() {
   if (!state.hooked) {
     state.hooked = true;
     FrameHooks::Add(FramePhase::Render, [] { GUI::BeginPass(); });
+    UiDrawing::Install();
   }
   return state;
 }

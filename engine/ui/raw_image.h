@@ -1,22 +1,26 @@
 #pragma once
-// An image control showing a texture as it is (a video's frames, a render target).
+// An image control showing a texture as it is (a video's frames, a render target), tinted by its
+// colour, over the part of the texture given by its UV rectangle.
 
-#include "engine/core/behaviour.h"
-#include "engine/core/ref.h"
-#include "engine/ui/color.h"
+#include "engine/ui/graphic.h"
 
 namespace nuvo {
 
-class RawImage : public Behaviour {
+class RawImage : public Graphic {
  public:
+  // A Texture2D or a RenderTexture; anything else draws white.
   Object* Texture() const { return texture_.Get(); }
   void SetTexture(Object* texture) { texture_ = texture; }
-  const Color& GetColor() const { return color_; }
-  void SetColor(const Color& color) { color_ = color; }
+  const Rect& UvRect() const { return uvRect_; }
+  void SetUvRect(const Rect& uv) { uvRect_ = uv; }
+
+ protected:
+  void PopulateMesh(UIMesh& mesh, const Rect& rect, float scale) override;
+  void MainTexture(DrawState& state) const override;
 
  private:
   Ref<Object> texture_;
-  Color color_;
+  Rect uvRect_{0, 0, 1, 1};
 };
 
 }  // namespace nuvo

@@ -3,8 +3,18 @@
 
 namespace nuvo {
 
-// "Text" {text, fontSize, color: [r,g,b,a]}, "Slider" {value, minValue, maxValue},
-// "Button" {interactable}, "Image" {color}, "RawImage" {color}. Safe to call more than once.
+// Colours are [r, g, b] or [r, g, b, a]; vectors [x, y]; object references {"$ref": "path"};
+// sprites, textures and materials resource paths of the built-in resources.
+//   "RectTransform" {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}
+//   "Canvas" {renderMode: "Overlay"|"Camera", camera, sortingOrder, referenceResolution, matchWidthOrHeight}
+//   "CanvasGroup" {alpha, interactable, blocksRaycasts}
+//   "ContentSizeFitter" {horizontalFit, verticalFit: "Unconstrained"|"PreferredSize"}
+//   "Camera" {depth, clearFlags: "SolidColor"|"Depth"|"Nothing", backgroundColor}
+//   every graphic: {color, raycastTarget, material}
+//   "Text" {text, fontSize, alignment: "UpperLeft".."LowerRight", horizontalOverflow: "Wrap"|"Overflow", lineSpacing}
+//   "Image" {sprite, imageType: "Simple"|"Sliced"}, "RawImage" {texture}
+//   "Slider" {value, minValue, maxValue, fillRect, handleRect}, "Button" {interactable, targetGraphic}
+// Safe to call more than once.
 void RegisterUiComponentTypes();
 
 }  // namespace nuvo

@@ -24,6 +24,7 @@ inline constexpr int kTolerance = 6;  // per channel, of 255
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Log::SetConsole(false);
     receiver_ = Log::AddReceiver([this](const std::string& text, const std::string&, LogType type) {
       if (type == LogType::Error || type == LogType::Exception) errors.push_back(text);
     });
@@ -37,6 +38,7 @@ class RenderTest : public ::testing::Test {
     ComponentDispatcher::Get().FlushDestroyed();
     Renderer::Stop();
     Log::RemoveReceiver(receiver_);
+    Log::SetConsole(true);
     Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
   }
 
