@@ -11,7 +11,7 @@
 void RegisterErrUploaderLua() {
   static const bool registered = [] {
     nuvo::LuaClass<ErrUploader> cls("ErrUploader");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     cls.StaticMethod("GetInstance", &ErrUploader::GetInstance)
         .StaticProperty("Instance", [] { return ErrUploader::Instance; })
         // A missing message (nil) is an empty one: nothing is sent.

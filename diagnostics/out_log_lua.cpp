@@ -39,7 +39,7 @@ void AddLogOverloads(nuvo::LuaClass<OutLog>& cls, std::index_sequence<N...>) {
 void RegisterOutLogLua() {
   static const bool registered = [] {
     nuvo::LuaClass<OutLog> cls("OutLog");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     AddLogOverloads(cls, std::make_index_sequence<16>{});
     cls.Property("needwrite", [](const OutLog& self) { return self.needwrite; });
     return true;

@@ -1,8 +1,7 @@
 #pragma once
 // Script registrations of the resource classes and static helpers of the framework. Each call
-// registers its class once per process (later calls do nothing); every environment, existing or
-// created later, sees the registration. Register the platform types (Object, Component,
-// Behaviour, AssetBundle, ...) first, so that these classes are linked to their bases.
+// registers its class once per process (later calls do nothing), before the first Lua environment
+// opens; a class's engine base is registered with it.
 
 namespace Zel_Framework {
 
@@ -17,7 +16,7 @@ void RegisterAssetBundleUtilityLua();
 // Zel_Framework.GameConfig.
 void RegisterGameConfigLua();
 // Zel_Framework.WWWManager and the enumeration Zel_Framework.DownloadStatus (and HttpRequest, the
-// finished request its downloads hand out, when the platform types did not register it).
+// finished request its downloads hand out, through its own registration in engine/net).
 void RegisterWWWManagerLua();
 // Zel_Framework.DownloadVersionFile (statics), the enumeration Zel_Framework.VersionResType and
 // the record Zel_Framework.AppVersion (unless registered already).

@@ -27,7 +27,7 @@ void RegisterAssetBundleManifest() {
   using nuvo::lua_detail::ClassSlot;
   if (ClassSlot<AssetBundleManifest>() != nullptr) return;
   nuvo::LuaClass<AssetBundleManifest> cls("AssetBundleManifest");
-  if (ClassSlot<nuvo::Object>() != nullptr) cls.Base<nuvo::Object>();
+  cls.Base<nuvo::Object>();
   cls.Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)
       .Method("GetAllAssetBundlesWithVariant", &AssetBundleManifest::GetAllAssetBundlesWithVariant)
       .Method("GetAssetBundleHash", &AssetBundleManifest::GetAssetBundleHash)

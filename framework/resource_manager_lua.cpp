@@ -14,7 +14,7 @@ void RegisterResourceManagerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
     // The nearest base the platform registrations offer (a component's name, object, ...).
-    cls.NearestRegisteredBase<nuvo::Behaviour, nuvo::Component, nuvo::Object>();
+    cls.Base<nuvo::Behaviour>();
 
     // Scripts hold bundles by shared handles (a bundle download gives one); the cache shares
     // them and unloads them for every holder when it lets them go.

@@ -1,6 +1,4 @@
-// Script registration of Zel_Framework.WWWManager and Zel_Framework.DownloadStatus, and of the
-// finished HTTP request the foreground download hands out when no platform registration has
-// registered that type already.
+// Script registration of Zel_Framework.WWWManager and Zel_Framework.DownloadStatus.
 
 #include <cstdint>
 #include <functional>
@@ -14,42 +12,22 @@
 #include "engine/lua/lua_enum.h"
 #include "engine/lua/lua_env.h"
 #include "engine/net/http_request.h"
+#include "engine/net/net_lua.h"
 #include "framework/download_status.h"
 #include "framework/framework_lua.h"
 #include "framework/www_manager.h"
 
 namespace Zel_Framework {
-namespace {
-
-void RegisterHttpRequest() {
-  using nuvo::HttpRequest;
-  if (nuvo::lua_detail::ClassSlot<HttpRequest>() != nullptr) return;  // registered by the platform types
-  nuvo::LuaClass<HttpRequest>("HttpRequest")
-      .NoConstruction()
-      .Property("Url", &HttpRequest::Url)
-      .Property("IsDone", &HttpRequest::IsDone)
-      .Property("StatusCode", [](const HttpRequest& r) { return static_cast<std::int64_t>(r.StatusCode()); })
-      .Property("IsNetworkError", &HttpRequest::IsNetworkError)
-      .Property("Error", &HttpRequest::Error)
-      .Property("DownloadProgress", &HttpRequest::DownloadProgress)
-      .Property("Text", &HttpRequest::Text)
-      .Property("Bytes", [](const HttpRequest& r) {
-        const auto bytes = r.Bytes();
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-      });
-}
-
-}  // namespace
 
 void RegisterWWWManagerLua() {
   static const bool registered = [] {
     nuvo::LuaEnum<DownloadStatus>("Zel_Framework.DownloadStatus")
         .Value("Done", DownloadStatus::Done)
         .Value("Failed", DownloadStatus::Failed);
-    RegisterHttpRequest();
+    nuvo::RegisterHttpRequestLua();  // the finished request its downloads hand out
 
     nuvo::LuaClass<WWWManager> cls("Zel_Framework.WWWManager");
-    cls.NearestRegisteredBase<nuvo::Behaviour, nuvo::Component, nuvo::Object>();
+    cls.Base<nuvo::Behaviour>();
 
     // Callbacks and delays may be left out or nil, as the host's own callers may leave them out.
     // A script receives the finished request as a shared handle: it stays valid as long as the

@@ -8,7 +8,7 @@
 void RegisterCoroutineRunnerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<Coroutine_Runner> cls("Coroutine_Runner");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     cls.Method("YieldAndCallback", &Coroutine_Runner::YieldAndCallback);
     return true;
   }();

@@ -20,7 +20,7 @@ void RegisterLuaBehaviourLua() {
         .Field("value", &InjectionFloat::value);
 
     nuvo::LuaClass<LuaBehaviour> cls("LuaBehaviour");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     cls.Method("GetLuaObj", &LuaBehaviour::GetLuaObj)
         .Method("SetLuaObj", &LuaBehaviour::SetLuaObj)
         .Field("luaScriptPath", &LuaBehaviour::luaScriptPath)

@@ -15,7 +15,7 @@ namespace Zel_Framework {
 void RegisterLumoManagerLua() {
   static const bool registered = [] {
     nuvo::LuaClass<LumoManager> cls("Zel_Framework.LumoManager");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     cls.StaticProperty("Instance", &LumoManager::Instance)
         .Method("Init", &LumoManager::Init)
         .Method("ClearLuaAssetBundle", &LumoManager::ClearLuaAssetBundle)

@@ -16,7 +16,7 @@ void RegisterAssetBundleLua() {
   static const bool registered = [] {
     if (lua_detail::ClassSlot<AssetBundle>() != nullptr) return true;  // registered elsewhere first
     LuaClass<AssetBundle> cls("AssetBundle");
-    if (lua_detail::ClassSlot<Object>() != nullptr) cls.Base<Object>();
+    cls.Base<Object>();
     // A bundle opened by a script is held by the script's handle; handing it to the resource
     // manager (AddAssetBundle) shares it with the cache.
     cls.NoConstruction()

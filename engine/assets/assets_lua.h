@@ -1,8 +1,7 @@
 #pragma once
 // Script registrations of the asset types scripts hold: asset bundles and text assets. Each call
-// registers its class once per process (later calls, or a type registered elsewhere first, change
-// nothing). Register the engine's core types (nuvo::RegisterEngineTypesForLua) first, so that
-// these classes are linked to Object.
+// registers its class once per process, with Object, its base, before the first environment opens
+// (later calls, or a type registered elsewhere first, change nothing).
 
 namespace nuvo {
 

@@ -15,7 +15,7 @@ void RegisterTextAssetLua() {
   static const bool registered = [] {
     if (lua_detail::ClassSlot<TextAsset>() != nullptr) return true;  // registered elsewhere first
     LuaClass<TextAsset> cls("TextAsset");
-    if (lua_detail::ClassSlot<Object>() != nullptr) cls.Base<Object>();
+    cls.Base<Object>();
     cls.NoConstruction()
         .Property("text", &TextAsset::Text)
         .Property("bytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); })

@@ -55,13 +55,6 @@ Component* GetComponentByName(const GameObject& object, const std::string& typeN
 }
 
 void RegisterObjects() {
-  LuaClass<Object>("Object")
-      .NoConstruction()
-      .Method("Name", &Object::Name)
-      .Method("SetName", &Object::SetName)
-      .Method("InstanceId", &Object::InstanceId)
-      .StaticMethod("Destroy", [](Ref<Object> object) { Destroy(object.Get()); });
-
   LuaClass<GameObject>("GameObject")
       .Base<Object>()
       .NoConstruction()
@@ -93,18 +86,6 @@ void RegisterObjects() {
         Scene* scene = object.GetScene();
         return scene != nullptr ? scene->Name() : std::string();
       });
-
-  LuaClass<Component>("Component")
-      .Base<Object>()
-      .Method("GetGameObject", &Component::GetGameObject)
-      .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled);
-
-  LuaClass<Behaviour>("Behaviour")
-      .Base<Component>()
-      .Method("Enabled", &Behaviour::Enabled)
-      .Method("SetEnabled", &Behaviour::SetEnabled)
-      .Method("StopRoutine", [](Behaviour& b, const std::string& name) { b.StopRoutine(name); })
-      .Method("StopAllRoutines", &Behaviour::StopAllRoutines);
 }
 
 void RegisterServices() {
@@ -159,9 +140,6 @@ void RegisterWaits() {
       .NoConstruction()
       .Method("Done", &RoutineState::Done)
       .Method("Name", &RoutineState::Name);
-  LuaClass<AsyncOperation>("AsyncOperation")
-      .Method("IsDone", &AsyncOperation::IsDone)
-      .Method("Progress", &AsyncOperation::Progress);
   LuaClass<Routine>("Routine").NoConstruction();
 }
 
@@ -179,8 +157,59 @@ void RegisterLuaEnv() {
 
 }  // namespace
 
+void RegisterForLua(LuaTag<Object>) {
+  static const bool registered = [] {
+    LuaClass<Object>("Object")
+        .NoConstruction()
+        .Method("Name", &Object::Name)
+        .Method("SetName", &Object::SetName)
+        .Method("InstanceId", &Object::InstanceId)
+        .StaticMethod("Destroy", [](Ref<Object> object) { Destroy(object.Get()); });
+    return true;
+  }();
+  (void)registered;
+}
+
+void RegisterForLua(LuaTag<Component>) {
+  static const bool registered = [] {
+    LuaClass<Component>("Component")
+        .Base<Object>()
+        .Method("GetGameObject", &Component::GetGameObject)
+        .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled);
+    return true;
+  }();
+  (void)registered;
+}
+
+void RegisterForLua(LuaTag<Behaviour>) {
+  static const bool registered = [] {
+    LuaClass<Behaviour>("Behaviour")
+        .Base<Component>()
+        .Method("Enabled", &Behaviour::Enabled)
+        .Method("SetEnabled", &Behaviour::SetEnabled)
+        .Method("StopRoutine", [](Behaviour& b, const std::string& name) { b.StopRoutine(name); })
+        .Method("StopAllRoutines", &Behaviour::StopAllRoutines);
+    return true;
+  }();
+  (void)registered;
+}
+
+void RegisterForLua(LuaTag<AsyncOperation>) {
+  static const bool registered = [] {
+    LuaClass<AsyncOperation>("AsyncOperation")
+        .Method("IsDone", &AsyncOperation::IsDone)
+        .Method("Progress", &AsyncOperation::Progress);
+    return true;
+  }();
+  (void)registered;
+}
+
 void RegisterEngineTypesForLua() {
   static const bool registered = [] {
+    RegisterForLua(LuaTag<Object>{});
+    RegisterForLua(LuaTag<Component>{});
+    RegisterForLua(LuaTag<Behaviour>{});
+    RegisterForLua(LuaTag<AsyncOperation>{});
     RegisterObjects();
     RegisterServices();
     RegisterWaits();

@@ -1,7 +1,8 @@
 #pragma once
 // Script registrations of the engine's own types (Object, GameObject, Component, Behaviour,
 // Time, Log, Application, SceneManager, the waits of step routines, LuaEnv). Call once at start,
-// before or after environments are created; calling again does nothing.
+// before the first environment opens; calling again does nothing. The base classes register
+// themselves when a derived class names them (RegisterForLua in lua_class.h).
 
 namespace nuvo {
 

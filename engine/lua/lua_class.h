@@ -7,8 +7,10 @@
 //       .Field("luaScriptPath", &LuaBehaviour::luaScriptPath);
 //
 // Registering a member name again adds an overload (chosen by argument count and types, first
-// fit in registration order). Registrations are process-wide; environments created before or
-// after see them.
+// fit in registration order). Registrations are process-wide and complete before the first
+// environment opens: an environment installs them when it opens (registering while one is open
+// fails). Base<B>() registers B first when it is not registered yet, so registrations can run in
+// any order.
 
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,22 @@
 
 namespace nuvo {
 
+class AsyncOperation;
+class Behaviour;
+class Component;
+
+// Names a class to its own registration: `void RegisterForLua(LuaTag<B>)`, declared beside B's
+// script registration (in B's namespace or this one) and run once per process however often it is
+// called. LuaClass<T>::Base<B>() runs it when B is not registered yet. The engine's base classes
+// have theirs here; another class that serves as a base declares its own.
+template <class T>
+struct LuaTag {};
+
+void RegisterForLua(LuaTag<Object>);
+void RegisterForLua(LuaTag<Component>);
+void RegisterForLua(LuaTag<Behaviour>);
+void RegisterForLua(LuaTag<AsyncOperation>);
+
 template <class T>
 class LuaClass {
  public:
@@ -30,6 +48,7 @@ class LuaClass {
   // or a bare name). Default-constructible classes can be created from scripts by calling the class.
   explicit LuaClass(std::string_view qualifiedName) {
     auto& registry = lua_detail::LuaRegistry::Instance();
+    registry.RequireNoOpenEnvironment(qualifiedName);
     info_ = &registry.AddClass(qualifiedName, typeid(T));
     lua_detail::ClassSlot<T>() = info_;
     if constexpr (std::is_base_of_v<Object, T>) {
@@ -41,30 +60,24 @@ class LuaClass {
     Changed();
   }
 
-  // Members of B (registered before) become reachable on handles of T.
+  // Members of B become reachable on handles of T. B is registered first, by its own
+  // registration, when it is not registered yet.
   template <class B>
   LuaClass& Base() {
     static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "Base<B>() needs a base class of T");
+    if constexpr (requires { RegisterForLua(LuaTag<B>{}); }) {
+      if (lua_detail::ClassSlot<B>() == nullptr) RegisterForLua(LuaTag<B>{});
+    }
     lua_detail::ClassInfo* base = lua_detail::ClassSlot<B>();
-    if (base == nullptr) throw std::logic_error("register the base class before " + info_->qualifiedName);
+    if (base == nullptr)
+      throw std::logic_error("the base class of " + info_->qualifiedName +
+                             " has no registration of its own: register it first");
     if (info_->base == base) return *this;  // registered again: nothing changes
     if (info_->base != nullptr) std::erase(const_cast<lua_detail::ClassInfo*>(info_->base)->derived, info_);
     info_->base = base;
     info_->upcast = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     base->derived.push_back(info_);
     return Changed();
-  }
-
-  // The first of the listed bases that is registered becomes the base (registrations that may run
-  // in a setup without every engine type, as small tests do); none registered: no base.
-  template <class B, class... Rest>
-  LuaClass& NearestRegisteredBase() {
-    if (lua_detail::ClassSlot<B>() != nullptr) return Base<B>();
-    if constexpr (sizeof...(Rest) > 0) {
-      return NearestRegisteredBase<Rest...>();
-    } else {
-      return *this;
-    }
   }
 
   // An instance method: a member function pointer, or a function object taking the object
@@ -184,7 +197,7 @@ class LuaClass {
 
  private:
   LuaClass& Changed() {
-    lua_detail::LuaRegistry::Instance().ClassChanged(*info_);
+    lua_detail::LuaRegistry::Instance().RequireNoOpenEnvironment(info_->qualifiedName);
     return *this;
   }
 

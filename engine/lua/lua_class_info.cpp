@@ -35,6 +35,7 @@ ClassInfo& LuaRegistry::AddClass(std::string_view qualifiedName, std::type_index
   if (qualifiedName.empty()) throw std::logic_error("a host class needs a name for scripts");
   if (byName_.find(qualifiedName) != byName_.end())
     throw std::logic_error(std::string(qualifiedName) + " is already registered for another host class");
+  RequireNoOpenEnvironment(qualifiedName);
   auto info = std::make_unique<ClassInfo>();
   info->id = static_cast<int>(classes_.size());
   info->qualifiedName = std::string(qualifiedName);
@@ -58,11 +59,11 @@ EnumInfo& LuaRegistry::AddEnum(std::string_view qualifiedName, std::type_index t
     if (e->qualifiedName == qualifiedName)
       throw std::logic_error(std::string(qualifiedName) + " is already registered for another enumeration");
   }
+  RequireNoOpenEnvironment(qualifiedName);
   auto info = std::make_unique<EnumInfo>();
   info->qualifiedName = std::string(qualifiedName);
   info->type = type;
   enums_.push_back(std::move(info));
-  EnumChanged(*enums_.back());
   return *enums_.back();
 }
 
@@ -76,13 +77,10 @@ const ClassInfo* LuaRegistry::FindClass(std::string_view qualifiedName) const {
   return it != byName_.end() ? it->second : nullptr;
 }
 
-void LuaRegistry::ClassChanged(const ClassInfo& info) {
-  for (LuaCore* core : cores_) core->InstallClass(info);
-  for (const ClassInfo* derived : info.derived) ClassChanged(*derived);
-}
-
-void LuaRegistry::EnumChanged(const EnumInfo& info) {
-  for (LuaCore* core : cores_) core->InstallEnum(info);
+void LuaRegistry::RequireNoOpenEnvironment(std::string_view what) const {
+  if (cores_.empty()) return;
+  throw std::logic_error("script registration of " + std::string(what) +
+                         " while a Lua environment is open: register every class before the first environment opens");
 }
 
 void LuaRegistry::Attach(LuaCore* core) { cores_.push_back(core); }

@@ -115,10 +115,12 @@ class LuaRegistry {
   const std::vector<std::unique_ptr<ClassInfo>>& Classes() const { return classes_; }
   const std::vector<std::unique_ptr<EnumInfo>>& Enums() const { return enums_; }
 
-  // A registration changed: live environments refresh the class (and the classes derived from it).
-  void ClassChanged(const ClassInfo& info);
-  void EnumChanged(const EnumInfo& info);
+  // The registry is complete before an environment opens: an environment installs every class
+  // and enumeration once, when it opens, and is never patched afterwards. A registration (or a
+  // change to one) while an environment is open fails with std::logic_error naming `what`.
+  void RequireNoOpenEnvironment(std::string_view what) const;
 
+  // An environment opened (it has installed the registry) or closed.
   void Attach(LuaCore* core);
   void Detach(LuaCore* core);
 

@@ -25,6 +25,7 @@ class LuaEnum {
   }
 
   LuaEnum& Value(std::string_view name, E value) {
+    lua_detail::LuaRegistry::Instance().RequireNoOpenEnvironment(info_->qualifiedName);
     const auto number = static_cast<lua_Integer>(value);
     bool replaced = false;
     for (auto& member : info_->members)
@@ -33,7 +34,6 @@ class LuaEnum {
         replaced = true;
       }
     if (!replaced) info_->members.emplace_back(std::string(name), number);
-    lua_detail::LuaRegistry::Instance().EnumChanged(*info_);
     return *this;
   }
 

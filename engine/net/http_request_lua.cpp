@@ -1,7 +1,7 @@
 // Script registration of HttpRequest, the simple request of the scripts: a GET that a script
-// starts, waits on and reads. The lower-case names are the scripts' own; the capitalised
-// read properties are the ones the download manager's registration offers for the finished
-// requests it hands out, kept so that either kind of script reads a request the same way.
+// starts, waits on and reads, and the finished request the download manager hands out. The
+// lower-case names are the scripts' own; the capitalised read properties are the ones scripts use
+// on the download manager's requests, so either kind of script reads a request the same way.
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +28,9 @@ const auto Body = [](const HttpRequest& r) {
 
 void RegisterHttpRequestLua() {
   static const bool registered = [] {
-    if (lua_detail::ClassSlot<HttpRequest>() != nullptr) return true;  // registered elsewhere first
     LuaClass<HttpRequest> cls("HttpRequest");
     // An AsyncOperation to the step scheduler: IsDone() and Progress() come from there.
-    if (lua_detail::ClassSlot<AsyncOperation>() != nullptr) cls.Base<AsyncOperation>();
+    cls.Base<AsyncOperation>();
     // The script's handle owns the request: dropping every handle (and every wait on it) aborts
     // the transfer.
     cls.NoConstruction()

@@ -1,7 +1,7 @@
 #pragma once
-// Script registration of the HTTP request. Call once at start, after the engine's core types
-// (nuvo::RegisterEngineTypesForLua), so that the request is linked to AsyncOperation and step
-// routines can wait on it; calling again, or after another registration of the type, changes nothing.
+// Script registration of the HTTP request, the one registration of the type (the download manager's
+// requests use it too). Call before the first environment opens; it registers AsyncOperation, its
+// base, with it, so step routines can wait on a request. Calling again changes nothing.
 
 namespace nuvo {
 

@@ -44,11 +44,12 @@ class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
     CloseAfterEachAnswer(server);
     server.Start();
     RegisterPlatformStandIns();
-    env = std::make_unique<nuvo::LuaEnv>();
     RegisterWWWManagerLua();
     RegisterDownloadVersionFileLua();
     RegisterMD5DataLua();
     RegisterWWWManagerLua();  // a second call changes nothing
+    // The registry is complete before the environment opens.
+    env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("BASE", server.Url());
   }
   void TearDown() override {

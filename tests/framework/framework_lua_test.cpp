@@ -44,7 +44,6 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
   void SetUp() override {
     ResourcesTest::SetUp();
     RegisterPlatformStandIns();
-    env = std::make_unique<nuvo::LuaEnv>();
     Zel_Framework::RegisterResourceManagerLua();
     Zel_Framework::RegisterManifestLua();
     Zel_Framework::RegisterGameUtilityLua();
@@ -52,6 +51,8 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
     Zel_Framework::RegisterGameConfigLua();
     // Registering again changes nothing (no doubled overloads).
     Zel_Framework::RegisterGameUtilityLua();
+    // The registry is complete before the environment opens.
+    env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("TEMP", dir.Path());
   }
   void TearDown() override {

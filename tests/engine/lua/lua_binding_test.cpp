@@ -195,12 +195,21 @@ TEST_F(BindingTest, DestroyedObjects) {
   EXPECT_EQ(Eval("return fresh.name").AsString(), "fresh");
 }
 
-// Classes registered while an environment lives become reachable at once.
-TEST_F(BindingTest, RegistrationSeenByLiveEnvironment) {
+// A registration while an environment is open is refused, naming the class; the next environment
+// sees it.
+TEST_F(BindingTest, RegistrationsCompleteBeforeAnEnvironmentOpens) {
   struct Late {
     int Seven() const { return 7; }
   };
+  try {
+    LuaClass<Late>("Zel_Test.Late").Method("Seven", &Late::Seven);
+    ADD_FAILURE() << "a registration while an environment is open must fail";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Zel_Test.Late"), std::string::npos) << e.what();
+  }
+  env.reset();
   LuaClass<Late>("Zel_Test.Late").Method("Seven", &Late::Seven);
+  ReopenEnvironment();
   EXPECT_EQ(Eval("return Zel_Test.Late():Seven()").AsInteger(), 7);
 }
 
@@ -209,7 +218,9 @@ TEST_F(BindingTest, HostFailureBecomesScriptError) {
   struct Thrower {
     static int Boom(int) { throw std::out_of_range("index 5 past the end"); }
   };
+  env.reset();
   LuaClass<Thrower>("Zel_Test.Thrower").StaticMethod("Boom", &Thrower::Boom);
+  ReopenEnvironment();
   std::string error = ErrorOf("local ok, e = pcall(Zel_Test.Thrower.Boom, 1) error(e, 0)");
   EXPECT_NE(error.find("Zel_Test.Thrower.Boom: index 5 past the end"), std::string::npos) << error;
 }

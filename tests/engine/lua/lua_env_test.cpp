@@ -210,7 +210,9 @@ TEST_F(EnvTest, NoDisposalWhileRunning) {
       }
     }
   };
+  env.reset();
   LuaClass<EnvHolder>("Zel_Test.EnvHolder").StaticMethod("DisposeNow", &EnvHolder::DisposeNow);
+  ReopenEnvironment();
   EnvHolder::Current() = env.get();
   EXPECT_NE(Eval("return Zel_Test.EnvHolder.DisposeNow()").AsString().find("while one of its scripts is running"),
             std::string::npos);

@@ -108,6 +108,13 @@ class LuaTest : public ::testing::Test {
     Log::SetConsole(true);
   }
 
+  // A fresh environment in place of the fixture's, for a test that registers a class of its own
+  // (registrations come before an environment opens).
+  void ReopenEnvironment() {
+    env.reset();
+    env = std::make_unique<LuaEnv>();
+  }
+
   // The chunk's first result (nil when none).
   LuaValue Eval(const std::string& chunk) { return holdfasts::test::EvalChunk(*env, chunk); }
   // The message of the script error the chunk raises (fails the test when it raises none).
