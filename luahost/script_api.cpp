@@ -6,7 +6,7 @@
 #include "engine/assets/assets_lua.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
-#include "engine/lua/ui_types_lua.h"
+#include "engine/ui/ui_lua.h"
 #include "engine/net/net_lua.h"
 #include "framework/framework_lua.h"
 #include "luahost/luahost_lua.h"

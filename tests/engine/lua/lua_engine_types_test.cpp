@@ -4,7 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
-#include "engine/lua/ui_types_lua.h"
+#include "engine/ui/ui_lua.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -19,6 +19,7 @@ class EngineTypesTest : public testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterUiComponentTypes();
+    RegisterEngineTypesForLua();
     RegisterUiTypesForLua();
     env = std::make_unique<LuaEnv>();
   }

@@ -2,9 +2,8 @@
 // control (`button.onClick:AddListener(function() ... end)`); its handle reads as destroyed with
 // the control, so a script keeping it cannot reach a freed event.
 
-#include "engine/lua/ui_types_lua.h"
+#include "engine/ui/ui_lua.h"
 
-#include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_class.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color.h"
@@ -32,7 +31,6 @@ void RegisterEvent(const char* name) {
 
 void RegisterUiTypesForLua() {
   static const bool registered = [] {
-    RegisterEngineTypesForLua();  // the controls derive from Behaviour
     RegisterEvent<>("UIEvent");
     RegisterEvent<float>("UIEventFloat");
 
