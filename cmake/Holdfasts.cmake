@@ -1,11 +1,13 @@
 # Shared build rules: warnings, our libraries, our tests.
 
-# Adds each listed folder that holds a CMakeLists.txt, so folders can be filled one at a time.
+# Adds each listed folder (relative to the source root). A listed folder without a CMakeLists.txt
+# is an error: a typo or a removed folder must not silently drop part of the build.
 function(holdfasts_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${dir} is listed in the build but has no CMakeLists.txt; add it or remove it from the list")
     endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
   endforeach()
 endfunction()
 
