@@ -63,19 +63,14 @@ const std::vector<Color>& Source() {
   return colors;
 }
 
-void BM_BilinearAllProcessors(benchmark::State& state) {
-  TextureScale::SetProcessorCount(0);
+// Arg: processors (0: every processor of the machine, the scaler's own choice; 1: one thread).
+void BM_Bilinear(benchmark::State& state) {
+  TextureScale::SetProcessorCount(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(TextureScale::Bilinear(Source(), kW, kH, kNewW, kNewH));
   state.counters["threads"] = TextureScale::ProcessorCount();
-}
-BENCHMARK(BM_BilinearAllProcessors)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_BilinearOneThread(benchmark::State& state) {
-  TextureScale::SetProcessorCount(1);
-  for (auto _ : state) benchmark::DoNotOptimize(TextureScale::Bilinear(Source(), kW, kH, kNewW, kNewH));
   TextureScale::SetProcessorCount(0);
 }
-BENCHMARK(BM_BilinearOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bilinear)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // stb's float resizer on the same four-float colours (triangle filter: bilinear when enlarging, a
 // box-like average when reducing; linear colour space so that it does the same arithmetic kind).
