@@ -6,7 +6,6 @@
 #include <regex>
 #include <vector>
 
-#include "engine/assets/pixel_source.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
@@ -14,35 +13,10 @@
 
 namespace {
 
+using holdfasts::testing::FakeScreen;
 using holdfasts::testing::ImageFile;
 using holdfasts::testing::ReadImageFile;
 using nuvo::Screen;
-
-// Stands in for the renderer's read-back: a picture of the current target's size whose pixels tell
-// their position, and a count of the reads.
-class FakeScreen : public nuvo::PixelSource {
- public:
-  int TargetWidth() const override {
-    return nuvo::RenderTexture::Active() ? nuvo::RenderTexture::Active()->Width() : Screen::Width();
-  }
-  int TargetHeight() const override {
-    return nuvo::RenderTexture::Active() ? nuvo::RenderTexture::Active()->Height() : Screen::Height();
-  }
-  bool Read(int x, int y, int width, int height, std::vector<std::uint8_t>& out, std::string*) override {
-    ++reads;
-    out.resize(std::size_t(width) * std::size_t(height) * 4);
-    for (int row = 0; row < height; ++row)
-      for (int col = 0; col < width; ++col) {
-        std::uint8_t* p = out.data() + (std::size_t(row) * std::size_t(width) + std::size_t(col)) * 4;
-        p[0] = std::uint8_t((x + col) * 255 / TargetWidth());
-        p[1] = std::uint8_t((y + row) * 255 / TargetHeight());
-        p[2] = 128;
-        p[3] = 255;
-      }
-    return true;
-  }
-  int reads = 0;
-};
 
 class ScreenCaptureTest : public holdfasts::testing::CaptureTest {
  protected:

@@ -1,0 +1,33 @@
+// Script registration of ScreenCapture: its four operations, its counter, and CaptureMethod.
+
+#include "capture/screen_capture_lua.h"
+
+#include "capture/screen_capture.h"
+#include "engine/assets/texture2d.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_enum.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
+
+void RegisterScreenCaptureLua() {
+  static const bool registered = [] {
+    nuvo::LuaEnum<CaptureMethod>("CaptureMethod")
+        .Value("AppCapture_Asynch", CaptureMethod::AppCapture_Asynch)
+        .Value("AppCapture_Synch", CaptureMethod::AppCapture_Synch)
+        .Value("ReadPixels_Asynch", CaptureMethod::ReadPixels_Asynch)
+        .Value("ReadPixels_Synch", CaptureMethod::ReadPixels_Synch)
+        .Value("RenderToTex_Asynch", CaptureMethod::RenderToTex_Asynch)
+        .Value("RenderToTex_Synch", CaptureMethod::RenderToTex_Synch)
+        .Value("ReadCameraInShare_Asynch", CaptureMethod::ReadCameraInShare_Asynch)
+        .Value("ReadCameraInSave_Asynch", CaptureMethod::ReadCameraInSave_Asynch);
+    nuvo::LuaClass<ScreenCapture> cls("ScreenCapture");
+    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.StaticField("tempFileCount", &ScreenCapture::tempFileCount)
+        .Method("SaveScreenshot", &ScreenCapture::SaveScreenshot)
+        .Method("GetScreenshot", &ScreenCapture::GetScreenshot)
+        .Method("SaveCameraTextureInShare", &ScreenCapture::SaveCameraTextureInShare)
+        .Method("SaveCameraTexture", &ScreenCapture::SaveCameraTexture);
+    return true;
+  }();
+  (void)registered;
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "capture/capture_component_types.h"
+#include "capture/screen_capture.h"
+#include "capture/screen_capture_lua.h"
+#include "engine/core/game_object.h"
+#include "engine/lua/engine_types_lua.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_env.h"
+#include "engine/render/camera.h"
+#include "tests/capture/capture_fixture.h"
+#include "tests/support/lua_chunks.h"
+
+namespace {
+
+using holdfasts::test::EvalChunk;
+
+// The engine's own classes the capture's members take and give, as far as these scripts use them.
+void RegisterStandIns() {
+  static const bool done = [] {
+    if (nuvo::lua_detail::ClassSlot<nuvo::Camera>() == nullptr)
+      nuvo::LuaClass<nuvo::Camera>("Camera").NearestRegisteredBase<nuvo::Behaviour>();
+    if (nuvo::lua_detail::ClassSlot<nuvo::Texture2D>() == nullptr)
+      nuvo::LuaClass<nuvo::Texture2D>("Texture2D").Base<nuvo::Object>().Property("width", &nuvo::Texture2D::Width);
+    return true;
+  }();
+  (void)done;
+}
+
+class ScreenCaptureLuaTest : public holdfasts::testing::CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    nuvo::PixelSource::Install(&screen);
+    nuvo::RegisterEngineTypesForLua();
+    RegisterStandIns();
+    RegisterCaptureComponentTypes();
+    RegisterScreenCaptureLua();
+    env = std::make_unique<nuvo::LuaEnv>();
+    env->Global().Set("DATA", data.Path().string());
+    env->Global().Set("cam", nuvo::GameObject::Create("Camera")->AddComponent<nuvo::Camera>());
+    nuvo::Screen::SetSize(320, 180);
+  }
+  void TearDown() override {
+    env.reset();
+    nuvo::PixelSource::Install(nullptr);
+    CaptureTest::TearDown();
+  }
+
+  holdfasts::testing::FakeScreen screen;
+  std::unique_ptr<nuvo::LuaEnv> env;
+};
+
+// Scripts add the component by its type name and reach its four operations and its counter.
+TEST_F(ScreenCaptureLuaTest, ScriptsCaptureThroughTheComponent) {
+  EvalChunk(*env, R"(
+    local go = GameObject.Create("ScreenCaput")
+    cap = go:AddComponent("ScreenCapture")
+    cap:SaveScreenshot(CaptureMethod.ReadPixels_Synch, DATA .. "/shot.png")
+    cap:SaveCameraTextureInShare(DATA .. "/share.png", cam)
+    cap:SaveCameraTexture(cam, function(name, folder) photo = {name, folder} end)
+    none = cap:GetScreenshot(CaptureMethod.ReadPixels_Asynch)
+    tex = cap:GetScreenshot(5)
+  )");
+  EXPECT_EQ(EvalChunk(*env, "return none == nil").As<bool>(), true);
+  EXPECT_EQ(EvalChunk(*env, "return tex.width").As<int>(), 320);
+  EXPECT_EQ(EvalChunk(*env, "return ScreenCapture.tempFileCount").As<int>(), ScreenCapture::tempFileCount);
+  EXPECT_EQ(holdfasts::testing::ReadImageFile(Data("shot.png")).kind, "PNG");
+  RunFrames(2);
+  EXPECT_EQ(holdfasts::testing::ReadImageFile(Data("share.png")).width, 800);
+  EXPECT_EQ(EvalChunk(*env, "return photo[2]").As<std::string>(), data.Path().string());
+  EXPECT_TRUE(std::filesystem::exists(data / EvalChunk(*env, "return photo[1]").As<std::string>()));
+  EXPECT_EQ(ErrorLines(), 0);
+  EvalChunk(*env, "cap = nil; tex = nil; collectgarbage()");
+}
+
+}  // namespace
