@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/headless/headless_patch_screen.h"
+#include "capture/capture_component_types.h"
+#include "capture/screen_capture_lua.h"
 #include "diagnostics/diagnostics_component_types.h"
 #include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
@@ -127,6 +129,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   ScriptApi::AddRegistrar(&RegisterLaunchLua);
   RegisterDiagnosticsComponentTypes();
   ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
+  RegisterCaptureComponentTypes();
+  ScriptApi::AddRegistrar(&RegisterScreenCaptureLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(context.paths.resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });
