@@ -21,7 +21,7 @@ void RegisterScreenCaptureLua() {
         .Value("ReadCameraInShare_Asynch", CaptureMethod::ReadCameraInShare_Asynch)
         .Value("ReadCameraInSave_Asynch", CaptureMethod::ReadCameraInSave_Asynch);
     nuvo::LuaClass<ScreenCapture> cls("ScreenCapture");
-    cls.NearestRegisteredBase<nuvo::Behaviour>();
+    cls.Base<nuvo::Behaviour>();
     cls.StaticField("tempFileCount", &ScreenCapture::tempFileCount)
         .Method("SaveScreenshot", &ScreenCapture::SaveScreenshot)
         .Method("GetScreenshot", &ScreenCapture::GetScreenshot)

@@ -21,7 +21,7 @@ using holdfasts::test::EvalChunk;
 void RegisterStandIns() {
   static const bool done = [] {
     if (nuvo::lua_detail::ClassSlot<nuvo::Camera>() == nullptr)
-      nuvo::LuaClass<nuvo::Camera>("Camera").NearestRegisteredBase<nuvo::Behaviour>();
+      nuvo::LuaClass<nuvo::Camera>("Camera").Base<nuvo::Behaviour>();
     if (nuvo::lua_detail::ClassSlot<nuvo::Texture2D>() == nullptr)
       nuvo::LuaClass<nuvo::Texture2D>("Texture2D").Base<nuvo::Object>().Property("width", &nuvo::Texture2D::Width);
     return true;
