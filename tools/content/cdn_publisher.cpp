@@ -9,11 +9,14 @@
 #include "framework/content_format/content_names.h"
 #include "framework/content_format/md5_digest.h"
 #include "framework/content_format/md5_list.h"
+#include "framework/content_format/release_channel.h"
+#include "framework/content_format/release_signature.h"
 #include "framework/content_format/version_endpoint.h"
 #include "framework/content_format/version_record.h"
 #include "tools/content/bundle_inspector.h"
 #include "tools/content/content_error.h"
 #include "tools/content/endpoint_state.h"
+#include "tools/content/release_history.h"
 #include "tools/content/script_checker.h"
 
 namespace holdfasts::content {
@@ -47,11 +50,30 @@ bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
   return true;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 }  // namespace
 
 PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   if (options.platform != "Android" && options.platform != "iOS")
     throw ContentError("unknown platform \"" + options.platform + "\": use Android or iOS");
+  if (!content_format::ReleaseChannel::IsValidName(options.channel))
+    throw ContentError("channel \"" + options.channel + "\" is not a channel name (letters, digits, - and _)");
+  // The private key is read before anything is written, so a bad key leaves the CDN untouched.
+  std::string signingKey;
+  if (options.signKey) {
+    std::string error;
+    const auto key = nuvo::Files::ReadAllText(*options.signKey, &error);
+    if (!key) throw ContentError("cannot read the signing key " + options.signKey->string() + ": " + error);
+    signingKey = *key;
+    if (!content_format::ReleaseSignature::PublicKeyOf(signingKey, error))
+      throw ContentError(options.signKey->string() + " is not a signing key made by holdfasts-content keygen (" +
+                         error + ")");
+  }
   const fs::path bundles = options.out / ContentNames::BundlesFolder;
 
   // The version record and the MD5 list of the build.
@@ -92,13 +114,25 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
       for (std::string& p : ScriptChecker::CheckBundle(file)) problems.push_back(std::move(p));
     }
   }
+  PublishResult result;
+  auto trimmed = [](std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+  };
+  const std::string buildUrl = trimmed(version->ab_url);
+  if (options.url && trimmed(*options.url) != buildUrl) {
+    const std::string message = "--url " + *options.url + " is not the build's ab_url " + buildUrl +
+                                ": the host reads the version file from one and the MD5 list and bundles from the "
+                                "other; build with --ab-url " + *options.url + ", or publish with --url " + buildUrl;
+    if (!options.force) throw ContentError(message + " (or give --force)");
+    result.warnings.push_back(message);
+  }
   if (!problems.empty()) {
     std::string message = ContentNames::Md5ListFile + " does not match the build:";
     for (const std::string& p : problems) message += "\n  " + p;
     throw ContentError(message + "\nrebuild the output before publishing");
   }
 
-  PublishResult result;
   result.platformFolder = options.cdn / ContentNames::BundlesFolder / options.platform;
   auto place = [&](const fs::path& from, const std::string& name, const std::string& md5) {
     (Place(from, result.platformFolder / name, md5) ? result.copied : result.kept) += 1;
@@ -108,15 +142,49 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   const std::string versionDigest = Md5Digest::OfText(versionText);
   result.versionName = versionDigest + ContentNames::DigestSeparator + ContentNames::VersionFile;
   place(bundles / ContentNames::VersionFile, result.versionName, versionDigest);
+  if (options.signKey) {
+    std::string error;
+    const auto signature = content_format::ReleaseSignature::Sign(signingKey, versionText, error);
+    if (!signature) throw ContentError("cannot sign the version file: " + error);
+    result.signatureName = result.versionName + std::string(content_format::ReleaseSignature::FileSuffix);
+    // A signature names its version file, which is content-addressed: the same bytes, the same
+    // name; a signature by another key replaces the earlier one.
+    if (!nuvo::Files::WriteAllText(result.platformFolder / result.signatureName, *signature, &error))
+      throw ContentError("cannot write " + (result.platformFolder / result.signatureName).string() + ": " + error);
+  }
 
   content_format::VersionAnswer answer;
   answer.ok = true;
   answer.version = result.versionName;
-  answer.url = options.url.value_or(version->ab_url);
-  while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
+  answer.url = trimmed(options.url.value_or(version->ab_url));
   answer.minimumVer = options.minimumVer;
   answer.permissionsVer = options.permissionsVer;
-  result.stateFile = EndpointState::Record(options.cdn, options.platform, answer);
+  // Publishing what the channel already serves changes nothing, not even the history.
+  const auto before = EndpointState::Read(options.cdn, options.channel);
+  const auto current = before.find(Lower(options.platform));
+  bool recorded = false;
+  for (const ReleaseRecord& r : ReleaseHistory::Read(options.cdn))
+    recorded = recorded || (r.platform == options.platform && r.channel == options.channel &&
+                            r.versionFile == result.versionName);
+  const bool unchanged = current != before.end() && current->second == answer && recorded;
+  result.stateFile = EndpointState::Record(options.cdn, options.channel, options.platform, answer);
+  result.channel = options.channel;
+  result.version = version->version;
+  result.build = listDigest;
+
+  ReleaseRecord record;
+  record.action = "publish";
+  record.time = ReleaseHistory::Now();
+  record.platform = options.platform;
+  record.channel = options.channel;
+  record.version = version->version;
+  record.versionFile = result.versionName;
+  record.url = answer.url;
+  record.minimumVer = answer.minimumVer;
+  record.permissionsVer = answer.permissionsVer;
+  record.build = listDigest;
+  record.signedRelease = options.signKey.has_value();
+  if (!unchanged) ReleaseHistory::Append(options.cdn, record);
   return result;
 }
 

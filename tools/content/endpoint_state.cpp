@@ -4,15 +4,18 @@
 #include <stdexcept>
 
 #include "engine/io/files.h"
+#include "framework/content_format/release_channel.h"
 #include "tools/content/content_error.h"
 
 namespace holdfasts::content {
 
 using content_format::VersionEndpoint;
 
-std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, const std::string& platform,
-                                            const content_format::VersionAnswer& answer) {
-  const std::filesystem::path file = cdn / VersionEndpoint::StateFile;
+using content_format::ReleaseChannel;
+
+std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, const std::string& channel,
+                                            const std::string& platform, const content_format::VersionAnswer& answer) {
+  const std::filesystem::path file = cdn / ReleaseChannel::StateFile(channel);
   std::optional<std::string> state;
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
@@ -27,8 +30,24 @@ std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, co
     throw ContentError(file.string() + " is not a JSON object (" + e.what() + "); fix or remove it and publish again");
   }
   std::string error;
-  if (!nuvo::Files::WriteAllText(file, text, &error)) throw ContentError("cannot write " + file.string() + ": " + error);
+  if (!nuvo::Files::CreateParentFolders(file, &error) || !nuvo::Files::WriteAllText(file, text, &error))
+    throw ContentError("cannot write " + file.string() + ": " + error);
   return file;
+}
+
+std::map<std::string, content_format::VersionAnswer> EndpointState::Read(const std::filesystem::path& cdn,
+                                                                         const std::string& channel) {
+  const std::filesystem::path file = cdn / ReleaseChannel::StateFile(channel);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  std::string error;
+  const auto text = nuvo::Files::ReadAllText(file, &error);
+  if (!text) throw ContentError("cannot read " + file.string() + ": " + error);
+  try {
+    return VersionEndpoint::ReadState(*text);
+  } catch (const std::runtime_error& e) {
+    throw ContentError(file.string() + ": " + e.what());
+  }
 }
 
 }  // namespace holdfasts::content

@@ -1,196 +1,120 @@
 // holdfasts-content: builds asset bundles with their MD5 list and version record, publishes them to a
-// CDN tree, and inspects or verifies what it made.
+// CDN tree, keeps the tree's release history (list, roll back, promote between channels), signs
+// releases, and inspects or verifies what it made.
 
-#include <charconv>
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/files.h"
+#include "engine/json/json.h"
 // Header-only values: the shipped host's defaults for the version record (the tool links no framework).
 #include "framework/build_config.h"
 #include "framework/content_format/content_names.h"
+#include "framework/content_format/release_channel.h"
+#include "framework/content_format/release_signature.h"
 #include "framework/game_config.h"
+#include "tools/cli/cli_conventions.h"
 #include "tools/content/bundle_inspector.h"
 #include "tools/content/cdn_publisher.h"
 #include "tools/content/content_builder.h"
 #include "tools/content/content_error.h"
 #include "tools/content/content_verifier.h"
+#include "tools/content/release_manager.h"
 
 namespace {
 
 using namespace holdfasts::content;
+using Json = nuvo::OrderedJson;
+namespace content_format = holdfasts::content_format;
 
-constexpr const char* kHelp = R"(usage: holdfasts-content <command> [arguments]
-
-Commands:
-  build SRC OUT [--version LABEL] [--ab-url URL] [--app-url URL] [--base-code TEXT]
-      Bundle the resources folder SRC into OUT/AssetBundles: one bundle per top-level folder or
-      file (finer where SRC/bundle-rules.txt says so), the assets map bundle, the manifest bundle
-      "AssetBundles", MD5File.bytes and version.txt. OUT/AssetBundles is replaced as a whole, and
-      only once the build has succeeded. The same SRC always gives the same bytes.
-        --version LABEL   content version label (default: the MD5 list's digest)
-        --ab-url URL      CDN base for the MD5 list and bundles (default: )" "%AB%" R"()
-        --app-url URL     download page opened when the host is too old (default: )" "%APP%" R"()
-        --base-code TEXT  carried in version.txt (default: )" "%BASE%" R"()
-
-  publish OUT CDN --platform Android|iOS [--url BASE] [--minimum-ver N] [--permissions-ver N]
-      Copy the build in OUT/AssetBundles to CDN/AssetBundles/<platform>/ under content-addressed
-      names ("<md5>!<file>"), and record the version endpoint's answer for the platform in
-      CDN/endpoint.json. Files already in place are kept; nothing is deleted. Running it again
-      changes nothing.
-        --url BASE            CDN base the endpoint hands out (default: the build's ab_url)
-        --minimum-ver N       lowest host build code allowed to run (default 0: no limit)
-        --permissions-ver N   permission version (default 0: none)
-
-  inspect FILE
-      Print a bundle's name and assets (and, for the manifest bundle, every recorded bundle).
-
-  verify DIR
-      Check a bundle folder against its MD5File.bytes: every listed file present with its digest
-      and size, every bundle opening under its listed name, version.txt naming the list.
-
-Exit status: 0 success, 1 failure (the message says what failed), 2 bad usage.
-)";
-
-std::string HelpText() {
-  std::string text = kHelp;
-  auto replace = [&](const std::string& key, const std::string& value) {
-    text.replace(text.find(key), key.size(), value);
-  };
-  replace("%AB%", Zel_Framework::BuildConfig::DefaultAbUrl);
-  replace("%APP%", Zel_Framework::BuildConfig::DefaultAppUrl);
-  replace("%BASE%", Zel_Framework::GameConfig::GetCsVersion());
-  return text;
-}
-
-struct UsageError {
-  std::string message;
-};
-
-// Positional arguments and "--flag VALUE" / "--flag=VALUE" options of one command.
-struct Args {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> flags;
-};
-
-Args Parse(const std::vector<std::string>& argv, const std::vector<std::string>& known) {
-  Args args;
-  for (std::size_t i = 0; i < argv.size(); ++i) {
-    const std::string& a = argv[i];
-    if (!a.starts_with("--")) {
-      args.positional.push_back(a);
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::optional<std::string> value;
-    if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    if (std::find(known.begin(), known.end(), name) == known.end())
-      throw UsageError{"unknown option --" + name};
-    if (!value) {
-      if (i + 1 >= argv.size()) throw UsageError{"option --" + name + " needs a value"};
-      value = argv[++i];
-    }
-    if (args.flags.contains(name)) throw UsageError{"option --" + name + " given twice"};
-    args.flags[name] = *value;
-  }
-  return args;
-}
-
-void ExpectPositional(const Args& args, std::size_t n, const std::string& command) {
-  if (args.positional.size() != n)
-    throw UsageError{command + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s") + ", got " +
-                     std::to_string(args.positional.size())};
-}
-
-int Integer(const std::string& text, const std::string& flag) {
-  int value = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-    throw UsageError{"--" + flag + " needs a whole number, got \"" + text + "\""};
-  return value;
-}
-
-std::string Flag(const Args& args, const std::string& name, const std::string& fallback) {
-  auto it = args.flags.find(name);
-  return it == args.flags.end() ? fallback : it->second;
-}
+constexpr const char* kProgram = "holdfasts-content";
+// The bundles' address a build records when none is given: holdfasts-server's own default address, so
+// a build never points players at a host nobody chose.
+constexpr const char* kDefaultAbUrl = "http://127.0.0.1:8080";
 
 std::string TrimSlashes(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
 }
 
-int RunBuild(const std::vector<std::string>& argv) {
-  const Args args = Parse(argv, {"version", "ab-url", "app-url", "base-code"});
-  ExpectPositional(args, 2, "build");
+Json RecordJson(const ReleaseRecord& r) { return nuvo::Json::ToValue(r); }
+
+void PrintJson(const Json& document) { std::cout << nuvo::Json::Dump(document) << "\n"; }
+
+// What every command's run returns: its exit status, and with --json its document.
+struct Outcome {
+  int status = 0;
+  Json document = Json::object();
+};
+
+struct BuildArgs {
   BuildOptions options;
-  options.src = args.positional[0];
-  options.out = args.positional[1];
-  if (auto it = args.flags.find("version"); it != args.flags.end()) {
-    if (it->second.empty()) throw UsageError{"--version needs a non-empty label"};
-    options.version = it->second;
-  }
-  options.abUrl = TrimSlashes(Flag(args, "ab-url", Zel_Framework::BuildConfig::DefaultAbUrl));
-  options.appUrl = Flag(args, "app-url", Zel_Framework::BuildConfig::DefaultAppUrl);
-  options.baseCode = Flag(args, "base-code", Zel_Framework::GameConfig::GetCsVersion());
-  const BuildResult result = ContentBuilder::Build(options);
-  std::cout << "built " << result.bundles.size() << " bundles (" << result.assetCount << " assets) into "
-            << result.bundleFolder.string() << "\n";
-  for (const std::string& b : result.bundles) std::cout << "  " << b << "\n";
-  std::cout << "version " << result.version.version << ", MD5 list " << result.version.md5file << "\n";
-  return 0;
+  std::string version;
+};
+
+Outcome RunBuild(BuildArgs& args) {
+  if (!args.version.empty()) args.options.version = args.version;
+  args.options.abUrl = TrimSlashes(args.options.abUrl);
+  const BuildResult result = ContentBuilder::Build(args.options);
+  Outcome out;
+  out.document = {{"bundleFolder", result.bundleFolder.string()},
+                  {"bundles", result.bundles},
+                  {"assets", result.assetCount},
+                  {"version", result.version.version},
+                  {"md5file", result.version.md5file},
+                  {"ab_url", result.version.ab_url}};
+  return out;
 }
 
-int RunPublish(const std::vector<std::string>& argv) {
-  const Args args = Parse(argv, {"platform", "url", "minimum-ver", "permissions-ver"});
-  ExpectPositional(args, 2, "publish");
-  PublishOptions options;
-  options.out = args.positional[0];
-  options.cdn = args.positional[1];
-  if (!args.flags.contains("platform")) throw UsageError{"publish needs --platform Android or --platform iOS"};
-  options.platform = args.flags.at("platform");
-  if (options.platform != "Android" && options.platform != "iOS")
-    throw UsageError{"--platform must be Android or iOS, got \"" + options.platform + "\""};
-  if (args.flags.contains("url")) options.url = args.flags.at("url");
-  if (args.flags.contains("minimum-ver")) options.minimumVer = Integer(args.flags.at("minimum-ver"), "minimum-ver");
-  if (args.flags.contains("permissions-ver"))
-    options.permissionsVer = Integer(args.flags.at("permissions-ver"), "permissions-ver");
+void PrintBuild(const Json& d) {
+  std::cout << "built " << d["bundles"].size() << " bundles (" << d["assets"].get<std::size_t>() << " assets) into "
+            << d["bundleFolder"].get<std::string>() << "\n";
+  for (const auto& b : d["bundles"]) std::cout << "  " << b.get<std::string>() << "\n";
+  std::cout << "version " << d["version"].get<std::string>() << ", MD5 list " << d["md5file"].get<std::string>()
+            << ", bundles at " << d["ab_url"].get<std::string>() << "\n";
+}
+
+Outcome RunPublish(PublishOptions& options, const std::string& url) {
+  if (!url.empty()) options.url = url;
   const PublishResult result = CdnPublisher::Publish(options);
-  std::cout << "published to " << result.platformFolder.string() << ": " << result.copied << " copied, "
-            << result.kept << " already in place\n";
-  std::cout << "version file " << result.versionName << ", endpoint answer in " << result.stateFile.string() << "\n";
-  return 0;
+  Outcome out;
+  out.document = {{"platform", options.platform},
+                  {"channel", result.channel},
+                  {"version", result.version},
+                  {"versionFile", result.versionName},
+                  {"build", result.build},
+                  {"platformFolder", result.platformFolder.string()},
+                  {"copied", result.copied},
+                  {"kept", result.kept},
+                  {"stateFile", result.stateFile.string()},
+                  {"signature", result.signatureName.empty() ? Json(nullptr) : Json(result.signatureName)},
+                  {"warnings", result.warnings}};
+  return out;
 }
 
-int RunInspect(const std::vector<std::string>& argv) {
-  const Args args = Parse(argv, {});
-  ExpectPositional(args, 1, "inspect");
-  std::string error;
-  if (!BundleInspector::Describe(args.positional[0], std::cout, error))
-    throw ContentError(args.positional[0] + ": " + error);
-  return 0;
+void PrintPublish(const Json& d) {
+  for (const auto& w : d["warnings"]) std::cerr << kProgram << ": warning: " << w.get<std::string>() << "\n";
+  std::cout << "published " << d["version"].get<std::string>() << " to " << d["platformFolder"].get<std::string>()
+            << ": " << d["copied"].get<std::size_t>() << " copied, " << d["kept"].get<std::size_t>()
+            << " already in place\n";
+  std::cout << "version file " << d["versionFile"].get<std::string>();
+  if (!d["signature"].is_null()) std::cout << ", signed (" << d["signature"].get<std::string>() << ")";
+  std::cout << ", endpoint answer of channel " << d["channel"].get<std::string>() << " in "
+            << d["stateFile"].get<std::string>() << "\n";
 }
 
-int RunVerify(const std::vector<std::string>& argv) {
-  const Args args = Parse(argv, {});
-  ExpectPositional(args, 1, "verify");
-  const VerifyReport report = ContentVerifier::Verify(args.positional[0]);
-  for (const std::string& n : report.notes) std::cout << "note: " << n << "\n";
-  for (const std::string& p : report.problems) std::cerr << "problem: " << p << "\n";
-  if (!report.Ok()) {
-    std::cerr << "holdfasts-content: " << args.positional[0] << " does not match its MD5 list (" << report.problems.size()
-              << " problem" << (report.problems.size() == 1 ? "" : "s") << ")\n";
-    return 1;
-  }
-  std::cout << "OK: " << report.checked << " files match " << holdfasts::content_format::ContentNames::Md5ListFile << "\n";
-  return 0;
+void PrintRecordLine(const ReleaseRecord& r, bool current) {
+  std::cout << (current ? "* " : "  ") << r.time << "  " << r.action << "  " << r.platform << "  " << r.channel
+            << "  " << (r.version.empty() ? "-" : r.version) << "  " << r.versionFile << (r.signedRelease ? "  signed" : "")
+            << "\n";
 }
 
 }  // namespace
@@ -198,34 +122,294 @@ int RunVerify(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
   // The engine log would repeat on standard error what the tool reports itself.
   nuvo::Log::SetConsole(false);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << HelpText();
-      return 0;
-    }
-  }
-  if (args.empty()) {
-    std::cerr << HelpText();
-    return 2;
-  }
-  const std::string command = args.front();
-  args.erase(args.begin());
+
+  CLI::App app{"Builds asset bundles with their MD5 list and version record, publishes them to a CDN tree,\n"
+               "keeps the tree's release history and channels, and inspects or verifies what it made.",
+               kProgram};
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.set_version_flag("--version", std::string(kProgram) + " " + holdfasts::cli::ToolVersion(),
+                       "show the version and exit");
+  app.require_subcommand(1);
+  app.allow_extras(false);
+  app.footer("Run 'holdfasts-content COMMAND --help' for a command's arguments.\n"
+             "Exit status: 0 success, 1 failure (the message says what failed), 2 bad usage.");
+  bool json = false;
+  auto addJson = [&json](CLI::App* command) {
+    command->add_flag("--json", json, "print one JSON document on standard output (for CI)");
+  };
+  auto channelCheck = CLI::Validator(
+      [](std::string& name) {
+        return content_format::ReleaseChannel::IsValidName(name)
+                   ? std::string()
+                   : "\"" + name + "\" is not a channel name (letters, digits, - and _, at most 64)";
+      },
+      "CHANNEL", "channel");
+  auto platformCheck = CLI::IsMember({"Android", "iOS"});
+  std::function<Outcome()> run;
+  std::function<void(const Json&)> print;
+
+  // build
+  BuildArgs build;
+  build.options.abUrl = kDefaultAbUrl;
+  build.options.appUrl = Zel_Framework::BuildConfig::DefaultAppUrl;
+  build.options.baseCode = Zel_Framework::GameConfig::GetCsVersion();
+  auto* buildCmd = app.add_subcommand(
+      "build",
+      "Bundle the resources folder SRC into OUT/AssetBundles: one bundle per top-level folder or file (finer\n"
+      "where SRC/bundle-rules.txt says so), the assets map bundle, the manifest bundle \"AssetBundles\",\n"
+      "MD5File.bytes and version.txt. Every Lua script is compiled first: a syntax error fails the build\n"
+      "with file:line. OUT/AssetBundles is replaced as a whole, only once the build has succeeded. The same\n"
+      "SRC always gives the same bytes.");
+  buildCmd->add_option("SRC", build.options.src, "the resources folder")->required();
+  buildCmd->add_option("OUT", build.options.out, "the output folder")->required();
+  buildCmd->add_option("--version", build.version, "content version label (default: the MD5 list's digest)")
+      ->check(CLI::Validator(
+          [](std::string& v) { return v.empty() ? std::string("needs a non-empty label") : std::string(); }, "LABEL"));
+  buildCmd->add_option("--ab-url", build.options.abUrl,
+                       "CDN base for the MD5 list and bundles; publish --url must be the same (default " +
+                           std::string(kDefaultAbUrl) + ")");
+  buildCmd->add_option("--app-url", build.options.appUrl, "download page opened when the host is too old")->capture_default_str();
+  buildCmd->add_option("--base-code", build.options.baseCode, "carried in version.txt")->capture_default_str();
+  addJson(buildCmd);
+  buildCmd->callback([&] {
+    run = [&] { return RunBuild(build); };
+    print = PrintBuild;
+  });
+
+  // publish
+  PublishOptions publish;
+  std::string publishUrl;
+  std::string signKey;
+  auto* publishCmd = app.add_subcommand(
+      "publish",
+      "Copy the build in OUT/AssetBundles to CDN/AssetBundles/<platform>/ under content-addressed names\n"
+      "(\"<md5>!<file>\"), record the version endpoint's answer for the platform in the channel's state\n"
+      "(CDN/endpoint.json for the default channel) and the release in CDN/releases.jsonl. Files already in\n"
+      "place are kept; nothing is deleted or changed. Running it again changes nothing but the history.");
+  publishCmd->add_option("OUT", publish.out, "the build's output folder")->required();
+  publishCmd->add_option("CDN", publish.cdn, "the CDN tree")->required();
+  publishCmd->add_option("--platform", publish.platform, "Android or iOS")->required()->check(platformCheck);
+  publishCmd->add_option("--url", publishUrl,
+                         "CDN base the endpoint hands out; must be the build's ab_url (the default)");
+  publishCmd->add_flag("--force", publish.force, "publish even when --url differs from the build's ab_url (warns)");
+  publishCmd->add_option("--minimum-ver", publish.minimumVer, "lowest host build code allowed to run (0: no limit)")->capture_default_str();
+  publishCmd->add_option("--permissions-ver", publish.permissionsVer, "permission version (0: none)")->capture_default_str();
+  publishCmd->add_option("--channel", publish.channel, "the channel whose answer changes")->capture_default_str()->check(channelCheck);
+  publishCmd->add_option("--sign", signKey, "sign the version file with this private key (from keygen)")
+      ->check(CLI::ExistingFile);
+  addJson(publishCmd);
+  publishCmd->callback([&] {
+    if (!signKey.empty()) publish.signKey = signKey;
+    run = [&] { return RunPublish(publish, publishUrl); };
+    print = PrintPublish;
+  });
+
+  // inspect
+  std::string inspectFile;
+  auto* inspectCmd = app.add_subcommand(
+      "inspect", "Print a bundle's name and assets (and, for the manifest bundle, every recorded bundle).");
+  inspectCmd->add_option("FILE", inspectFile, "a bundle file")->required();
+  addJson(inspectCmd);
+  inspectCmd->callback([&] {
+    run = [&] {
+      std::string error;
+      const auto description = BundleInspector::Inspect(inspectFile, error);
+      if (!description) throw ContentError(inspectFile + ": " + error);
+      Outcome out;
+      out.document = Json::parse(BundleInspector::ToJson(*description));
+      if (!json) BundleInspector::Describe(inspectFile, std::cout, error);
+      return out;
+    };
+    print = [](const Json&) {};
+  });
+
+  // verify
+  std::string verifyDir;
+  auto* verifyCmd = app.add_subcommand(
+      "verify",
+      "Check a bundle folder against its MD5File.bytes: every listed file present with its digest and size,\n"
+      "every bundle opening under its listed name, every Lua script compiling, version.txt naming the list.");
+  verifyCmd->add_option("DIR", verifyDir, "a bundle folder (OUT/AssetBundles, or a writable data folder's)")->required();
+  addJson(verifyCmd);
+  verifyCmd->callback([&] {
+    run = [&] {
+      const VerifyReport report = ContentVerifier::Verify(verifyDir);
+      Outcome out;
+      out.status = report.Ok() ? 0 : 1;
+      out.document = {{"folder", verifyDir}, {"checked", report.checked}, {"problems", report.problems},
+                      {"notes", report.notes}};
+      return out;
+    };
+    print = [&](const Json& d) {
+      for (const auto& n : d["notes"]) std::cout << "note: " << n.get<std::string>() << "\n";
+      for (const auto& p : d["problems"]) std::cerr << "problem: " << p.get<std::string>() << "\n";
+      const std::size_t problems = d["problems"].size();
+      if (problems != 0)
+        std::cerr << kProgram << ": " << verifyDir << " does not match its MD5 list (" << problems << " problem"
+                  << (problems == 1 ? "" : "s") << ")\n";
+      else
+        std::cout << "OK: " << d["checked"].get<std::size_t>() << " files match "
+                  << content_format::ContentNames::Md5ListFile << "\n";
+    };
+  });
+
+  // releases
+  std::filesystem::path releasesCdn;
+  std::string releasesPlatform;
+  std::string releasesChannel;
+  auto* releasesCmd = app.add_subcommand(
+      "releases", "List the CDN tree's release history, oldest first; '*' marks what each channel serves now.");
+  releasesCmd->add_option("CDN", releasesCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  releasesCmd->add_option("--platform", releasesPlatform, "only this platform")->check(platformCheck);
+  releasesCmd->add_option("--channel", releasesChannel, "only this channel")->check(channelCheck);
+  addJson(releasesCmd);
+  releasesCmd->callback([&] {
+    run = [&] {
+      auto optional = [](const std::string& v) { return v.empty() ? std::nullopt : std::optional<std::string>(v); };
+      Outcome out;
+      out.document["releases"] = Json::array();
+      for (const ReleaseListing& l : ReleaseManager::List(releasesCdn, optional(releasesPlatform), optional(releasesChannel))) {
+        Json r = RecordJson(l.record);
+        r["current"] = l.current;
+        out.document["releases"].push_back(r);
+      }
+      return out;
+    };
+    print = [](const Json& d) {
+      if (d["releases"].empty()) std::cout << "no releases\n";
+      for (const auto& r : d["releases"])
+        PrintRecordLine(nuvo::Json::FromValue<ReleaseRecord>(r).value_or(ReleaseRecord{}), r["current"].get<bool>());
+    };
+  });
+
+  // rollback
+  std::filesystem::path rollbackCdn;
+  std::string rollbackPlatform;
+  std::string rollbackVersion;
+  std::string rollbackChannel(content_format::ReleaseChannel::Default);
+  auto* rollbackCmd = app.add_subcommand(
+      "rollback",
+      "Point a channel's endpoint answer for a platform back at an earlier published release, in one step and\n"
+      "without copying a file; the update server answers with it from its next request.");
+  rollbackCmd->add_option("CDN", rollbackCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  rollbackCmd->add_option("--platform", rollbackPlatform, "Android or iOS")->required()->check(platformCheck);
+  rollbackCmd->add_option("--to", rollbackVersion, "the release: its version label or version file name")->required();
+  rollbackCmd->add_option("--channel", rollbackChannel, "the channel to re-point")->capture_default_str()->check(channelCheck);
+  addJson(rollbackCmd);
+  rollbackCmd->callback([&] {
+    run = [&] {
+      Outcome out;
+      out.document["release"] =
+          RecordJson(ReleaseManager::Rollback(rollbackCdn, rollbackPlatform, rollbackVersion, rollbackChannel));
+      return out;
+    };
+    print = [](const Json& d) {
+      const auto r = nuvo::Json::FromValue<ReleaseRecord>(d["release"]).value_or(ReleaseRecord{});
+      std::cout << "channel " << r.channel << " serves " << r.version << " (" << r.versionFile << ") to " << r.platform
+                << " again\n";
+    };
+  });
+
+  // promote
+  std::filesystem::path promoteCdn;
+  std::string promoteFrom;
+  std::string promoteTo;
+  std::string promotePlatform;
+  auto* promoteCmd = app.add_subcommand(
+      "promote", "Give channel TO what channel FROM serves now (every platform, or one), in one step.");
+  promoteCmd->add_option("CDN", promoteCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  promoteCmd->add_option("--from", promoteFrom, "the channel whose releases are given ('default' for none)")
+      ->required()->check(channelCheck);
+  promoteCmd->add_option("--to", promoteTo, "the channel that gets them ('default' for everyone)")
+      ->required()->check(channelCheck);
+  promoteCmd->add_option("--platform", promotePlatform, "only this platform")->check(platformCheck);
+  addJson(promoteCmd);
+  promoteCmd->callback([&] {
+    run = [&] {
+      Outcome out;
+      out.document["releases"] = Json::array();
+      const auto platform = promotePlatform.empty() ? std::nullopt : std::optional<std::string>(promotePlatform);
+      for (const ReleaseRecord& r : ReleaseManager::Promote(promoteCdn, promoteFrom, promoteTo, platform))
+        out.document["releases"].push_back(RecordJson(r));
+      return out;
+    };
+    print = [](const Json& d) {
+      for (const auto& j : d["releases"]) {
+        const auto r = nuvo::Json::FromValue<ReleaseRecord>(j).value_or(ReleaseRecord{});
+        std::cout << "channel " << r.channel << " serves " << (r.version.empty() ? r.versionFile : r.version) << " to "
+                  << r.platform << "\n";
+      }
+    };
+  });
+
+  // keygen
+  std::string keyPrefix;
+  bool keyForce = false;
+  auto* keygenCmd = app.add_subcommand(
+      "keygen",
+      "Make an Ed25519 key pair for signed releases: PREFIX.key (the private key, readable by you only;\n"
+      "give it to publish --sign) and PREFIX.pub (the public key, for the host's release_public_key setting).");
+  keygenCmd->add_option("PREFIX", keyPrefix, "where the two files go, without their endings")->required();
+  keygenCmd->add_flag("--force", keyForce, "replace existing key files");
+  addJson(keygenCmd);
+  keygenCmd->callback([&] {
+    run = [&] {
+      const std::filesystem::path privateFile = keyPrefix + ".key";
+      const std::filesystem::path publicFile = keyPrefix + ".pub";
+      std::error_code ec;
+      if (!keyForce && (std::filesystem::exists(privateFile, ec) || std::filesystem::exists(publicFile, ec)))
+        throw ContentError(privateFile.string() + " or " + publicFile.string() +
+                           " exists; a release key is not replaced without --force");
+      std::string error;
+      const auto pair = content_format::ReleaseSignature::Generate(error);
+      if (!pair) throw ContentError(error);
+      // The private key is never readable by others, not even for a moment.
+      const mode_t old = ::umask(077);
+      const bool wrote = nuvo::Files::WriteAllText(privateFile, pair->privatePem, &error);
+      ::umask(old);
+      if (!wrote) throw ContentError("cannot write " + privateFile.string() + ": " + error);
+      if (!nuvo::Files::WriteAllText(publicFile, pair->publicKey + "\n", &error))
+        throw ContentError("cannot write " + publicFile.string() + ": " + error);
+      Outcome out;
+      out.document = {{"privateKeyFile", privateFile.string()}, {"publicKeyFile", publicFile.string()},
+                      {"publicKey", pair->publicKey}};
+      return out;
+    };
+    print = [](const Json& d) {
+      std::cout << "private key " << d["privateKeyFile"].get<std::string>() << " (keep it secret)\n"
+                << "public key " << d["publicKeyFile"].get<std::string>() << ": " << d["publicKey"].get<std::string>()
+                << "\n";
+    };
+  });
+
   try {
-    if (command == "build") return RunBuild(args);
-    if (command == "publish") return RunPublish(args);
-    if (command == "inspect") return RunInspect(args);
-    if (command == "verify") return RunVerify(args);
-    if (command == "help") {
-      std::cout << HelpText();
-      return 0;
-    }
-    throw UsageError{"unknown command \"" + command + "\""};
-  } catch (const UsageError& e) {
-    std::cerr << "holdfasts-content: " << e.message << "\nrun `holdfasts-content --help` for usage\n";
-    return 2;
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << (app.get_subcommands().empty() ? app.help() : app.get_subcommands().front()->help());
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << kProgram << " " << holdfasts::cli::ToolVersion() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    return holdfasts::cli::ReportUsageError(kProgram, holdfasts::cli::UsageMessage(app, e));
+  }
+
+  const std::string command = app.get_subcommands().front()->get_name();
+  Outcome outcome;
+  try {
+    outcome = run();
   } catch (const std::exception& e) {
-    std::cerr << "holdfasts-content: error: " << e.what() << "\n";
+    if (json) PrintJson({{"command", command}, {"ok", false}, {"error", e.what()}});
+    std::cerr << kProgram << ": error: " << e.what() << "\n";
     return 1;
   }
+  if (json) {
+    Json document = {{"command", command}, {"ok", outcome.status == 0}};
+    for (auto& [key, value] : outcome.document.items()) document[key] = value;
+    PrintJson(document);
+  } else {
+    print(outcome.document);
+  }
+  return outcome.status;
 }

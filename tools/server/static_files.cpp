@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "tools/server/endpoint_answers.h"
+#include "framework/content_format/content_names.h"
 
 namespace holdfasts::server {
 
@@ -29,7 +29,9 @@ StaticFiles::Resolved StaticFiles::Resolve(std::string_view path) const {
     }
     relative /= std::string(segment);
   }
-  if (relative.empty() || relative == EndpointAnswers::kFileName) return out;
+  // Only the published files are served: the endpoint states, the release history and anything else
+  // at the tree's root stay private.
+  if (relative.empty() || *relative.begin() != content_format::ContentNames::BundlesFolder) return out;
 
   std::error_code ec;
   const auto real = std::filesystem::canonical(root_ / relative, ec);

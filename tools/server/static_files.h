@@ -20,7 +20,8 @@ class StaticFiles {
 
   // `path` is the request path after percent-decoding (so "%2e%2e" arrives as ".."). A ".." segment,
   // a NUL or a backslash is Forbidden; so is a file whose real location (after symbolic links) lies
-  // outside the root. Folders, missing files and the endpoint's own state file are NotFound.
+  // outside the root. Folders, missing files and everything outside the root's "AssetBundles" folder
+  // (the endpoint states, the release history) are NotFound.
   Resolved Resolve(std::string_view path) const;
 
   const std::filesystem::path& Root() const { return root_; }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <microhttpd.h>
+
+#include "framework/content_format/release_channel.h"
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -257,7 +259,8 @@ bool VersionServer::Bind(std::string& error) {
     error = "the CDN folder " + options_.cdn.string() + " does not exist (publish content into it first)";
     return false;
   }
-  answers_ = std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
+  answers_[std::string(content_format::ReleaseChannel::Default)] =
+      std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
   if (options_.serveStatic) files_ = std::make_unique<StaticFiles>(options_.cdn);
 
   const bool tls = !options_.tlsCert.empty();
@@ -375,10 +378,19 @@ std::string VersionServer::OwnBase(const std::string& hostHeader) const {
   return plain ? scheme + "://" + hostHeader : scheme + "://127.0.0.1:" + std::to_string(port_);
 }
 
+EndpointAnswers* VersionServer::AnswersOf(const std::string& channel) {
+  std::lock_guard lock(channelsMutex_);
+  if (const auto it = answers_.find(channel); it != answers_.end()) return it->second.get();
+  const std::filesystem::path stateFile = options_.cdn / content_format::ReleaseChannel::StateFile(channel);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(stateFile.parent_path(), ec)) return nullptr;
+  return (answers_[channel] = std::make_unique<EndpointAnswers>(stateFile)).get();
+}
+
 int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
   const std::string path = PercentDecode(TargetPath(exchange.target));
-  if (path == content_format::VersionEndpoint::Path) {
-    if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange);
+  if (const auto channel = content_format::ReleaseChannel::OfEndpointPath(path)) {
+    if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
   if (files_ && (exchange.method == MHD_HTTP_METHOD_GET || exchange.method == MHD_HTTP_METHOD_HEAD))
@@ -386,7 +398,7 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
   return QueueText(connection, exchange, 404, "not found\n", "text/plain");
 }
 
-int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange) {
+int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange, const std::string& channel) {
   if (exchange.bodyTooLarge)
     return QueueJsonError(connection, exchange, 413, "the request body is larger than 64 KiB");
   std::string error;
@@ -394,11 +406,14 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
   if (!request) return QueueJsonError(connection, exchange, 400, error);
   const std::string& platform = request->args.platform;
 
-  const auto found = answers_->Find(platform);
+  EndpointAnswers* answers = AnswersOf(channel);
+  if (!answers) return QueueJsonError(connection, exchange, 404, "unknown channel \"" + channel + "\"");
+  const auto found = answers->Find(platform);
+  const std::string onChannel = channel == content_format::ReleaseChannel::Default ? "" : " on channel " + channel;
   switch (found.status) {
     case EndpointAnswers::Status::NotPublished:
       return QueueJsonError(connection, exchange, 503,
-                            "nothing is published yet: run holdfasts-content publish into the CDN folder");
+                            "nothing is published" + onChannel + " yet: run holdfasts-content publish into the CDN folder");
     case EndpointAnswers::Status::Unreadable:
       return QueueJsonError(connection, exchange, 500, "the published state cannot be read: " + found.error);
     case EndpointAnswers::Status::UnknownPlatform:

@@ -4,6 +4,7 @@
 // worker: a legitimate request is answered however many such connections are open.
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +44,10 @@ class VersionServer {
 
  private:
   int Answer(MHD_Connection* connection, Exchange& exchange);
-  int AnswerEndpoint(MHD_Connection* connection, Exchange& exchange);
+  int AnswerEndpoint(MHD_Connection* connection, Exchange& exchange, const std::string& channel);
+  // The answers of a channel whose folder exists in the CDN tree (the default channel always); none
+  // for a channel nobody published to, so made-up names cost nothing.
+  EndpointAnswers* AnswersOf(const std::string& channel);
   int AnswerFile(MHD_Connection* connection, Exchange& exchange);
   std::string OwnBase(const std::string& hostHeader) const;
   // Says on standard error when, without --static, the published answers send clients to this server.
@@ -52,7 +56,8 @@ class VersionServer {
   friend struct DaemonCallbacks;
 
   ServerOptions options_;
-  std::unique_ptr<EndpointAnswers> answers_;
+  std::mutex channelsMutex_;
+  std::map<std::string, std::unique_ptr<EndpointAnswers>> answers_;  // by channel
   std::unique_ptr<StaticFiles> files_;
   std::string tlsCert_;
   std::string tlsKey_;

@@ -10,13 +10,21 @@ using CliTest = ContentToolTest;
 
 }  // namespace
 
-// --help describes every command and exits 0; bad usage exits 2 with a pointer to --help.
-TEST_F(CliTest, HelpAndBadUsage) {
+// --help describes every command and exits 0, a command's --help its arguments; --version names the
+// program; bad usage exits 2 with a pointer to --help.
+TEST_F(CliTest, HelpVersionAndBadUsage) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* word : {"build SRC OUT", "publish OUT CDN", "inspect FILE", "verify DIR", "bundle-rules.txt"})
+  for (const char* word : {"build", "publish", "inspect", "verify", "releases", "rollback", "promote", "keygen",
+                           "bundle-rules.txt"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
-  EXPECT_EQ(Run({"publish", "--help"}).exitCode, 0);
+  const RunResult publishHelp = Run({"publish", "--help"});
+  EXPECT_EQ(publishHelp.exitCode, 0);
+  for (const char* word : {"OUT", "CDN", "--platform", "--channel", "--sign", "--force", "--json"})
+    EXPECT_NE(publishHelp.out.find(word), std::string::npos) << word;
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("holdfasts-content ")) << version.out;
 
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -29,11 +37,15 @@ TEST_F(CliTest, HelpAndBadUsage) {
       {"publish", "a", "b", "--platform", "Android", "--minimum-ver", "three"},
       {"inspect"},
       {"verify", "a", "b"},
+      {"publish", "a", "b", "--platform", "Android", "--channel", "no/slash"},
+      {"rollback", "a", "--platform", "Android"},
+      {"promote", "a", "--from", "staging"},
+      {"keygen"},
   };
   for (const auto& args : bad) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find("Run 'holdfasts-content --help'"), std::string::npos) << r.err;
   }
 }
 

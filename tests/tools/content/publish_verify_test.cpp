@@ -58,8 +58,19 @@ TEST_F(PublishTest, IdempotentAndKeepsEarlierContent) {
   EXPECT_NE(again.out.find("0 copied"), std::string::npos) << again.out;
   EXPECT_EQ(ReadTree(Dir("cdn")), first);
 
-  ASSERT_EQ(Run({"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "iOS", "--url",
-                 "http://127.0.0.1:7/"}).exitCode, 0);
+  // An address other than the build's ab_url is refused, and with --force only warned about.
+  const std::vector<std::string> elsewhere{"publish", Dir("out").string(), Dir("cdn").string(), "--platform", "iOS",
+                                           "--url", "http://127.0.0.1:7/"};
+  const RunResult refused = Run(elsewhere);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("is not the build's ab_url"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadTree(Dir("cdn")), first);
+  auto forced = elsewhere;
+  forced.push_back("--force");
+  const RunResult warned = Run(forced);
+  ASSERT_EQ(warned.exitCode, 0) << warned.err;
+  EXPECT_NE(warned.err.find("warning: --url http://127.0.0.1:7/ is not the build's ab_url"), std::string::npos)
+      << warned.err;
   const auto state = nuvo::Json::Parse(holdfasts::test::ReadFileText(Dir("cdn/endpoint.json")));
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->contains("Android"));
@@ -68,11 +79,17 @@ TEST_F(PublishTest, IdempotentAndKeepsEarlierContent) {
   std::ofstream(src / "GameScripts/Lumo/HotfixMain.lua.txt") << "return {}\n";
   Build(src, Dir("out"));
   ASSERT_EQ(Run(publish).exitCode, 0);
-  // Content-addressed files stay; only the endpoint's answer moves on to the new version.
-  for (const auto& [name, bytes] : first)
-    if (name != "endpoint.json") {
-      EXPECT_EQ(holdfasts::test::ReadFileText(Dir("cdn") / name), bytes) << name;
+  // Content-addressed files stay; only the endpoint's answer moves on to the new version, and the
+  // history grows at its end.
+  for (const auto& [name, bytes] : first) {
+    const std::string now = holdfasts::test::ReadFileText(Dir("cdn") / name);
+    if (name == "releases.jsonl") {
+      EXPECT_TRUE(now.starts_with(bytes)) << now;
+      EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 3) << now;
+    } else if (name != "endpoint.json") {
+      EXPECT_EQ(now, bytes) << name;
     }
+  }
 }
 
 // A damaged build, or hostile names in its lists, are refused before anything reaches the CDN.

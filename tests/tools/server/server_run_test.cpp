@@ -149,6 +149,31 @@ TEST_F(ServerRunTest, StaticFilesAndHostilePaths) {
   EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt").status, 404);
 }
 
+// A channel is a path prefix of the endpoint answered from its own state file, re-read when it changes
+// (a rollback or promote needs no restart); a channel nobody published to is 404; the states and the
+// release history are never served as files.
+TEST_F(ServerRunTest, ChannelsAreEndpointPrefixes) {
+  Publish(R"({"Android":{"version":"abc!version.txt","url":"http://cdn"}})");
+  dir.WriteFile("cdn/channels/staging/endpoint.json", R"({"Android":{"version":"new!version.txt","url":"http://cdn"}})");
+  dir.WriteFile("cdn/releases.jsonl", "{}\n");
+  const std::string base = Start({"--static"});
+  EXPECT_NE(PostEndpoint(base, kAndroid)->Text().find("abc!version.txt"), std::string::npos);
+  auto staging = PostEndpoint(base + "/staging", kAndroid);
+  EXPECT_EQ(staging->StatusCode(), 200);
+  EXPECT_NE(staging->Text().find("new!version.txt"), std::string::npos) << staging->Text();
+
+  dir.WriteFile("cdn/channels/staging/endpoint.json.tmp", R"({"Android":{"version":"back!version.txt","url":"http://cdn"}})");
+  std::filesystem::rename(dir / "cdn/channels/staging/endpoint.json.tmp", dir / "cdn/channels/staging/endpoint.json");
+  EXPECT_NE(PostEndpoint(base + "/staging", kAndroid)->Text().find("back!version.txt"), std::string::npos);
+
+  auto unknown = PostEndpoint(base + "/nobody", kAndroid);
+  EXPECT_EQ(unknown->StatusCode(), 404);
+  EXPECT_NE(unknown->Text().find("unknown channel"), std::string::npos) << unknown->Text();
+  EXPECT_EQ(PostEndpoint(base + "/a/b", kAndroid)->StatusCode(), 404);
+  for (const char* target : {"/releases.jsonl", "/channels/staging/endpoint.json", "/endpoint.json"})
+    EXPECT_EQ(holdfasts::test::RawHttpGet(port, target).status, 404) << target;
+}
+
 // Ranges of a static file: a closed range and a suffix get 206 with Content-Range, an open range runs
 // to the end, a range past the end gets 416, and several ranges get the whole file.
 TEST_F(ServerRunTest, ByteRanges) {

@@ -1,0 +1,133 @@
+// The release side of holdfasts-content, through the real executable and its --json documents:
+// history, rollback and promote between channels, and signed releases.
+#include <fstream>
+
+#include "content_fixture.h"
+#include "engine/json/json.h"
+#include "framework/content_format/release_signature.h"
+
+namespace holdfasts::content::testing {
+namespace {
+
+class ReleaseTest : public ContentToolTest {
+ protected:
+  // Runs a command with --json and returns its document (exit status checked by the caller).
+  nuvo::OrderedJson Json(std::vector<std::string> args, int expectedExit = 0) {
+    args.push_back("--json");
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, expectedExit) << r.err;
+    const auto doc = nuvo::Json::Parse(r.out);
+    EXPECT_TRUE(doc && doc->is_object()) << r.out;
+    return doc ? *doc : nuvo::OrderedJson::object();
+  }
+
+  // Builds the fixture with `script` as its entry module, labelled `version`; returns the output folder.
+  fs::path BuildVersion(const std::string& version, const std::string& script) {
+    const fs::path src = MakeFixture("src-" + version);
+    std::ofstream(src / "GameScripts/Lumo/HotfixMain.lua.txt") << script;
+    const fs::path out = Dir("out-" + version);
+    const auto doc = Json({"build", src.string(), out.string(), "--version", version, "--ab-url", "http://127.0.0.1:9"});
+    EXPECT_EQ(doc["command"], "build");
+    EXPECT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["version"], version);
+    return out;
+  }
+
+  std::string Served(const std::string& channelState, const std::string& platform = "Android") {
+    const auto state = nuvo::Json::Parse(holdfasts::test::ReadFileText(Dir("cdn") / channelState));
+    return state ? (*state)[platform]["version"].get<std::string>() : "";
+  }
+};
+
+// Every publish is in the history; rollback re-points the default channel at an earlier release without
+// copying a file; releases marks what is served; a release never published cannot be rolled back to.
+TEST_F(ReleaseTest, HistoryAndRollback) {
+  const fs::path one = BuildVersion("1.0.0", "return {}\n");
+  const fs::path two = BuildVersion("1.0.1", "return { two = true }\n");
+  const auto first = Json({"publish", one.string(), Dir("cdn").string(), "--platform", "Android"});
+  const auto second = Json({"publish", two.string(), Dir("cdn").string(), "--platform", "Android"});
+  EXPECT_EQ(second["channel"], "default");
+  EXPECT_EQ(Served("endpoint.json"), second["versionFile"]);
+  const auto files = ReadTree(Dir("cdn/AssetBundles"));
+
+  const auto rolled = Json({"rollback", Dir("cdn").string(), "--platform", "Android", "--to", "1.0.0"});
+  EXPECT_EQ(rolled["release"]["versionFile"], first["versionFile"]);
+  EXPECT_EQ(rolled["release"]["action"], "rollback");
+  EXPECT_EQ(Served("endpoint.json"), first["versionFile"]);
+  EXPECT_EQ(ReadTree(Dir("cdn/AssetBundles")), files);  // nothing copied, nothing removed
+
+  const auto listed = Json({"releases", Dir("cdn").string(), "--platform", "Android"});
+  ASSERT_EQ(listed["releases"].size(), 3u);
+  EXPECT_EQ(listed["releases"][0]["version"], "1.0.0");
+  EXPECT_EQ(listed["releases"][1]["version"], "1.0.1");
+  EXPECT_EQ(listed["releases"][1]["build"], second["build"]);
+  EXPECT_FALSE(listed["releases"][1]["current"].get<bool>());
+  EXPECT_TRUE(listed["releases"][2]["current"].get<bool>());
+  EXPECT_FALSE(listed["releases"][0]["current"].get<bool>());  // only the newest record of it is marked
+  EXPECT_EQ(Json({"releases", Dir("cdn").string(), "--platform", "iOS"})["releases"].size(), 0u);
+
+  const auto missing = Json({"rollback", Dir("cdn").string(), "--platform", "Android", "--to", "9.9.9"}, 1);
+  EXPECT_EQ(missing["ok"], false);
+  EXPECT_NE(missing["error"].get<std::string>().find("no release \"9.9.9\""), std::string::npos);
+}
+
+// A channel has its own endpoint state; promote gives another channel what it serves, every platform
+// or one; an empty channel has nothing to promote.
+TEST_F(ReleaseTest, ChannelsAndPromote) {
+  const fs::path one = BuildVersion("1.0.0", "return {}\n");
+  const fs::path two = BuildVersion("1.0.1", "return { two = true }\n");
+  Json({"publish", one.string(), Dir("cdn").string(), "--platform", "Android"});
+  Json({"publish", one.string(), Dir("cdn").string(), "--platform", "iOS"});
+  const auto staged = Json({"publish", two.string(), Dir("cdn").string(), "--platform", "Android", "--channel", "staging"});
+  EXPECT_EQ(staged["stateFile"], (Dir("cdn") / "channels/staging/endpoint.json").string());
+  EXPECT_NE(Served("endpoint.json"), staged["versionFile"]);
+  EXPECT_EQ(Served("channels/staging/endpoint.json"), staged["versionFile"]);
+
+  const std::string iosBefore = Served("endpoint.json", "iOS");
+  const auto promoted = Json({"promote", Dir("cdn").string(), "--from", "staging", "--to", "default"});
+  ASSERT_EQ(promoted["releases"].size(), 1u);
+  EXPECT_EQ(promoted["releases"][0]["version"], "1.0.1");
+  EXPECT_EQ(Served("endpoint.json"), staged["versionFile"]);
+  EXPECT_EQ(Served("endpoint.json", "iOS"), iosBefore);  // staging has no iOS release: left alone
+  const auto staging = Json({"releases", Dir("cdn").string(), "--channel", "staging"});
+  EXPECT_EQ(staging["releases"].size(), 1u);
+
+  const auto nothing = Json({"promote", Dir("cdn").string(), "--from", "beta", "--to", "default"}, 1);
+  EXPECT_NE(nothing["error"].get<std::string>().find("serves nothing"), std::string::npos);
+}
+
+// keygen makes a private key only its owner can read and a public key; publish --sign puts a signature
+// beside the version file that verifies with that key and fails with another; a file that is no key is
+// refused before anything is published.
+TEST_F(ReleaseTest, SignedReleases) {
+  const auto keys = Json({"keygen", Dir("team").string()});
+  EXPECT_EQ(fs::status(Dir("team.key")).permissions() & fs::perms::group_all, fs::perms::none);
+  EXPECT_EQ(fs::status(Dir("team.key")).permissions() & fs::perms::others_all, fs::perms::none);
+  const std::string publicKey = keys["publicKey"];
+  EXPECT_EQ(holdfasts::test::ReadFileText(Dir("team.pub")), publicKey + "\n");
+  EXPECT_EQ(Run({"keygen", Dir("team").string()}).exitCode, 1);  // never replaced without --force
+
+  const fs::path one = BuildVersion("1.0.0", "return {}\n");
+  std::ofstream(Dir("not-a-key.pem")) << "-----BEGIN PRIVATE KEY-----\nnope\n-----END PRIVATE KEY-----\n";
+  const auto refused = Json({"publish", one.string(), Dir("cdn").string(), "--platform", "Android", "--sign",
+                             Dir("not-a-key.pem").string()}, 1);
+  EXPECT_NE(refused["error"].get<std::string>().find("is not a signing key"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Dir("cdn")));
+
+  const auto published =
+      Json({"publish", one.string(), Dir("cdn").string(), "--platform", "Android", "--sign", Dir("team.key").string()});
+  const std::string versionFile = published["versionFile"];
+  ASSERT_EQ(published["signature"], versionFile + ".sig");
+  const std::string version = holdfasts::test::ReadFileText(Dir("cdn/AssetBundles/Android") / versionFile);
+  const std::string signature = holdfasts::test::ReadFileText(Dir("cdn/AssetBundles/Android") / (versionFile + ".sig"));
+  using content_format::ReleaseSignature;
+  EXPECT_TRUE(ReleaseSignature::Verify(publicKey, version, signature));
+  EXPECT_FALSE(ReleaseSignature::Verify(publicKey, version + " ", signature));
+  const auto other = Json({"keygen", Dir("other").string()});
+  EXPECT_FALSE(ReleaseSignature::Verify(other["publicKey"].get<std::string>(), version, signature));
+  EXPECT_FALSE(ReleaseSignature::Verify(publicKey, version, "garbage"));
+  EXPECT_TRUE(Json({"releases", Dir("cdn").string()})["releases"][0]["signedRelease"].get<bool>());
+}
+
+}  // namespace
+}  // namespace holdfasts::content::testing

@@ -1,0 +1,47 @@
+#pragma once
+// The CDN tree's release history: "releases.jsonl" at its root, one JSON record a line, appended by
+// every publish, rollback and promote and never rewritten. Together with the append-only,
+// content-addressed files it says what each channel served when, and lets a team go back to any
+// release without copying a file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/json/json_record.h"
+
+namespace holdfasts::content {
+
+struct ReleaseRecord {
+  std::string action;       // "publish", "rollback" or "promote"
+  std::string time;         // UTC, "2026-01-31T09:12:03Z"
+  std::string platform;     // "Android" or "iOS"
+  std::string channel;      // "default" or a channel name
+  std::string version;      // the content version label of the version record
+  std::string versionFile;  // "<digest>!version.txt" in AssetBundles/<platform>/
+  std::string url;          // the CDN base the endpoint hands out
+  int minimumVer = 0;
+  int permissionsVer = 0;
+  std::string build;        // the digest of the build's MD5 list: the same build, the same digest
+  bool signedRelease = false;  // a signature lies beside the version file
+  NUVO_JSON_FIELDS(ReleaseRecord, action, time, platform, channel, version, versionFile, url, minimumVer,
+                   permissionsVer, build, signedRelease)
+};
+
+class ReleaseHistory {
+ public:
+  static constexpr const char* FileName = "releases.jsonl";
+
+  // Appends one record and makes it durable. Throws ContentError.
+  static void Append(const std::filesystem::path& cdn, const ReleaseRecord& record);
+
+  // Every record, oldest first; none for a tree without history. A line that is not a record throws
+  // ContentError naming the line.
+  static std::vector<ReleaseRecord> Read(const std::filesystem::path& cdn);
+
+  // The current UTC time as records write it.
+  static std::string Now();
+};
+
+}  // namespace holdfasts::content

@@ -1,0 +1,128 @@
+#include "tools/content/release_manager.h"
+
+#include <algorithm>
+#include <map>
+
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/release_channel.h"
+#include "tools/content/content_error.h"
+#include "tools/content/endpoint_state.h"
+
+namespace holdfasts::content {
+namespace {
+
+using content_format::ContentNames;
+using content_format::VersionAnswer;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Publishes name the platforms "Android" and "iOS"; state files keep whatever case they were given.
+std::string CanonicalPlatform(const std::string& lower) {
+  if (lower == "android") return "Android";
+  if (lower == "ios") return "iOS";
+  return lower;
+}
+
+VersionAnswer AnswerOf(const ReleaseRecord& r) {
+  VersionAnswer answer;
+  answer.ok = true;
+  answer.version = r.versionFile;
+  answer.url = r.url;
+  answer.minimumVer = r.minimumVer;
+  answer.permissionsVer = r.permissionsVer;
+  return answer;
+}
+
+// The newest publish record of `versionFile` for `platform`, to label promoted releases.
+const ReleaseRecord* PublishOf(const std::vector<ReleaseRecord>& history, const std::string& platform,
+                               const std::string& versionFile) {
+  for (auto it = history.rbegin(); it != history.rend(); ++it)
+    if (it->action == "publish" && it->platform == platform && it->versionFile == versionFile) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<ReleaseListing> ReleaseManager::List(const std::filesystem::path& cdn,
+                                                 const std::optional<std::string>& platform,
+                                                 const std::optional<std::string>& channel) {
+  std::map<std::string, std::map<std::string, VersionAnswer>> states;  // channel → platform → answer
+  std::vector<ReleaseListing> out;
+  for (const ReleaseRecord& r : ReleaseHistory::Read(cdn)) {
+    if (platform && r.platform != *platform) continue;
+    if (channel && r.channel != *channel) continue;
+    if (!states.contains(r.channel)) states[r.channel] = EndpointState::Read(cdn, r.channel);
+    const auto& state = states[r.channel];
+    const auto found = state.find(Lower(r.platform));
+    out.push_back({r, found != state.end() && found->second.version == r.versionFile});
+  }
+  // Only the newest record of what a channel serves is marked current.
+  std::map<std::pair<std::string, std::string>, bool> seen;
+  for (auto it = out.rbegin(); it != out.rend(); ++it) {
+    if (!it->current) continue;
+    auto& marked = seen[{it->record.channel, it->record.platform}];
+    if (marked) it->current = false;
+    marked = true;
+  }
+  return out;
+}
+
+ReleaseRecord ReleaseManager::Rollback(const std::filesystem::path& cdn, const std::string& platform,
+                                       const std::string& version, const std::string& channel) {
+  const std::vector<ReleaseRecord> history = ReleaseHistory::Read(cdn);
+  const ReleaseRecord* target = nullptr;
+  for (auto it = history.rbegin(); it != history.rend() && !target; ++it)
+    if (it->action == "publish" && it->platform == platform && (it->version == version || it->versionFile == version))
+      target = &*it;
+  if (!target)
+    throw ContentError("no release \"" + version + "\" was published for " + platform + " in " + cdn.string() +
+                       " (holdfasts-content releases lists them)");
+  const std::filesystem::path versionFile = cdn / ContentNames::BundlesFolder / platform / target->versionFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(versionFile, ec))
+    throw ContentError("the version file " + versionFile.string() + " of release \"" + version +
+                       "\" is gone from the CDN tree; publish that build again");
+  ReleaseRecord record = *target;
+  record.action = "rollback";
+  record.time = ReleaseHistory::Now();
+  record.channel = channel;
+  EndpointState::Record(cdn, channel, platform, AnswerOf(record));
+  ReleaseHistory::Append(cdn, record);
+  return record;
+}
+
+std::vector<ReleaseRecord> ReleaseManager::Promote(const std::filesystem::path& cdn, const std::string& from,
+                                                   const std::string& to, const std::optional<std::string>& platform) {
+  if (from == to) throw ContentError("--from and --to name the same channel \"" + from + "\"");
+  const auto source = EndpointState::Read(cdn, from);
+  const std::vector<ReleaseRecord> history = ReleaseHistory::Read(cdn);
+  std::vector<ReleaseRecord> promoted;
+  for (const auto& [lower, answer] : source) {
+    const std::string name = CanonicalPlatform(lower);
+    if (platform && Lower(*platform) != lower) continue;
+    ReleaseRecord record;
+    if (const ReleaseRecord* published = PublishOf(history, name, answer.version)) record = *published;
+    record.action = "promote";
+    record.time = ReleaseHistory::Now();
+    record.platform = name;
+    record.channel = to;
+    record.versionFile = answer.version;
+    record.url = answer.url;
+    record.minimumVer = answer.minimumVer;
+    record.permissionsVer = answer.permissionsVer;
+    promoted.push_back(record);
+  }
+  if (promoted.empty())
+    throw ContentError("channel \"" + from + "\" serves nothing" + (platform ? " for " + *platform : std::string()) +
+                       " to promote");
+  for (const ReleaseRecord& record : promoted) {
+    EndpointState::Record(cdn, to, record.platform, AnswerOf(record));
+    ReleaseHistory::Append(cdn, record);
+  }
+  return promoted;
+}
+
+}  // namespace holdfasts::content

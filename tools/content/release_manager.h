@@ -1,0 +1,39 @@
+#pragma once
+// `releases`, `rollback` and `promote`: what was published, and re-pointing a channel's endpoint
+// state at a release that is already in the CDN tree. Nothing is copied or deleted: the files are
+// content-addressed and stay; only the small state file of the channel changes, in one step, and the
+// update server picks it up with its next request.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/content/release_history.h"
+
+namespace holdfasts::content {
+
+struct ReleaseListing {
+  ReleaseRecord record;
+  bool current = false;  // the record's channel serves this version file to its platform right now
+};
+
+class ReleaseManager {
+ public:
+  // The history, oldest first, limited to a platform and/or a channel when given.
+  static std::vector<ReleaseListing> List(const std::filesystem::path& cdn, const std::optional<std::string>& platform,
+                                          const std::optional<std::string>& channel);
+
+  // Points `channel`'s answer for `platform` at the newest published release whose version label (or
+  // version file name) is `version`, with the address and versions it was published with. Throws
+  // ContentError when no such release was published or its version file is gone.
+  static ReleaseRecord Rollback(const std::filesystem::path& cdn, const std::string& platform,
+                                const std::string& version, const std::string& channel);
+
+  // Gives channel `to` what channel `from` serves now, for `platform` or for every platform `from`
+  // has. Throws ContentError when `from` has nothing to give.
+  static std::vector<ReleaseRecord> Promote(const std::filesystem::path& cdn, const std::string& from,
+                                            const std::string& to, const std::optional<std::string>& platform);
+};
+
+}  // namespace holdfasts::content
