@@ -124,7 +124,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::Resources::SetRoot(context.paths.resources);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
-  RegisterLauncherComponentTypes();
+  RegisterLauncherComponentTypes(screen_);
   RegisterLuaHostComponentTypes();
   ScriptApi::AddRegistrar(&RegisterLaunchLua);
   RegisterDiagnosticsComponentTypes();
@@ -150,7 +150,7 @@ int Runner::Run(const RunnerOptions& options) {
     ParseAnswerPolicy(options.answer, parsed);
     policy = parsed;
   }
-  std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(std::cout, policy);
+  std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(*screen_, std::cout, policy);
   screen->Attach();
   nuvo::FrameLoopOptions loop;
   loop.fps = options.fps;

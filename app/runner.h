@@ -1,11 +1,13 @@
 #pragma once
 // Sets the engine up from the runner's options, loads the first scene and runs the frame loop.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/runner_options.h"
 #include "engine/core/host_context.h"
+#include "launcher/patch_screen.h"
 
 namespace holdfasts {
 
@@ -18,6 +20,10 @@ class Runner {
   // or what the application asked for when it quit.
   int Run(const RunnerOptions& options);
 
+  // The launcher's patch screen of the run: what it last showed, and where and why the start-up
+  // stopped when it did not reach the login scene (PatchScreen::Stopped).
+  const PatchScreen& Screen() const { return *screen_; }
+
  private:
   // Fills the run's host context from the options; false (with the message on standard error) when
   // a folder or file they name is unusable.
@@ -27,6 +33,7 @@ class Runner {
   // The run's configuration, installed from Prepare until the runner goes.
   nuvo::HostContext context_;
   std::optional<nuvo::HostContext::Use> use_;
+  std::shared_ptr<PatchScreen> screen_ = std::make_shared<PatchScreen>();
   int logFileReceiver_ = 0;
   int sceneListener_ = 0;
 };

@@ -195,6 +195,9 @@ nuvo::Routine Launch::OnLoadPatchScreen() {
   if (auto* o = child("LoadingPercent")) txtLoadPercent = o->GetComponent<nuvo::Text>();
   if (auto* o = child("LoadingDesc")) txtLoadDesc = o->GetComponent<nuvo::Text>();
   if (auto* o = child("UINoticeTip")) noticeTip = o->GetComponent<UINoticeTip>();
+  // Until the first phase the screen shows what the scene shows.
+  screen_->Begin(txtLoadDesc ? txtLoadDesc->GetText() : std::string(),
+                 sliderLoad ? sliderLoad->Value() : 0.0f, txtLoadPercent ? txtLoadPercent->GetText() : std::string());
   co_return;
 }
 
@@ -658,6 +661,7 @@ void Launch::ShowOnControls(PatchScreen::Change change) {
       }
       break;
     }
+    case PatchScreen::Change::Begun:  // the screen took its values from the controls
     case PatchScreen::Change::Stopped:
       break;
   }

@@ -3,6 +3,17 @@
 #include <utility>
 #include <vector>
 
+void PatchScreen::Begin(std::string description, float progress, std::string percent) {
+  description_ = std::move(description);
+  progress_ = progress;
+  percent_ = std::move(percent);
+  dialog_.reset();
+  onPress_ = nullptr;
+  stop_.reset();
+  ++starts_;
+  Notify(Change::Begun);
+}
+
 void PatchScreen::SetDescription(std::string text) {
   description_ = std::move(text);
   Notify(Change::Description);

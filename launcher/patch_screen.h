@@ -27,10 +27,19 @@ class PatchScreen {
     std::string reason;                  // one line for people
   };
 
-  enum class Change { Description, Progress, Dialog, Stopped };
+  enum class Change {
+    Begun,        // a launcher took the screen over: everything may be new
+    Description,
+    Progress,
+    Dialog,
+    Stopped,
+  };
   using Observer = std::function<void(Change)>;
   using PressHandler = std::function<void(std::size_t button)>;
 
+  // A launcher takes the screen over, showing what its scene shows before the first phase: the
+  // description, the bar's value and the percentage label. No dialog is shown, nothing has stopped.
+  void Begin(std::string description, float progress, std::string percent);
   // A new phase: the description, and the progress back at 0 ("0%").
   void SetDescription(std::string text);
   // The bar's value (0..1) and the percentage label's text.
@@ -46,6 +55,8 @@ class PatchScreen {
   float Progress() const { return progress_; }
   const std::string& Percent() const { return percent_; }
   const std::optional<Dialog>& ShownDialog() const { return dialog_; }
+  // Counts the launchers that took the screen over.
+  unsigned Starts() const { return starts_; }
   // Counts the dialogs shown so far: tells one show from the next when the texts are the same.
   unsigned DialogCount() const { return dialogCount_; }
   const std::optional<Stop>& Stopped() const { return stop_; }
@@ -62,6 +73,7 @@ class PatchScreen {
   std::string percent_;
   std::optional<Dialog> dialog_;
   PressHandler onPress_;
+  unsigned starts_ = 0;
   unsigned dialogCount_ = 0;
   std::optional<Stop> stop_;
   std::map<int, Observer> observers_;

@@ -299,7 +299,7 @@ class LaunchTest : public nuvo::testing::EngineTest {
     EngineTest::SetUp();
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
-    RegisterLauncherComponentTypes();
+    RegisterLauncherComponentTypes(patchScreen);
     RegisterLuaHostComponentTypes();
     static const bool registered = [] {
       ScriptApi::AddRegistrar(&RegisterLaunchLua);
@@ -433,6 +433,8 @@ class LaunchTest : public nuvo::testing::EngineTest {
   // the test's lifetime; the platform, network and patch switches the tests flip are views onto it.
   nuvo::HostContext context;
   nuvo::HostContext::Use useContext{context};
+  // The patch screen the launcher writes, as the runner gives it one.
+  std::shared_ptr<PatchScreen> patchScreen = std::make_shared<PatchScreen>();
   UpdateServer server;
   holdfasts::test::TempDir dir{"launch"};
   nuvo::Ref<Launch> launch;

@@ -11,7 +11,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "launcher/ui_notice_tip.h"
+#include "launcher/patch_screen.h"
+#include "launcher/startup_dialog.h"
 #include "tests/launcher/builtin_scene_fixture.h"
 
 namespace holdfasts {
@@ -44,34 +45,31 @@ TEST(AnswerPolicyTest, ParsesAndRefuses) {
   }
 }
 
-// The shipped scene "Launch" with a stand-in launcher; the test plays the launcher's part on the
-// patch screen's controls and reads what the headless screen printed.
+// The patch screen model as a launcher writes it, begun with the captions of the shipped scene
+// "Launch"; the test plays the launcher's part and reads what the headless screen printed.
 class HeadlessPatchScreenTest : public testing::BuiltinSceneTest {
  protected:
   void SetUp() override {
     BuiltinSceneTest::SetUp();
     ASSERT_TRUE(nuvo::SceneManager::Get().LoadSceneNow("Launch"));
-    GameObject* launch = GameObject::Find("Launch");
-    bar = launch->FindChild("LoadingBar")->GetComponent<nuvo::Slider>();
-    percent = launch->FindChild("LoadingPercent")->GetComponent<nuvo::Text>();
-    desc = launch->FindChild("LoadingDesc")->GetComponent<nuvo::Text>();
-    tip = launch->FindChild("UINoticeTip")->GetComponent<UINoticeTip>();
+    Begin();
   }
 
+  // What a launcher does when it binds the scene's patch screen.
+  void Begin() {
+    GameObject* launch = GameObject::Find("Launch");
+    model.Begin(launch->FindChild("LoadingDesc")->GetComponent<nuvo::Text>()->GetText(),
+                launch->FindChild("LoadingBar")->GetComponent<nuvo::Slider>()->Value(),
+                launch->FindChild("LoadingPercent")->GetComponent<nuvo::Text>()->GetText());
+  }
   // What the launcher's SetLoadDesc and progress setters do.
-  void SetLoadDesc(const std::string& text) {
-    desc->SetText(text);
-    percent->SetText("0%");
-    bar->SetValue(0);
-  }
-  void SetProgress(float value) {
-    bar->SetValue(value);
-    percent->SetText(std::to_string(static_cast<int>(value * 100)) + "%");
-  }
+  void SetLoadDesc(const std::string& text) { model.SetDescription(text); }
+  void SetProgress(float value) { model.SetProgress(value, std::to_string(static_cast<int>(value * 100)) + "%"); }
   // A failure dialog as the launcher shows it; its actions are recorded.
   void ShowFailure(const std::string& message) {
-    tip->ShowTwoBtnTip("提示", message, "取消", "确定", [this] { actions.push_back("QuitGame"); },
-                       [this] { actions.push_back("Retry"); });
+    model.ShowDialog(StartupDialog::VersionCheckFailed,
+                     {"提示", message, {{"取消", DialogAnswer::Quit}, {"确定", DialogAnswer::Confirm}}},
+                     [this](std::size_t i) { actions.push_back(i == 0 ? "QuitGame" : "Retry"); });
   }
   // The printed text since the last call.
   std::string Printed() {
@@ -80,10 +78,7 @@ class HeadlessPatchScreenTest : public testing::BuiltinSceneTest {
     return text;
   }
 
-  nuvo::Slider* bar = nullptr;
-  nuvo::Text* percent = nullptr;
-  nuvo::Text* desc = nullptr;
-  UINoticeTip* tip = nullptr;
+  PatchScreen model;
   std::vector<std::string> actions;
   std::ostringstream out;
 };
@@ -91,7 +86,7 @@ class HeadlessPatchScreenTest : public testing::BuiltinSceneTest {
 // Label changes print the description and a text bar with the percentage, each only when it changes;
 // a per-frame rewrite of the same percentage prints nothing.
 TEST_F(HeadlessPatchScreenTest, PrintsLabelChangesOnlyOnChange) {
-  HeadlessPatchScreen screen(out, AnswerPolicy{});
+  HeadlessPatchScreen screen(model, out, AnswerPolicy{});
   screen.Tick();
   EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
   screen.Tick();
@@ -115,7 +110,7 @@ TEST_F(HeadlessPatchScreenTest, PrintsLabelChangesOnlyOnChange) {
   EXPECT_EQ(Printed(), "加载资源文件\n[####################] 100%\n");
 }
 
-// Each policy answers by clicking the captioned button, so the launcher's own action runs and the
+// Each policy answers by pressing the captioned button, so the launcher's own action runs and the
 // dialog closes: cancel presses 取消, ok presses 确定, ok:N presses 确定 N times and then 取消.
 TEST_F(HeadlessPatchScreenTest, PoliciesAnswerThroughTheButtons) {
   struct Case {
@@ -128,14 +123,14 @@ TEST_F(HeadlessPatchScreenTest, PoliciesAnswerThroughTheButtons) {
                         Case{"ok:0", {"QuitGame", "QuitGame", "QuitGame"}}}) {
     AnswerPolicy policy;
     ASSERT_EQ(ParseAnswerPolicy(c.policy, policy), "");
-    HeadlessPatchScreen screen(out, policy);
+    HeadlessPatchScreen screen(model, out, policy);
     screen.Tick();
     Printed();
     actions.clear();
     for (int i = 0; i < 3; ++i) {
       ShowFailure("获取版本文件失败，请检查网络后重试~");
       screen.Tick();
-      EXPECT_FALSE(tip->GetGameObject()->ActiveSelf()) << c.policy;
+      EXPECT_FALSE(model.ShownDialog()) << c.policy;
     }
     EXPECT_EQ(actions, c.actions) << c.policy;
   }
@@ -144,7 +139,7 @@ TEST_F(HeadlessPatchScreenTest, PoliciesAnswerThroughTheButtons) {
 // A shown dialog prints its title, message (line breaks kept) and buttons, then the answer; a
 // one-button dialog gets its only button whatever the policy.
 TEST_F(HeadlessPatchScreenTest, PrintsTheDialogAndItsAnswer) {
-  HeadlessPatchScreen screen(out, AnswerPolicy{AnswerPolicy::Kind::Ok, 0});
+  HeadlessPatchScreen screen(model, out, AnswerPolicy{AnswerPolicy::Kind::Ok, 0});
   screen.Tick();
   Printed();
   ShowFailure("本次更新文件约为1.50MB,点击确定即可进行下载更新，点击取消退出游戏。\n当前为非Wifi网络环境，建议使用Wifi下载。");
@@ -157,9 +152,10 @@ TEST_F(HeadlessPatchScreenTest, PrintsTheDialogAndItsAnswer) {
   EXPECT_EQ(actions, (std::vector<std::string>{"Retry"}));
 
   AnswerPolicy cancel;
-  HeadlessPatchScreen cancelling(out, cancel);
+  HeadlessPatchScreen cancelling(model, out, cancel);
   bool pressed = false;
-  tip->ShowOneBtnTip("通知", "只有一个按钮", "知道了", [&] { pressed = true; });
+  model.ShowDialog(StartupDialog::ScriptsBundleMissing, {"通知", "只有一个按钮", {{"知道了", DialogAnswer::Quit}}},
+                   [&](std::size_t) { pressed = true; });
   cancelling.Tick();
   EXPECT_TRUE(pressed);
   EXPECT_NE(Printed().find("buttons:  [1] 知道了\nanswer: 知道了\n"), std::string::npos);
@@ -169,7 +165,7 @@ TEST_F(HeadlessPatchScreenTest, PrintsTheDialogAndItsAnswer) {
 // input answers 取消.
 TEST_F(HeadlessPatchScreenTest, PromptReadsTheChoice) {
   std::istringstream in("7\n 2 \n确定\n");
-  HeadlessPatchScreen screen(out, in);
+  HeadlessPatchScreen screen(model, out, in);
   screen.Tick();
   Printed();
   ShowFailure("获取补丁文件失败，请检查网络后重试~");
@@ -182,23 +178,22 @@ TEST_F(HeadlessPatchScreenTest, PromptReadsTheChoice) {
   EXPECT_EQ(actions, (std::vector<std::string>{"Retry", "Retry", "QuitGame"}));
 }
 
-// Attached to the frame loop, the screen polls at the end of each frame and finds the patch screen
-// again after "Launch" is loaded anew; outside "Launch" it prints nothing.
-TEST_F(HeadlessPatchScreenTest, PollsEachFrameAcrossSceneLoads) {
-  HeadlessPatchScreen screen(out, AnswerPolicy{});
+// Attached to the frame loop, the screen looks at the end of each frame, prints only changes, and
+// prints the whole first screen again when a new launcher takes the screen over; detached it prints
+// nothing.
+TEST_F(HeadlessPatchScreenTest, PollsEachFrameAndStartsOverWithANewLauncher) {
+  HeadlessPatchScreen screen(model, out, AnswerPolicy{});
   screen.Attach();
   nuvo::FrameLoop::RunFrame();
   EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
-  nuvo::SceneManager::Get().LoadScene("LogInScene");
   nuvo::FrameLoop::RunFrame();
   nuvo::FrameLoop::RunFrame();
   EXPECT_EQ(Printed(), "");
-  nuvo::SceneManager::Get().LoadScene("Launch");
-  nuvo::FrameLoop::RunFrame();  // loads at the frame's end
+  Begin();
   nuvo::FrameLoop::RunFrame();
   EXPECT_EQ(Printed(), "正在启动\n[....................] 0%\n");
   screen.Detach();
-  GameObject::Find("Launch")->FindChild("LoadingDesc")->GetComponent<nuvo::Text>()->SetText("获取补丁列表");
+  SetLoadDesc("获取补丁列表");
   nuvo::FrameLoop::RunFrame();
   EXPECT_EQ(Printed(), "");
 }
