@@ -178,7 +178,8 @@ void Http::StartCurl(HttpRequest& r) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_SHARE, s.share);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // No downgrade: a request made over https follows redirects to https only.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());

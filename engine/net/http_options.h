@@ -17,8 +17,8 @@ struct HttpTimeouts {
   std::chrono::milliseconds connect{15000};
   // The low-speed limit: a transfer slower than `lowSpeedBytesPerSecond` for `lowSpeedTime` is
   // aborted as a network error. This is what ends a request to a server that accepted the
-  // connection but stopped answering, or one that trickles (1024 bytes a second for 30 s, say).
-  long lowSpeedBytesPerSecond = 1;
+  // connection but stopped answering, or one that trickles: by default, below 1 KiB a second for 30 s.
+  long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{30};
   // The whole transfer; 0 means no limit (large downloads take as long as they take).
   std::chrono::milliseconds total{0};
@@ -29,7 +29,8 @@ struct HttpOptions {
   std::vector<std::pair<std::string, std::string>> headers;
   // Overrides Http::DefaultTimeouts() for this request.
   std::optional<HttpTimeouts> timeouts;
-  // Redirects are followed (http and https only) unless this is false.
+  // Redirects are followed (http and https only; https only for a request made over https) unless
+  // this is false.
   bool followRedirects = true;
   // The body cap: an answer whose body would pass this many bytes ends as a network error as soon
   // as that is known (from its Content-Length, or as it streams), with the error text

@@ -59,5 +59,27 @@ TEST_F(HttpsTest, UnverifiedServersAreRefused) {
   EXPECT_EQ(server->RequestCount(), 0u);
 }
 
+// A request made over https follows a redirect to https, never one down to plain http.
+TEST_F(HttpsTest, RedirectsNeverDowngrade) {
+  TestHttpServer plain;
+  plain.Routes().Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
+  plain.Start();
+  TestHttpServer tls(certs);
+  tls.Routes().Get("/up", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(tls.Url("/moved")); });
+  tls.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_content("over tls", "text/plain"); });
+  tls.Routes().Get("/down", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain.Url("/secret")); });
+  // Each answer closes its connection, so stopping the server waits for no idle kept-alive one.
+  tls.Routes().set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
+  tls.Start();
+  Http::SetCaFile(certs.caFile);
+  auto up = Http::Get(tls.Url("/up"));
+  auto down = Http::Get(tls.Url("/down"));
+  ASSERT_TRUE(Http::WaitFor(*up, 10s) && Http::WaitFor(*down, 10s));
+  EXPECT_EQ(up->Text(), "over tls");
+  EXPECT_TRUE(down->IsNetworkError());
+  EXPECT_FALSE(down->Succeeded());
+  EXPECT_EQ(plain.RequestCount(), 0u);
+}
+
 }  // namespace
 }  // namespace nuvo
