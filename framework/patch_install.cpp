@@ -1,0 +1,335 @@
+#include "framework/patch_install.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/files.h"
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/md5_list.h"
+
+namespace Zel_Framework {
+namespace fs = std::filesystem;
+using holdfasts::content_format::ContentNames;
+using holdfasts::content_format::Md5List;
+using holdfasts::content_format::Md5ListMode;
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "holdfasts patch journal 1";
+constexpr std::string_view kJournalEnd = "end";
+
+std::string Relative(const fs::path& path, const fs::path& base) { return path.lexically_relative(base).generic_string(); }
+
+// Names of interrupted writes: AtomicFile's "<name>.<12 hex digits>.tmp", and the "<name>.<pid>-<n>.part"
+// and ".download" files of earlier hosts.
+bool IsOrphanName(const std::string& name) {
+  static const std::regex pattern(R"(.+\.([0-9a-f]{12}\.tmp|[0-9]+-[0-9]+\.(part|download))$)");
+  return std::regex_match(name, pattern);
+}
+
+// One step of a journal.
+struct Step {
+  enum class Kind { Move, Restore, Delete } kind;
+  std::string from, to;
+};
+
+std::string StepLine(const Step& step) {
+  switch (step.kind) {
+    case Step::Kind::Move: return "move|" + step.from + "|" + step.to;
+    case Step::Kind::Restore: return "restore|" + step.from + "|" + step.to;
+    case Step::Kind::Delete: return "delete|" + step.to;
+  }
+  return {};
+}
+
+// Flushes a file's data (or a folder's entries) to disk; false when the disk refused.
+bool SyncPath(const fs::path& path, bool folder) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  const bool ok = (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Makes the files durable, then the folders that name them. Their writeback was started as each file
+// was staged, so this mostly waits for what is already under way.
+void SyncAll(const std::set<fs::path>& files, const std::set<fs::path>& folders) {
+  for (const fs::path& file : files) SyncPath(file, false);
+  for (const fs::path& folder : folders) SyncPath(folder, true);
+}
+
+// Every folder a journal's moves touched, for the sync after them.
+std::set<fs::path> FoldersOf(const std::vector<Step>& steps, const fs::path& base, const fs::path& previous) {
+  std::set<fs::path> folders{base};
+  for (const Step& step : steps) {
+    folders.insert((base / step.to).parent_path());
+    folders.insert((previous / step.to).parent_path());
+    if (!step.from.empty()) folders.insert((base / step.from).parent_path());
+  }
+  std::erase_if(folders, [](const fs::path& f) {
+    std::error_code ec;
+    return !fs::is_directory(f, ec);
+  });
+  return folders;
+}
+
+std::optional<std::vector<Step>> ParseJournal(const std::string& text) {
+  const std::vector<std::string> lines = nuvo::Files::SplitLines(text);
+  if (lines.size() < 2 || lines.front() != kJournalHeader || lines.back() != kJournalEnd) return std::nullopt;
+  std::vector<Step> steps;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const auto a = line.find('|');
+    if (a == std::string::npos) return std::nullopt;
+    const std::string kind = line.substr(0, a);
+    const auto b = line.find('|', a + 1);
+    if (kind == "delete") {
+      steps.push_back({Step::Kind::Delete, {}, line.substr(a + 1)});
+    } else if ((kind == "move" || kind == "restore") && b != std::string::npos) {
+      steps.push_back({kind == "move" ? Step::Kind::Move : Step::Kind::Restore, line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return steps;
+}
+
+bool Rename(const fs::path& from, const fs::path& to, std::string& error, nuvo::StorageFault* fault = nullptr) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int err = errno;
+  error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(err);
+  if (fault) *fault = nuvo::Storage::Classify(err);
+  return false;
+}
+
+}  // namespace
+
+PatchInstall::PatchInstall(fs::path bundleFolder) : folder_(std::move(bundleFolder)) {}
+
+fs::path PatchInstall::Folder() const { return folder_ / kFolderName; }
+fs::path PatchInstall::StagingFolder() const { return Folder() / "staging"; }
+fs::path PatchInstall::StagedPath(const std::string& md5) const { return StagingFolder() / md5; }
+fs::path PatchInstall::JournalPath() const { return Folder() / "journal"; }
+fs::path PatchInstall::PreviousFolder() const { return Folder() / "previous"; }
+
+bool PatchInstall::RollForward(const std::string& journal, std::string& error) {
+  const std::optional<std::vector<Step>> steps = ParseJournal(journal);
+  if (!steps) {
+    error = "the journal " + JournalPath().string() + " is not readable";
+    return false;
+  }
+  std::error_code ec;
+  for (const Step& step : *steps) {
+    const fs::path to = folder_ / step.to;
+    if (step.kind == Step::Kind::Delete) {
+      fs::remove_all(to, ec);
+      continue;
+    }
+    const fs::path from = folder_ / step.from;
+    if (!fs::exists(fs::symlink_status(from, ec))) continue;  // moved before the interruption
+    if (fs::exists(fs::symlink_status(to, ec))) {
+      const fs::path aside = PreviousFolder() / step.to;
+      if (step.kind == Step::Kind::Move && !fs::exists(fs::symlink_status(aside, ec))) {
+        // Kept for the fallback until the new version has started once.
+        if (!Rename(to, aside, error)) return false;
+      } else {
+        fs::remove_all(to, ec);
+      }
+    }
+    if (!Rename(from, to, error)) return false;
+  }
+  return true;
+}
+
+bool PatchInstall::Recover() {
+  std::error_code ec;
+  bool finished = false;
+  if (fs::exists(JournalPath(), ec)) {
+    std::string error;
+    const std::optional<std::string> journal = nuvo::Files::ReadAllText(JournalPath(), &error);
+    if (journal && RollForward(*journal, error)) {
+      if (auto steps = ParseJournal(*journal)) SyncAll({}, FoldersOf(*steps, folder_, PreviousFolder()));
+      fs::remove(JournalPath(), ec);
+      nuvo::Log::Info("Finished the interrupted install of a patch");
+      finished = true;
+    } else {
+      nuvo::Log::Error("The interrupted install of a patch could not be finished: " + error);
+    }
+  }
+  RemoveOrphans();
+  return finished;
+}
+
+void PatchInstall::RemoveOrphans() {
+  std::error_code ec;
+  if (!fs::is_directory(folder_, ec)) return;
+  for (auto it = fs::recursive_directory_iterator(folder_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec) && IsOrphanName(it->path().filename().string())) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+void PatchInstall::RemoveStagedExcept(const std::set<std::string>& digests) {
+  std::error_code ec;
+  if (!fs::is_directory(StagingFolder(), ec)) return;
+  std::vector<fs::path> stale;
+  for (const auto& entry : fs::directory_iterator(StagingFolder(), ec))
+    if (!digests.contains(entry.path().filename().string())) stale.push_back(entry.path());
+  for (const fs::path& path : stale) fs::remove_all(path, ec);
+}
+
+bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& listFile, std::string_view recordText,
+                          std::string& error, nuvo::StorageFault* fault) {
+  std::error_code ec;
+  if (fault) *fault = nuvo::StorageFault::None;
+  // The replaced install of an earlier commit that never started is not worth keeping now.
+  fs::remove_all(PreviousFolder(), ec);
+  fs::create_directories(StagingFolder(), ec);
+  if (ec) {
+    error = "cannot create " + StagingFolder().string() + ": " + ec.message();
+    if (fault) *fault = nuvo::Storage::Classify(ec.value());
+    return false;
+  }
+
+  std::vector<Step> steps;
+  std::map<std::string, int> uses;
+  for (const MD5Data& entry : entries) ++uses[entry.md5];
+  for (const MD5Data& entry : entries) {
+    const fs::path staged = StagedPath(entry.md5);
+    if (!fs::is_regular_file(staged, ec)) {
+      error = entry.name + " is not staged";
+      return false;
+    }
+    fs::path source = staged;
+    // Two names with one content: every use but the last moves a copy.
+    if (--uses[entry.md5] > 0) {
+      source = StagingFolder() / (entry.md5 + "." + std::to_string(uses[entry.md5]));
+      std::string copyError;
+      if (!nuvo::Files::CopyFile(staged, source, &copyError)) {
+        error = copyError;
+        if (fault) *fault = nuvo::StorageFault::Other;
+        return false;
+      }
+    }
+    steps.push_back({Step::Kind::Move, Relative(source, folder_), entry.name});
+  }
+  steps.push_back({Step::Kind::Move, Relative(listFile, folder_), ContentNames::Md5ListFile});
+  {
+    nuvo::AtomicFile record(StagingFolder() / ContentNames::VersionFile);
+    if (!record.Write(recordText) || !record.Commit()) {
+      error = record.Error();
+      if (fault) *fault = nuvo::Storage::Classify(record.ErrorNumber());
+      return false;
+    }
+  }
+  steps.push_back({Step::Kind::Move, Relative(StagingFolder() / ContentNames::VersionFile, folder_), ContentNames::VersionFile});
+
+  // Everything staged reaches the disk before the journal says it may be moved.
+  std::set<fs::path> stagedFiles;
+  for (const Step& step : steps) stagedFiles.insert(folder_ / step.from);
+  SyncAll(stagedFiles, {StagingFolder(), listFile.parent_path()});
+  std::string journal(kJournalHeader);
+  journal += "\n";
+  for (const Step& step : steps) journal += StepLine(step) + "\n";
+  journal += std::string(kJournalEnd) + "\n";
+  {
+    nuvo::AtomicFile file(JournalPath());
+    if (!file.Write(journal) || !file.Commit()) {
+      error = file.Error();
+      if (fault) *fault = nuvo::Storage::Classify(file.ErrorNumber());
+      return false;
+    }
+  }
+  // From here on the commit is decided: a kill is finished by the next start's Recover.
+  if (!RollForward(journal, error)) {
+    nuvo::Log::Error("The install of the patch stopped half-way and is finished at the next start: " + error);
+    if (fault) *fault = nuvo::StorageFault::Other;
+    return false;
+  }
+  SyncAll({}, FoldersOf(steps, folder_, PreviousFolder()));
+  fs::remove(JournalPath(), ec);
+  fs::remove_all(StagingFolder(), ec);
+  return true;
+}
+
+bool PatchInstall::HasPrevious() const {
+  const auto files = nuvo::Files::ListFiles(PreviousFolder());
+  return files && !files->empty();
+}
+
+bool PatchInstall::RestorePrevious() {
+  std::error_code ec;
+  if (!HasPrevious()) return false;
+  std::vector<Step> steps;
+  // Files of the failed version that the previous one did not have go.
+  const auto current = nuvo::Files::ReadAllText(folder_ / ContentNames::Md5ListFile);
+  const auto previous = nuvo::Files::ReadAllText(PreviousFolder() / ContentNames::Md5ListFile);
+  if (current && previous) {
+    std::set<std::string> kept;
+    for (const MD5Data& e : Md5List::Read(*previous, Md5ListMode::Preload).entries) kept.insert(e.name);
+    for (const MD5Data& e : Md5List::Read(*current, Md5ListMode::Preload).entries)
+      if (!kept.contains(e.name)) steps.push_back({Step::Kind::Delete, {}, e.name});
+  }
+  const std::optional<std::vector<fs::path>> files = nuvo::Files::ListFiles(PreviousFolder());
+  for (const fs::path& file : files.value_or(std::vector<fs::path>{}))
+    steps.push_back({Step::Kind::Restore, Relative(file, folder_), Relative(file, PreviousFolder())});
+  std::string journal(kJournalHeader);
+  journal += "\n";
+  for (const Step& step : steps) journal += StepLine(step) + "\n";
+  journal += std::string(kJournalEnd) + "\n";
+  std::string error;
+  {
+    nuvo::AtomicFile file(JournalPath());
+    if (!file.Write(journal) || !file.Commit()) {
+      nuvo::Log::Error("The previous install could not be put back: " + file.Error());
+      return false;
+    }
+  }
+  if (!RollForward(journal, error)) {
+    nuvo::Log::Error("The previous install could not be put back: " + error);
+    return false;
+  }
+  SyncAll({}, FoldersOf(steps, folder_, PreviousFolder()));
+  fs::remove(JournalPath(), ec);
+  fs::remove_all(PreviousFolder(), ec);
+  return true;
+}
+
+void PatchInstall::DropPrevious() {
+  std::error_code ec;
+  fs::remove_all(PreviousFolder(), ec);
+}
+
+std::optional<std::string> PatchInstall::BadVersion() const {
+  const auto text = nuvo::Files::ReadAllText(Folder() / "bad-version");
+  if (!text || text->empty()) return std::nullopt;
+  std::string name = *text;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
+void PatchInstall::RecordBadVersion(const std::string& versionFileName) {
+  std::error_code ec;
+  fs::create_directories(Folder(), ec);
+  nuvo::Files::WriteAllText(Folder() / "bad-version", versionFileName + "\n");
+}
+
+void PatchInstall::ClearBadVersion() {
+  std::error_code ec;
+  fs::remove(Folder() / "bad-version", ec);
+}
+
+}  // namespace Zel_Framework
