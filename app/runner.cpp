@@ -13,9 +13,11 @@
 #include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
 #include "engine/core/application.h"
+#include "engine/core/frame_hooks.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
+#include "engine/core/pause_schedule.h"
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
@@ -24,6 +26,10 @@
 #include "launcher/launch_lua.h"
 #include "luahost/script_api.h"
 #include "launcher/launcher_component_types.h"
+#include "platform/platform_bridge.h"
+#include "platform/platform_component_types.h"
+#include "platform/platform_lua.h"
+#include "platform/platform_settings.h"
 #include "luahost/luahost_component_types.h"
 
 namespace holdfasts {
@@ -80,6 +86,13 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   const nuvo::Settings& settings = nuvo::Settings::Get();
   if (settings.Has("app_url")) context.update.appUrl = settings.Text("app_url");
   if (settings.Has("ab_url")) context.update.abUrl = settings.Text("ab_url");
+  // The platform services: WeChat, the desktop kits' answers, the location source.
+  if (const std::string why = PlatformSettings::Read(settings.Values(), context); !why.empty()) {
+    std::cerr << "holdfasts: " << why << "; fix the settings file (see docs/settings.md)\n";
+    return false;
+  }
+  std::string pauseError;
+  nuvo::PauseSchedule::Parse(options.pauseFrames, context.pauseFrames, pauseError);
 
   const fs::path exeDir(executableDir_);
   context.paths.application = exeDir.string();
@@ -122,6 +135,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   use_.emplace(context);
 
   nuvo::Resources::SetRoot(context.paths.resources);
+  // The bridge is only prepared here: its JVM starts on the first call a script makes.
+  PlatformBridge::Install(context);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
   RegisterLauncherComponentTypes(screen_);
@@ -131,6 +146,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
   RegisterCaptureComponentTypes();
   ScriptApi::AddRegistrar(&RegisterScreenCaptureLua);
+  RegisterPlatformComponentTypes();
+  ScriptApi::AddRegistrar(&RegisterPlatformLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(context.paths.resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });
@@ -150,6 +167,7 @@ int Runner::Run(const RunnerOptions& options) {
     ParseAnswerPolicy(options.answer, parsed);
     policy = parsed;
   }
+  const int pauseHook = nuvo::PauseSchedule::Install(context_.pauseFrames);
   std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(*screen_, std::cout, policy);
   screen->Attach();
   nuvo::FrameLoopOptions loop;
@@ -159,6 +177,7 @@ int Runner::Run(const RunnerOptions& options) {
   loop.untilScene = options.untilScene;
   const int status = nuvo::FrameLoop::Run(loop);
   screen->Detach();
+  if (pauseHook != 0) nuvo::FrameHooks::Remove(pauseHook);
   nuvo::SceneManager::Get().Reset();
   return status;
 }

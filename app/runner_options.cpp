@@ -6,6 +6,7 @@
 
 #include "app/headless/answer_policy.h"
 #include "engine/core/application.h"
+#include "engine/core/pause_schedule.h"
 #include "engine/core/settings.h"
 
 namespace holdfasts {
@@ -35,6 +36,7 @@ constexpr Flag kFlags[] = {
     {"--log", "FILE", "write every log line to FILE, one per line, with its kind"},
     {"--ca-file", "FILE", "PEM file of the certificate authorities to trust instead of the system's"},
     {"--answer", "cancel|ok|ok:N", "answer dialogs without a terminal: cancel (default), ok, or ok N times then cancel"},
+    {"--pause-frames", "P-R,...", "pause the application at frame P and resume it at frame R (headless stand-in for the background)"},
     {"--quiet", nullptr, "no log lines on the console"},
     {"--help", nullptr, "show this text"},
 };
@@ -95,6 +97,14 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     o.patch = value == "on" || value == "true";
   } else if (flag == "--ca-file") {
     o.caFile = value;
+  } else if (flag == "--pause-frames") {
+    std::vector<nuvo::PauseSchedule::Span> spans;
+    std::string why;
+    if (!nuvo::PauseSchedule::Parse(value, spans, why)) {
+      error = "--pause-frames: " + why;
+      return false;
+    }
+    o.pauseFrames = value;
   } else if (flag == "--answer") {
     AnswerPolicy policy;
     if (const std::string why = ParseAnswerPolicy(value, policy); !why.empty()) {

@@ -24,6 +24,7 @@ struct RunnerOptions {
   bool patch = true;       // hot update on (as shipped) or off
   std::string caFile;      // certificate authorities to trust instead of the system's (tests)
   std::string answer;      // how dialogs are answered without a terminal: cancel | ok | ok:N (empty: cancel)
+  std::string pauseFrames; // frames at which a headless run pauses and resumes: "30-40,100-120"
 };
 
 enum class ParseResult { Run, Help, Error };

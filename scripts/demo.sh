@@ -9,6 +9,10 @@
 # Content 1.0.1 also ships a typo in the login screen's script: the script reports the error
 # through the host's ErrUploader to a small error collector on another loopback port, and the
 # login scene's OutLog captures the log in the writable folder's outLog.txt; both are shown.
+# Content 1.0.1 also logs in by itself: the login screen asks the desktop WeChat kit for a code, the
+# hub exchanges it over HTTPS at a loopback token endpoint (a CA made for the demo) and the game goes
+# on to its main scene. The logs and the writable folder are then searched for the code, the tokens
+# and the secret: none may be there.
 set -euo pipefail
 build=${1:-build/debug}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +25,9 @@ rm -rf "$work"
 mkdir -p "$work"
 server_pid=""
 collector_pid=""
+token_pid=""
 cleanup() {
+  if [[ -n "$token_pid" ]]; then kill "$token_pid" 2>/dev/null || true; wait "$token_pid" 2>/dev/null || true; fi
   if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   if [[ -n "$collector_pid" ]]; then kill "$collector_pid" 2>/dev/null || true; wait "$collector_pid" 2>/dev/null || true; fi
 }
@@ -30,6 +36,7 @@ trap cleanup EXIT
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 base="http://127.0.0.1:$port"
 collector_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+token_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 
 echo "== Content 1.0.1: the sample game with a changed script (and a typo in the login screen's), published to a CDN tree"
 cp -r "$root/content" "$work/content-b"
@@ -37,6 +44,7 @@ sed -i -e 's/contentVersion = "A"/contentVersion = "B"/' \
   -e "s|errUploadUri = \"\"|errUploadUri = \"http://127.0.0.1:$collector_port/err?msg=\"|" \
   "$work/content-b/GameScripts/Lumo/Config.lua.txt"
 sed -i 's/label:SetText(self.summary)/label:SetTxt(self.summary)/' "$work/content-b/GameScripts/UI/LoginView.lua.txt"
+sed -i 's/wechatAutoLogin = false/wechatAutoLogin = true/' "$work/content-b/GameScripts/Lumo/Config.lua.txt"
 "$content_tool" build "$work/content-b" "$work/out-b" --version 1.0.1 --ab-url "$base" > /dev/null
 "$content_tool" publish "$work/out-b" "$work/cdn" --platform Android --url "$base" > /dev/null
 echo "   published to demo-run/cdn (Android)"
@@ -61,7 +69,64 @@ class Collector(BaseHTTPRequestHandler):
 HTTPServer(("127.0.0.1", port), Collector).serve_forever()
 PY
 collector_pid=$!
-for p in "$port" "$collector_port"; do
+
+# The WeChat application of the demo: a made-up identifier, and a secret, a code and tokens drawn
+# afresh, so that the search of the logs below means something. The secret reaches the host only
+# through the environment.
+app_id="wx0123456789abcdef"
+app_secret=$(openssl rand -hex 16)
+wechat_code="c0de&$(openssl rand -hex 6)#x"
+access_token="AT-$(openssl rand -hex 12)"
+refresh_token="RT-$(openssl rand -hex 12)"
+echo "== WeChat token endpoint on https://127.0.0.1:$token_port (a CA made for the demo: demo-run/certs)"
+mkdir -p "$work/certs"
+(
+  cd "$work/certs"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "/CN=Holdfasts demo CA" \
+    -keyout ca-key.pem -out ca.pem
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" -keyout key.pem -out cert.csr
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' > ext.cnf
+  openssl x509 -req -in cert.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 1 -extfile ext.cnf -out cert.pem
+) > "$work/certs/openssl.log" 2>&1
+python3 - "$token_port" "$work/certs" "$app_id" "$app_secret" "$wechat_code" "$access_token" "$refresh_token" \
+  > "$work/token-endpoint.log" 2>&1 <<'PY' &
+import json, ssl, sys, urllib.parse
+from http.server import BaseHTTPRequestHandler, HTTPServer
+port, certs, app_id, secret, code, access, refresh = sys.argv[1:]
+class TokenEndpoint(BaseHTTPRequestHandler):
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        q = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
+        if url.path == "/sns/oauth2/access_token" and q.get("appid") == app_id and q.get("secret") == secret \
+                and q.get("code") == code and q.get("grant_type") == "authorization_code":
+            answer = {"access_token": access, "expires_in": 7200, "refresh_token": refresh, "openid": "oDemoPlayer1001",
+                      "scope": "snsapi_userinfo"}
+            print("code exchange: appid, secret and code as issued: tokens sent", flush=True)
+        else:
+            answer = {"errcode": 40029, "errmsg": "invalid code"}
+            print("exchange refused: " + url.path, flush=True)
+        body = json.dumps(answer).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass  # the request line holds the secret and the code
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certs + "/cert.pem", certs + "/key.pem")
+server = HTTPServer(("127.0.0.1", int(port)), TokenEndpoint)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+PY
+token_pid=$!
+cat > "$work/settings.json" <<JSON
+{"wechat": {"app_id": "$app_id", "oauth_url": "https://127.0.0.1:$token_port"},
+ "desktop_kits": {"object": "LoginView", "wechat_code": "$wechat_code"}}
+JSON
+echo "   the desktop kit answers the WeChat login with a code holding '&' and '#' (demo-run/settings.json)"
+
+for p in "$port" "$collector_port" "$token_port"; do
   for _ in $(seq 1 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then break; fi
     sleep 0.05
@@ -73,11 +138,14 @@ run_host() {
   echo
   echo "== $label"
   # 60 frames a second, as on a phone: the last frames leave the error upload time to be answered.
-  "$host" --server "$base" --data "$work/data" --until-scene LogInScene --timeout 60 --fps 60 \
+  HOLDFASTS_WECHAT_APP_SECRET="$app_secret" "$host" --settings "$work/settings.json" --ca-file "$work/certs/ca.pem" \
+    --server "$base" --data "$work/data" --until-scene MainScene --timeout 60 --fps 60 \
     --log "$log" --quiet --answer cancel
-  local says
+  local says login
   says=$(grep -o 'Login screen (content [A-Z]*).*' "$log" | head -1 || true)
   echo "   the login screen says: ${says:-(nothing: see the log)}"
+  login=$(grep -o 'WeChat login[^|]*' "$log" | grep -v 'Login screen' | tail -1 || true)
+  echo "   WeChat login round: $(grep -c -- '---------GetTokenFromServer:' "$log" || true) code exchange, then: ${login:-(no result: see the log)}"
   echo "   log: demo-run/${log#"$work"/}"
 }
 
@@ -96,5 +164,10 @@ if [[ -s "$work/errors.log" ]]; then
 else
   echo "   (none: see the runs' logs)"
 fi
+echo
+echo "== The code, the tokens and the secret in the logs or the writable folder"
+found=$(grep -rlF -e "$wechat_code" -e "$access_token" -e "$refresh_token" -e "$app_secret" \
+  "$work/first.log" "$work/second.log" "$work/data" "$work/token-endpoint.log" "$work/errors.log" 2>/dev/null || true)
+echo "   ${found:-none found}"
 echo
 echo "demo: done. The servers are stopped; demo-run/ keeps the CDN tree, the writable folder (data/), the logs and errors.log."

@@ -10,10 +10,14 @@
 // fill it in the runner from its flag or settings key, and document it in docs/settings.md.
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/location_source.h"
 #include "engine/core/network_reachability.h"
+#include "engine/core/pause_schedule.h"
 
 namespace nuvo {
 
@@ -40,12 +44,28 @@ struct HostContext {
     int height = 0;
   };
 
+  // The platform services (platform/, docs/platform.md).
+  struct Services {
+    std::string wechatAppId;      // PlatformWrapper.AppId
+    std::string wechatAppSecret;  // PlatformWrapper.AppSecret; never logged, shown or written
+    std::string wechatOAuthUrl = "https://api.weixin.qq.com";  // base of the OAuth2 token endpoints
+    // What the desktop's stand-in kits answer, by key ("wechat_code", "channel", "throw.GetPf", ...).
+    std::map<std::string, std::string> kitAnswers;
+    // The class path of the desktop's Java VM; empty: holdfasts-bridge.jar beside the executable.
+    std::string javaClassPath;
+  };
+
   Paths paths;
   RuntimePlatform platform = RuntimePlatform::Android;
   NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
   Http http;
   Update update;
   Screen screen;
+  Services services;
+  // The desktop's location source (LocationService::Source).
+  LocationSource location;
+  // Frames at which a headless run pauses and resumes the application.
+  std::vector<PauseSchedule::Span> pauseFrames;
 
   // The installed context; a default one while none is installed. Main thread only.
   static HostContext& Current();

@@ -40,6 +40,8 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
           b.luaScriptPath = f.value("luaScriptPath", "");
         });
     nuvo::ComponentTypes::Register<StubOutLog>("OutLog");
+    // The login scene's hub (the platform services' component) needs no more than its type name here.
+    nuvo::ComponentTypes::Register<nuvo::Behaviour>("PlatformWrapper");
     for (const char* name : {"SplashScene", "Launch", "LogInScene"}) scenes[name] = ReadScene(name);
     // The scenes' files (the splash clip) are found under the shipped built-in resources.
     nuvo::Resources::SetRoot(HOLDFASTS_SOURCE_DIR "/app/resources");

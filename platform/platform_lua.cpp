@@ -1,0 +1,6 @@
+#include "platform/platform_lua.h"
+
+void RegisterPlatformLua() {
+  RegisterPlatformWrapperLua();
+  RegisterGPSManagerLua();
+}

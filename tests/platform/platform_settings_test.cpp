@@ -1,0 +1,86 @@
+// The platform settings, the token exchange addresses and the answer record.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/login_info.h"
+#include "platform/platform_settings.h"
+#include "platform/wechat_oauth.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The sections are read; the secret comes from the environment when it is set there.
+TEST(PlatformSettingsTest, ReadsTheSectionsAndTheSecretFromTheEnvironment) {
+  const ordered_json json = ordered_json::parse(R"({
+    "wechat": {"app_id": "wx0123456789abcdef", "app_secret": "from-file", "oauth_url": "https://127.0.0.1:8443/"},
+    "desktop_kits": {"wechat_code": "abc", "channel": "渠道", "throw": {"GetPf": "down"}},
+    "location": {"source": "fixed", "start_seconds": 2, "latitude": 31.5, "timestamp": 1700000000}})");
+  unsetenv(PlatformSettings::kSecretVariable);
+  nuvo::HostContext fromFile;
+  EXPECT_EQ(PlatformSettings::Read(json, fromFile), "");
+  EXPECT_EQ(fromFile.services.wechatAppId, "wx0123456789abcdef");
+  EXPECT_EQ(fromFile.services.wechatAppSecret, "from-file");
+  EXPECT_EQ(fromFile.services.wechatOAuthUrl, "https://127.0.0.1:8443");
+  EXPECT_EQ(fromFile.services.kitAnswers, (std::map<std::string, std::string>{
+                                              {"channel", "渠道"}, {"throw.GetPf", "down"}, {"wechat_code", "abc"}}));
+  EXPECT_EQ(fromFile.location.startSeconds, 2);
+  EXPECT_EQ(fromFile.location.reading.latitude, 31.5f);
+  EXPECT_EQ(fromFile.location.reading.timestamp, 1700000000);
+
+  setenv(PlatformSettings::kSecretVariable, "from-env", 1);
+  nuvo::HostContext fromEnv;
+  EXPECT_EQ(PlatformSettings::Read(json, fromEnv), "");
+  EXPECT_EQ(fromEnv.services.wechatAppSecret, "from-env");
+  unsetenv(PlatformSettings::kSecretVariable);
+
+  nuvo::HostContext defaults;
+  EXPECT_EQ(PlatformSettings::Read(ordered_json::object(), defaults), "");
+  EXPECT_EQ(defaults.services.wechatOAuthUrl, "https://api.weixin.qq.com");
+  EXPECT_TRUE(defaults.location.enabledByUser);
+}
+
+// A wrong value names its key and never shows the value (it may be the secret).
+TEST(PlatformSettingsTest, WrongValuesAreNamed) {
+  const struct {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"wechat": "x"})", "\"wechat\" must be an object"},
+      {R"({"wechat": {"app_secret": 42}})", "\"wechat.app_secret\" must be a text"},
+      {R"({"desktop_kits": {"channel": 1}})", "\"desktop_kits.channel\" must be a text"},
+      {R"({"location": {"source": "moon"}})", "\"location.source\" must be disabled, never-ready, failing or fixed"},
+      {R"({"location": {"latitude": "north"}})", "\"location.latitude\" must be a number"},
+  };
+  for (const auto& c : cases) {
+    nuvo::HostContext context;
+    const std::string error = PlatformSettings::Read(ordered_json::parse(c.json), context);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave " << error;
+  }
+}
+
+// Query values are percent-encoded, so a code holding "&", "#" or "=" stays one value.
+TEST(WeChatOAuthTest, AddressesEncodeEveryValue) {
+  EXPECT_EQ(WeChatOAuth::CodeExchangeUrl("https://h", "wx01", "s3cr", "a&b#c=d e/ü"),
+            "https://h/sns/oauth2/access_token?appid=wx01&secret=s3cr&code=a%26b%23c%3Dd%20e%2F%C3%BC"
+            "&grant_type=authorization_code");
+  EXPECT_EQ(WeChatOAuth::RefreshExchangeUrl("https://h", "wx01", "r+t"),
+            "https://h/sns/oauth2/refresh_token?appid=wx01&grant_type=refresh_token&refresh_token=r%2Bt");
+}
+
+// A missing key is absent, not empty; numbers keep their text; a body that is no object gives nothing.
+TEST(LoginInfoTest, AbsentIsNotEmpty) {
+  const auto info = LoginInfo::FromJson(R"({"access_token":"","errcode":40029,"expires_in":7200})");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->access_token, "");
+  EXPECT_FALSE(info->errmsg.has_value());
+  EXPECT_FALSE(info->openid.has_value());
+  EXPECT_EQ(info->errcode, "40029");
+  EXPECT_EQ(info->expires_in, "7200");
+  for (const char* body : {"", "null", "[]", "\"text\"", "<html>", "{\"a\":"})
+    EXPECT_FALSE(LoginInfo::FromJson(body).has_value()) << body;
+}
+
+}  // namespace
