@@ -163,7 +163,10 @@ nuvo::Routine WWWManager::AssetBundleRoutine(std::string url, AssetBundleCallbac
   }
   const std::string body = request->TakeBody();
   request.reset();
-  done(nuvo::AssetBundle::LoadFromMemory(nuvo::Bytes(body.begin(), body.end()), url));
+  std::string error;
+  std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromMemory(nuvo::Bytes(body.begin(), body.end()), url, &error);
+  if (!bundle) nuvo::Log::Error(nuvo::AssetBundle::LoadFailedLine(url, error));
+  done(std::move(bundle));
 }
 
 nuvo::Routine WWWManager::CallNextFrameRoutine(std::function<void()> action) {

@@ -164,7 +164,8 @@ const std::vector<std::uint32_t>& AssetBundle::Lookup(bool folded) const {
 
 AssetBundle::~AssetBundle() { Unload(true); }
 
-std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin) {
+std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin,
+                                               std::string* reason) {
   std::string error;
   std::uint8_t headerBytes[bundle_format::kHeaderSize] = {};
   const std::uint64_t size = source->Size();
@@ -182,14 +183,18 @@ std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, s
     }
   }
   if (!index) {
-    Log::Error("AssetBundle load failed! path = " + origin + " with err = " + error);
+    if (reason != nullptr) *reason = std::move(error);
     return nullptr;
   }
   return std::unique_ptr<AssetBundle>(
       new AssetBundle(std::move(index->bundleName), std::move(origin), std::move(source), std::move(index->entries)));
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path) {
+std::string AssetBundle::LoadFailedLine(std::string_view where, std::string_view reason) {
+  return "AssetBundle load failed! path = " + std::string(where) + " with err = " + std::string(reason);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* reason) {
   RaiseOpenFileLimit();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
@@ -203,14 +208,14 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
   }
   if (!error.empty()) {
     if (fd >= 0) ::close(fd);
-    Log::Error("AssetBundle load failed! path = " + path.string() + " with err = " + error);
+    if (reason != nullptr) *reason = std::move(error);
     return nullptr;
   }
-  return Open(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(info.st_size)), path.string());
+  return Open(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(info.st_size)), path.string(), reason);
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string_view origin) {
-  return Open(std::make_unique<MemorySource>(std::move(bytes)), std::string(origin));
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string_view origin, std::string* reason) {
+  return Open(std::make_unique<MemorySource>(std::move(bytes)), std::string(origin), reason);
 }
 
 std::span<const std::uint32_t> AssetBundle::Find(std::string_view assetPath) const {

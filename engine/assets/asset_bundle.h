@@ -25,11 +25,16 @@ namespace nuvo {
 
 class AssetBundle : public Object {
  public:
-  // The bundle, or null after one error line in the log (missing file, not a bundle, truncated,
-  // damaged or hostile index). Only the header and the index are read here.
-  static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path);
-  // The same from a bundle file's bytes (a bundle download); `origin` names it in error lines.
-  static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory");
+  // The bundle, or null with the reason in `error` when one is given (missing file, not a bundle,
+  // truncated, damaged or hostile index); nothing is logged: the caller, who knows what the bundle
+  // was for, reports it. Only the header and the index are read here.
+  static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // The same from a bundle file's bytes (a bundle download); `origin` names it as the bundle's origin.
+  static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory",
+                                                     std::string* error = nullptr);
+  // The one error line a caller logs for a bundle that does not open:
+  // "AssetBundle load failed! path = <where> with err = <reason>".
+  static std::string LoadFailedLine(std::string_view where, std::string_view reason);
 
   // Unloads the bundle together with every asset loaded from it.
   ~AssetBundle() override;
@@ -73,7 +78,7 @@ class AssetBundle : public Object {
  private:
   AssetBundle(std::string name, std::string origin, std::unique_ptr<Source> source,
               std::vector<bundle_format::Entry> entries);
-  static std::unique_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::string origin);
+  static std::unique_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::string origin, std::string* error);
 
   // The entries at the path (main asset first); empty when none.
   std::span<const std::uint32_t> Find(std::string_view assetPath) const;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/core/log.h"
 #include "engine/assets/assets_lua.h"
 #include "engine/lua/lua_class.h"
 
@@ -22,7 +23,11 @@ void RegisterAssetBundleLua() {
     cls.NoConstruction()
         .StaticMethod("LoadFromFile",
                       [](const std::string& path) -> std::shared_ptr<AssetBundle> {
-                        return AssetBundle::LoadFromFile(std::filesystem::path(path));
+                        // The script gets nil; the reason goes to the log, once.
+                        std::string error;
+                        std::unique_ptr<AssetBundle> bundle = AssetBundle::LoadFromFile(std::filesystem::path(path), &error);
+                        if (!bundle) Log::Error(AssetBundle::LoadFailedLine(path, error));
+                        return bundle;
                       })
         .Method("Contains", &AssetBundle::Contains)
         .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)

@@ -5,7 +5,6 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_manifest.h"
-#include "engine/core/log.h"
 #include "engine/io/safe_path.h"
 #include "engine/json/json.h"
 #include "framework/content_format/content_names.h"
@@ -15,15 +14,11 @@ namespace {
 
 using content_format::ContentNames;
 
-// Opens a bundle, keeping the reader's error line as the reason instead of printing it.
+// Opens a bundle; when it does not open, `error` says why.
 std::unique_ptr<nuvo::AssetBundle> Open(const std::filesystem::path& file, std::string& error) {
   std::string reason;
-  const int id = nuvo::Log::AddReceiver([&](const std::string& text, const std::string&, nuvo::LogType type) {
-    if (type == nuvo::LogType::Error && reason.empty()) reason = text;
-  });
-  std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(file);
-  nuvo::Log::RemoveReceiver(id);
-  if (!bundle) error = "not a readable asset bundle" + (reason.empty() ? std::string() : " (" + reason + ")");
+  std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(file, &reason);
+  if (!bundle) error = "not a readable asset bundle (" + reason + ")";
   return bundle;
 }
 

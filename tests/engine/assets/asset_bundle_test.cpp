@@ -192,14 +192,20 @@ TEST(AssetBundle, UnloadSemantics) {
   }
 }
 
-// A missing file and a folder give no bundle and one error line naming the path.
-TEST(AssetBundle, MissingFileLogsOneLine) {
+// A missing file and a folder give no bundle and a reason for the caller's one error line; the
+// reader itself logs nothing.
+TEST(AssetBundle, MissingFileGivesItsReason) {
   TempDir dir;
   ErrorLines errors;
-  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "nope.assetbundle"));
-  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path()));
-  ASSERT_EQ(errors.lines.size(), 2u);
-  EXPECT_NE(errors.lines[0].find("nope.assetbundle"), std::string::npos) << errors.lines[0];
+  std::string missing, folder;
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "nope.assetbundle", &missing));
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path(), &folder));
+  EXPECT_NE(missing.find("No such file"), std::string::npos) << missing;
+  EXPECT_EQ(folder, "not a regular file");
+  EXPECT_TRUE(errors.lines.empty());
+  const std::string line = AssetBundle::LoadFailedLine((dir.Path() / "nope.assetbundle").string(), missing);
+  EXPECT_EQ(line.rfind("AssetBundle load failed! path = ", 0), 0u) << line;
+  EXPECT_NE(line.find("nope.assetbundle with err = No such file"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -67,19 +67,22 @@ TEST_F(CorruptBundle, IntactBundleOpens) {
   EXPECT_EQ(bundle->LoadAsset<TextAsset>("b.txt")->Text(), "world");
 }
 
-// A file cut short anywhere (header, name, index, payloads) gives no bundle and one error line.
+// A file cut short anywhere (header, name, index, payloads) gives no bundle and a reason; the
+// reader logs nothing (its caller reports the failure once).
 TEST_F(CorruptBundle, TruncatedAtEveryByte) {
   TempDir dir;
   for (std::size_t length = 0; length < good_.size(); ++length) {
     const Bytes cut(good_.begin(), good_.begin() + static_cast<std::ptrdiff_t>(length));
     ASSERT_TRUE(Files::WriteAllBytes(dir.Path() / "cut.assetbundle", cut));
     ErrorLines errors;
-    EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "cut.assetbundle")) << "length " << length;
-    EXPECT_EQ(errors.lines.size(), 1u) << "length " << length;
+    std::string error;
+    EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "cut.assetbundle", &error)) << "length " << length;
+    EXPECT_FALSE(error.empty()) << "length " << length;
+    EXPECT_TRUE(errors.lines.empty()) << "length " << length;
   }
 }
 
-// Damaged and hostile headers and indexes: no bundle, one error line saying what is wrong.
+// Damaged and hostile headers and indexes: no bundle, and a reason saying what is wrong.
 TEST_F(CorruptBundle, HostileInputsTable) {
   struct Case {
     const char* what;
@@ -153,10 +156,10 @@ TEST_F(CorruptBundle, HostileInputsTable) {
     Bytes bytes = good_;
     c.edit(bytes);
     ErrorLines errors;
-    EXPECT_FALSE(AssetBundle::LoadFromMemory(bytes, "hostile")) << c.what;
-    ASSERT_EQ(errors.lines.size(), 1u) << c.what;
-    EXPECT_NE(errors.lines[0].find(c.expected), std::string::npos) << c.what << ": " << errors.lines[0];
-    EXPECT_NE(errors.lines[0].find("hostile"), std::string::npos) << c.what << ": " << errors.lines[0];
+    std::string error;
+    EXPECT_FALSE(AssetBundle::LoadFromMemory(bytes, "hostile", &error)) << c.what;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(errors.lines.empty()) << c.what;
   }
 }
 
