@@ -1,5 +1,6 @@
 #include "tools/server/server_options.h"
 
+#include "framework/content_format/version_endpoint.h"
 #include "tools/cli/cli_conventions.h"
 
 #include <CLI/CLI.hpp>
@@ -44,9 +45,11 @@ bool ParseListen(const std::string& text, std::string& host, int& port, std::str
 
 // The flags, bound to `options`; the --help text is made from the same table.
 std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenError) {
+  using holdfasts::content_format::VersionEndpoint;
   auto app = std::make_unique<CLI::App>(
-      "Answers the version endpoint POST /service/newGameVersion/getNewVersion from the state that\n"
-      "`holdfasts-content publish` records in CDN/endpoint.json, and with --static serves the CDN tree.",
+      "Answers the version endpoint POST " + std::string(VersionEndpoint::Path) + " from the state that\n" +
+          "`holdfasts-content publish` records in CDN/" + std::string(VersionEndpoint::StateFile) +
+          ", and with --static serves the CDN tree.",
       "holdfasts-server");
   app->set_help_flag("-h,--help", "show this text and exit");
   app->allow_extras();
