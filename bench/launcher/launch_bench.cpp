@@ -4,8 +4,8 @@
 //   bench_launcher [startup] [patch]     both measurements by default
 //     startup [--bundles N] [--runs R]   a later run with nothing to patch and N bundles in the MD5
 //                                        list (default 1000): time from loading "Launch" to
-//                                        "LogInScene", split into P1 preparation, P3 version check,
-//                                        P7 preload and P8 hand-over (median of R runs, default 7)
+//                                        "LogInScene", split into preparation, version check,
+//                                        preload and hand-over (median of R runs, default 7)
 //     patch [--files N] [--runs R] [--fps F]
 //                                        a patch of N files of 16 KiB (default 1000): the patch time
 //                                        beside the same N sequential GETs made with nuvo::Http alone,
@@ -17,9 +17,9 @@
 // of every downloaded file to disk, the same on both sides of the patch comparison, drops out.
 //
 // Phase boundaries come from the launcher's own log lines, seen by a log receiver as they are
-// written: "Download Version file" begins P3; the local version name, logged just before the
-// version check reports, begins P7; the entry module's Stop (printed by the restart of the
-// hand-over) begins P8; the scene-loaded callback of "LogInScene" ends it.
+// written: "Download Version file" begins the version check; the local version name, logged just before the
+// version check reports, begins the preload; the entry module's Stop (printed by the restart of the
+// hand-over) begins the hand-over; the scene-loaded callback of "LogInScene" ends it.
 
 #include <algorithm>
 #include <chrono>
@@ -317,8 +317,8 @@ int Startup(int bundles, int runs) {
   nuvo::HostContext::Current().update.serverUrl = server.Url();
   const std::string localName = Md5(content.VersionText()) + "!version.txt";
 
-  std::vector<double> p1, p3, p7, p8, total;
-  std::vector<double> f1, f3, f7, f8;
+  std::vector<double> preparation, versionCheck, preload, handOver, total;
+  std::vector<double> preparationFrames, versionCheckFrames, preloadFrames, handOverFrames;
   for (int run = 0; run <= runs; ++run) {  // run 0 warms the page cache and the connection
     Engine::Reset();
     Marks marks({"Download Version file", localName, "HotfixMain.Stop"});
@@ -339,15 +339,15 @@ int Startup(int bundles, int runs) {
     const auto& m7 = marks.at.at(localName);
     const auto& m8 = marks.at.at("HotfixMain.Stop");
     const auto& end = marks.at.at("scene:LogInScene");
-    p1.push_back(Ms(m3.time - t0));
-    p3.push_back(Ms(m7.time - m3.time));
-    p7.push_back(Ms(m8.time - m7.time));
-    p8.push_back(Ms(end.time - m8.time));
+    preparation.push_back(Ms(m3.time - t0));
+    versionCheck.push_back(Ms(m7.time - m3.time));
+    preload.push_back(Ms(m8.time - m7.time));
+    handOver.push_back(Ms(end.time - m8.time));
     total.push_back(Ms(end.time - t0));
-    f1.push_back(static_cast<double>(m3.frame - frame0));
-    f3.push_back(static_cast<double>(m7.frame - m3.frame));
-    f7.push_back(static_cast<double>(m8.frame - m7.frame));
-    f8.push_back(static_cast<double>(end.frame - m8.frame));
+    preparationFrames.push_back(static_cast<double>(m3.frame - frame0));
+    versionCheckFrames.push_back(static_cast<double>(m7.frame - m3.frame));
+    preloadFrames.push_back(static_cast<double>(m8.frame - m7.frame));
+    handOverFrames.push_back(static_cast<double>(end.frame - m8.frame));
   }
   const double t = Median(total);
   std::printf("startup: later run, nothing to patch, %d bundles in the MD5 list (median of %d runs, uncapped frames)\n",
@@ -357,11 +357,11 @@ int Startup(int bundles, int runs) {
     const double m = Median(ms);
     std::printf("  %-28s %8.2f ms  %5.1f%%  %4.0f frames\n", name, m, t > 0 ? 100.0 * m / t : 0.0, Median(frames));
   };
-  row("P1 preparation", p1, f1);
-  row("P3 version check", p3, f3);
-  row("P7 preload", p7, f7);
-  row("P8 hand-over", p8, f8);
-  std::printf("  preload per bundle           %8.3f ms\n", Median(p7) / bundles);
+  row("preparation", preparation, preparationFrames);
+  row("version check", versionCheck, versionCheckFrames);
+  row("preload", preload, preloadFrames);
+  row("hand-over", handOver, handOverFrames);
+  std::printf("  preload per bundle           %8.3f ms\n", Median(preload) / bundles);
   return 0;
 }
 

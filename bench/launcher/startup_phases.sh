@@ -6,10 +6,10 @@
 # `holdfasts-content` (config, ui, ui/login, gamescripts, assetsmap_bytes and the 995: 1,000 bundle
 # lines) and published; a first run installs it; then seven later runs are timed. The runner's log
 # lines on standard error are stamped as they arrive (the log itself has no time stamps), which splits
-# each run into P1 preparation (process start to "Download Version file", the engine's and the Lua
-# environment's start-up included), P3 version check (to the local version name, logged just before
-# the check reports), P7 preload (to the entry module's "HotfixMain.Stop" of the hand-over's restart)
-# and P8 hand-over (to "Scene loaded: LogInScene"). bench_launcher measures the same in-process.
+# each run into preparation (process start to "Download Version file", the engine's and the Lua
+# environment's start-up included), the version check (to the local version name, logged just before
+# the check reports), the preload (to the entry module's "HotfixMain.Stop" of the hand-over's restart)
+# and the hand-over (to "Scene loaded: LogInScene"). bench_launcher measures the same in-process.
 # Last, when /dev/shm is a tmpfs, bench_launcher's uncapped patch runs once more with its writable
 # folder there: each downloaded file's flush to disk (the same on both sides of the comparison, and
 # noisy on a busy disk) drops out, leaving the launcher's own cost per file.
@@ -61,8 +61,8 @@ import hashlib, statistics, subprocess, sys, time
 
 version_file, bundles, argv = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 local_name = hashlib.md5(open(version_file, "rb").read()).hexdigest() + "!version.txt"
-marks = {"lua": "[info] Init Lua Assetbundle True", "p3": "[info] Download Version file", "p7": "[info] " + local_name,
-         "p8": "[info] HotfixMain.Stop", "end": "[info] Scene loaded: LogInScene"}
+marks = {"lua": "[info] Init Lua Assetbundle True", "check": "[info] Download Version file", "preload": "[info] " + local_name,
+         "handover": "[info] HotfixMain.Stop", "end": "[info] Scene loaded: LogInScene"}
 
 def run():
     start = time.perf_counter()
@@ -79,17 +79,18 @@ def run():
     missing = [k for k in marks if k not in seen]
     if code != 0 or missing:
         sys.exit(f"startup_phases.sh: a later run failed (exit {code}, no {missing})")
-    return {"lua": seen["lua"] - start, "p1": seen["p3"] - start, "p3": seen["p7"] - seen["p3"], "p7": seen["p8"] - seen["p7"],
-            "p8": seen["end"] - seen["p8"], "total": seen["end"] - start, "exit": exit_time - start}
+    return {"lua": seen["lua"] - start, "prep": seen["check"] - start, "check": seen["preload"] - seen["check"],
+            "preload": seen["handover"] - seen["preload"], "handover": seen["end"] - seen["handover"],
+            "total": seen["end"] - start, "exit": exit_time - start}
 
 run()  # warm-up
 runs = [run() for _ in range(7)]
 med = {k: statistics.median(r[k] for r in runs) * 1000 for k in runs[0]}
 print(f"holdfasts process, later run with nothing to patch, {bundles} bundles in the MD5 list (median of 7 runs)")
 print(f"  process start -> LogInScene   {med['total']:8.1f} ms   (process exit {med['exit']:.1f} ms)")
-for key, name in (("p1", "P1 preparation"), ("p3", "P3 version check"), ("p7", "P7 preload"), ("p8", "P8 hand-over")):
+for key, name in (("prep", "preparation"), ("check", "version check"), ("preload", "preload"), ("handover", "hand-over")):
     print(f"  {name:28s} {med[key]:8.1f} ms  {100 * med[key] / med['total']:5.1f}%")
-    if key == "p1":
+    if key == "prep":
         print(f"    of which to the launcher's first resume (\"Init Lua Assetbundle\") {med['lua']:.1f} ms")
 PY
 

@@ -37,7 +37,7 @@ class DialogsTest : public E2eTest {
   }
 };
 
-// Carrier data: D8 names the patch size while the bar stays at 0; "确定" downloads it and reaches
+// Carrier data: PatchSizeHint names the patch size while the bar stays at 0; "确定" downloads it and reaches
 // content B, "取消" quits at once without fetching a single bundle.
 TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   const std::vector<ListedFile> patch = content.Patch();
@@ -50,7 +50,7 @@ TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   ASSERT_EQ(dialogs.size(), 1u) << ok.out;
   ExpectDialog(dialogs[0], hint, "确定");
   EXPECT_TRUE(ok.HasLog("[info] 不是wifi,提示下载大小"));
-  // The bar stays at 0 up to D8 (the screen prints the bar only when it moves).
+  // The bar stays at 0 up to PatchSizeHint (the screen prints the bar only when it moves).
   EXPECT_NE(ok.out.find("获取版本文件\n[....................] 0%\n获取补丁列表\n更新资源文件\n== 提示 =="),
             std::string::npos)
       << ok.out;
@@ -69,9 +69,10 @@ TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   ExpectStillA();
 }
 
-// No network: the unpacking still runs, then D1 before any request. Its "确定" asks the endpoint
-// again without testing the network, which fails as a transfer: D3. The server sees nothing.
-TEST_F(DialogsTest, NoNetworkShowsD1ThenD3) {
+// No network: the unpacking still runs, then VersionCheckNoNetwork before any request. Its "确定" asks the
+// endpoint again without testing the network, which fails as a transfer: VersionCheckFailed. The server sees
+// nothing.
+TEST_F(DialogsTest, NoNetworkShowsVersionCheckNoNetworkThenVersionCheckFailed) {
   const HostRun run = RunHost({"--network", "none", "--answer", "ok:1"});
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   const auto dialogs = run.Dialogs();
@@ -86,9 +87,10 @@ TEST_F(DialogsTest, NoNetworkShowsD1ThenD3) {
   ExpectInstalled(content.a);
 }
 
-// The version endpoint fails (status 500: D3) or answers what is not JSON (D4); "确定" asks the
-// endpoint again and the same dialog comes back; nothing is fetched from the CDN.
-TEST_F(DialogsTest, EndpointFailuresShowD3AndD4) {
+// The version endpoint fails (status 500: VersionCheckFailed) or answers what is not JSON
+// (VersionFileUnreadable); "确定" asks the endpoint again and the same dialog comes back; nothing is fetched
+// from the CDN.
+TEST_F(DialogsTest, EndpointFailuresShowVersionCheckFailedAndVersionFileUnreadable) {
   const struct {
     int status;
     std::string body;
@@ -121,9 +123,9 @@ TEST_F(DialogsTest, EndpointFailuresShowD3AndD4) {
   }
 }
 
-// The MD5 list is missing on the CDN (404): D6, after the download manager's three lines; its
+// The MD5 list is missing on the CDN (404): PatchListFailed, after the download manager's three lines; its
 // "确定" goes back to the version endpoint, not only to the list.
-TEST_F(DialogsTest, MissingMd5ListShowsD6AndRetriesFromTheEndpoint) {
+TEST_F(DialogsTest, MissingMd5ListShowsPatchListFailedAndRetriesFromTheEndpoint) {
   const std::string list = ListName(content.b);
   server.SetRule(list, {.failures = -1, .status = 404});
   const HostRun run = RunHost({"--answer", "ok:1"});
@@ -145,15 +147,16 @@ TEST_F(DialogsTest, MissingMd5ListShowsD6AndRetriesFromTheEndpoint) {
   ExpectInstalled(content.a);
 }
 
-// A patch file that fails: twice then served is no dialog; three times in a row is D9, whose "确定"
-// gives the file one more attempt (the count is not reset), so a fourth failure shows D9 again.
-TEST_F(DialogsTest, FailingPatchFileRetriesThenShowsD9) {
+// A patch file that fails: twice then served is no dialog; three times in a row is PatchFileFailed, whose
+// "确定" gives the file one more attempt (the count is not reset), so a fourth failure shows PatchFileFailed
+// again.
+TEST_F(DialogsTest, FailingPatchFileRetriesThenShowsPatchFileFailed) {
   const ListedFile target = content.Patch().back();
   const struct {
     int failures;
     const char* answer;
     int requests;
-    std::vector<std::string> answers;  // of the D9 dialogs shown
+    std::vector<std::string> answers;  // of the PatchFileFailed dialogs shown
     bool login;
   } cases[] = {
       {2, "cancel", 3, {}, true},
@@ -183,7 +186,7 @@ TEST_F(DialogsTest, FailingPatchFileRetriesThenShowsD9) {
 }
 
 // A patch file served with the wrong bytes (status 200) counts as a failed attempt: three in a row
-// show D9, and nothing is committed.
+// show PatchFileFailed, and nothing is committed.
 TEST_F(DialogsTest, DigestMismatchCountsAsFailure) {
   const ListedFile target = content.Patch().back();
   server.SetRule(CdnName(target), {.body = std::string("these are not the bundle's bytes")});
@@ -197,9 +200,9 @@ TEST_F(DialogsTest, DigestMismatchCountsAsFailure) {
   ExpectStillA();
 }
 
-// minimumVer 5 is above the build code 4: D2 with its exact text, no patch. "取消" quits; "确定"
+// minimumVer 5 is above the build code 4: BuildTooOld with its exact text, no patch. "取消" quits; "确定"
 // opens the record's app_url and the launcher stays where it is.
-TEST_F(DialogsTest, BuildTooOldShowsD2) {
+TEST_F(DialogsTest, BuildTooOldShowsItsDialog) {
   EndpointAnswer answer = content.BCurrent();
   answer.minimumVer = 5;
   server.SetEndpoint(answer);

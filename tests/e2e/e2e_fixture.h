@@ -37,12 +37,12 @@ inline constexpr const char* kPlatform = "Android";
 
 // The exact texts the launcher shows in its dialogs.
 inline constexpr const char* kTitle = "提示";
-inline constexpr const char* kVersionFailed = "获取版本文件失败，请检查网络后重试~";      // D1, D3
-inline constexpr const char* kVersionUnreadable = "获取版本文件异常，请检查网络后重试~";  // D4
-inline constexpr const char* kTooOld = "您的游戏版本过低，请点击\"确认\"下载最新版本~";  // D2
-inline constexpr const char* kListFailed = "获取补丁列表文件失败，请检查网络后重试~";    // D5, D6
-inline constexpr const char* kPatchFailed = "获取补丁文件失败，请检查网络后重试~";       // D7, D9
-// D8, with the size text in the middle.
+inline constexpr const char* kVersionFailed = "获取版本文件失败，请检查网络后重试~";      // VersionCheckNoNetwork, VersionCheckFailed
+inline constexpr const char* kVersionUnreadable = "获取版本文件异常，请检查网络后重试~";  // VersionFileUnreadable
+inline constexpr const char* kTooOld = "您的游戏版本过低，请点击\"确认\"下载最新版本~";  // BuildTooOld
+inline constexpr const char* kListFailed = "获取补丁列表文件失败，请检查网络后重试~";    // PatchListNoNetwork, PatchListFailed
+inline constexpr const char* kPatchFailed = "获取补丁文件失败，请检查网络后重试~";       // PatchNoNetwork, PatchFileFailed
+// PatchSizeHint, with the size text in the middle.
 std::string SizeHintText(const std::string& size);
 
 // MD5 of `bytes` as 32 lower-case hexadecimal digits.

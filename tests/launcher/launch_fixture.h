@@ -60,9 +60,9 @@ inline constexpr const char* kScripts = "gamescripts.assetbundle";
 inline constexpr const char* kAssetsMap = "assetsmap_bytes.assetbundle";
 
 // The dialog texts of the start-up.
-inline constexpr const char* kVersionFailed = "获取版本文件失败，请检查网络后重试~";  // D1, D3
-inline constexpr const char* kListFailed = "获取补丁列表文件失败，请检查网络后重试~";  // D5, D6
-inline constexpr const char* kPatchFailed = "获取补丁文件失败，请检查网络后重试~";     // D7, D9
+inline constexpr const char* kVersionFailed = "获取版本文件失败，请检查网络后重试~";  // VersionCheckNoNetwork, VersionCheckFailed
+inline constexpr const char* kListFailed = "获取补丁列表文件失败，请检查网络后重试~";  // PatchListNoNetwork, PatchListFailed
+inline constexpr const char* kPatchFailed = "获取补丁文件失败，请检查网络后重试~";     // PatchNoNetwork, PatchFileFailed
 inline std::string SizeHint(const std::string& size) {
   return "本次更新文件约为" + size + ",点击确定即可进行下载更新，点击取消退出游戏。\n当前为非Wifi网络环境，建议使用Wifi下载。";
 }

@@ -1,5 +1,6 @@
-// The network going away between two phases of one start-up (D5, D7), and the size hint of an
-// empty change list: what the e2e suite cannot drive, since the runner's --network is fixed per run.
+// The network going away between two phases of one start-up (PatchListNoNetwork, PatchNoNetwork), and the
+// size hint of an empty change list: what the e2e suite cannot drive, since the runner's --network is fixed
+// per run.
 
 #include "tests/launcher/launch_fixture.h"
 
@@ -11,10 +12,10 @@ using nuvo::NetworkReachability;
 
 class LaunchNetworkTest : public LaunchTest {};
 
-// The network goes away once the version file has been served: D5 before any list request; "确定"
-// runs the whole version check again (endpoint and version file asked twice, no second
-// "获取版本文件"), and with the network back the patch installs B.
-TEST_F(LaunchNetworkTest, NetworkLostBeforeTheListShowsD5AndRetriesTheVersionCheck) {
+// The network goes away once the version file has been served: PatchListNoNetwork before any list request;
+// "确定" runs the whole version check again (endpoint and version file asked twice, no second "获取版本文件"), and
+// with the network back the patch installs B.
+TEST_F(LaunchNetworkTest, NetworkLostBeforeTheListShowsPatchListNoNetworkAndRetriesTheVersionCheck) {
   const TestContent a = ContentA(), b = ContentB();
   a.WriteTo(Installed());
   server.Publish(b);
@@ -44,8 +45,8 @@ TEST_F(LaunchNetworkTest, NetworkLostBeforeTheListShowsD5AndRetriesTheVersionChe
   EXPECT_TRUE(Logged("HotfixMain.Start B"));
 }
 
-// D5's "取消" quits before anything else is asked for.
-TEST_F(LaunchNetworkTest, D5CancelQuits) {
+// PatchListNoNetwork's "取消" quits before anything else is asked for.
+TEST_F(LaunchNetworkTest, PatchListNoNetworkCancelQuits) {
   const TestContent a = ContentA(), b = ContentB();
   a.WriteTo(Installed());
   server.Publish(b);
@@ -59,10 +60,10 @@ TEST_F(LaunchNetworkTest, D5CancelQuits) {
   EXPECT_EQ(ReadText(Installed("version.txt")), a.VersionText());
 }
 
-// The network goes away while the list is being served: the list still arrives, then D7 with the bar
-// at 0 and no patch file asked for. Its "确定" downloads without testing the network again: on carrier
-// data now, no size hint (D8) appears and B is installed.
-TEST_F(LaunchNetworkTest, NetworkLostBeforeTheSizeHintShowsD7AndDownloadsWithoutTestingAgain) {
+// The network goes away while the list is being served: the list still arrives, then PatchNoNetwork with the
+// bar at 0 and no patch file asked for. Its "确定" downloads without testing the network again: on carrier data
+// now, no size hint (PatchSizeHint) appears and B is installed.
+TEST_F(LaunchNetworkTest, NetworkLostBeforeTheSizeHintShowsPatchNoNetworkAndDownloadsWithoutTestingAgain) {
   const TestContent a = ContentA(), b = ContentB();
   a.WriteTo(Installed());
   server.Publish(b);
@@ -103,8 +104,8 @@ struct EmptyListCase {
 
 class EmptyChangeListTest : public LaunchTest, public ::testing::WithParamInterface<EmptyListCase> {};
 
-// A new version record whose MD5 list equals the installed one: on Wi-Fi the commit and preload
-// follow at once; on carrier data D8 still asks about 0KB; without network D7. "确定" commits
+// A new version record whose MD5 list equals the installed one: on Wi-Fi the commit and preload follow at
+// once; on carrier data PatchSizeHint still asks about 0KB; without network PatchNoNetwork. "确定" commits
 // without a single file request (so it works without network too), and the new record is in force.
 TEST_P(EmptyChangeListTest, SizeHintOfAnEmptyChangeList) {
   const EmptyListCase& c = GetParam();
