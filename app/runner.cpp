@@ -21,6 +21,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
+#include "framework/content_format/release_signature.h"
 #include "engine/ui/ui_component_types.h"
 #include "engine/core/settings.h"
 #include "launcher/launch_lua.h"
@@ -86,6 +87,14 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   const nuvo::Settings& settings = nuvo::Settings::Get();
   if (settings.Has("app_url")) context.update.appUrl = settings.Text("app_url");
   if (settings.Has("ab_url")) context.update.abUrl = settings.Text("ab_url");
+  if (settings.Has("release_public_key")) {
+    context.update.releasePublicKey = settings.Text("release_public_key");
+    if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(context.update.releasePublicKey)) {
+      std::cerr << "holdfasts: the setting release_public_key is not a public key (one line of Base64, as "
+                   "holdfasts-content keygen writes it to PREFIX.pub); fix it in the settings file\n";
+      return false;
+    }
+  }
   // The platform services: WeChat, the desktop kits' answers, the location source.
   if (const std::string why = PlatformSettings::Read(settings.Values(), context); !why.empty()) {
     std::cerr << "holdfasts: " << why << "; fix the settings file (see docs/settings.md)\n";

@@ -3,9 +3,11 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
+#include "framework/content_format/release_signature.h"
 #include "framework/content_format/remote_checks.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
@@ -47,7 +49,12 @@ void DownloadVersionFile::StartDownload(float delay) {
 
 void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
   if (request != nullptr) {
-    CheckVersion(request->Text());
+    const std::string& publicKey = nuvo::HostContext::Current().update.releasePublicKey;
+    if (publicKey.empty()) {
+      CheckVersion(request->Text());
+    } else {
+      CheckSignature(request->Text(), publicKey);
+    }
     return;
   }
   if (_failRetryCount <= 0) {
@@ -56,6 +63,23 @@ void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
   }
   --_failRetryCount;
   StartDownload(_failRetryDelay);
+}
+
+void DownloadVersionFile::CheckSignature(std::string text, const std::string& publicKey) {
+  using holdfasts::content_format::ReleaseSignature;
+  const std::string signatureUrl = _url + std::string(ReleaseSignature::FileSuffix);
+  WWWManager::Instance()->Download(
+      signatureUrl, [self = shared_from_this(), text = std::move(text), publicKey, signatureUrl](nuvo::HttpRequest* request) {
+        if (request == nullptr) {
+          self->Complete(VersionResType::Unusual, std::nullopt);
+          nuvo::Log::Error("version file refused: its signature " + signatureUrl + " could not be fetched");
+        } else if (!ReleaseSignature::Verify(publicKey, text, request->Text())) {
+          self->Complete(VersionResType::Unusual, std::nullopt);
+          nuvo::Log::Error("version file refused: " + signatureUrl + " is not a valid signature by the release key");
+        } else {
+          self->CheckVersion(text);
+        }
+      });
 }
 
 void DownloadVersionFile::CheckVersion(const std::string& text) {

@@ -22,7 +22,9 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   // `onCompleted` has run, exactly once, from the frame loop; the returned pointer may be dropped.
   // Up to `failRetryCount` retries follow a failed attempt, each `failRetryDelay` seconds after it.
   // When the URL's file name carries a digest ("<md5>!version.txt"), a text with another MD5 is
-  // Unusual: the endpoint's answer names the one file that may be installed.
+  // Unusual: the endpoint's answer names the one file that may be installed. When the host has a
+  // release public key, the signature "<url>.sig" is fetched too, and a version file whose signature
+  // is missing or does not verify is Unusual.
   static std::shared_ptr<DownloadVersionFile> Start(std::string url, int failRetryCount, float failRetryDelay,
                                                     Callback onCompleted);
 
@@ -42,6 +44,8 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
 
   void StartDownload(float delay);
   void OnResponse(nuvo::HttpRequest* request);
+  // Fetches the signature of `text` and goes on to CheckVersion when it verifies.
+  void CheckSignature(std::string text, const std::string& publicKey);
   void CheckVersion(const std::string& text);
   void Complete(VersionResType type, std::optional<AppVersion> version);
 

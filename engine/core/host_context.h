@@ -37,6 +37,9 @@ struct HostContext {
     bool patch = true;      // hot update on (GameConfig.EnablePatch); only scripts change it later
     std::string appUrl;     // BuildConfig.app_url, the share page; empty: the build's default
     std::string abUrl;      // BuildConfig.ab_url, the CDN base; empty: the build's default
+    // The release team's public key (Base64 of the raw Ed25519 key): when set, a version file is
+    // accepted only with a valid signature beside it on the CDN; empty: no signature is asked for.
+    std::string releasePublicKey;
   };
   struct Screen {
     // The screen size in pixels; 0 until a window or a screen size is given.

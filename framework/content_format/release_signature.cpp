@@ -121,6 +121,8 @@ std::optional<std::string> ReleaseSignature::Sign(std::string_view privatePem, s
   return Base64(signature, size) + "\n";
 }
 
+bool ReleaseSignature::IsPublicKey(std::string_view text) { return FromBase64(text, kPublicKeySize).has_value(); }
+
 bool ReleaseSignature::Verify(std::string_view publicKey, std::string_view data, std::string_view signature) {
   const auto raw = FromBase64(publicKey, kPublicKeySize);
   const auto sig = FromBase64(signature, kSignatureSize);

@@ -31,6 +31,9 @@ class ReleaseSignature {
   // The public key (Base64) of a private key; none when `privatePem` is no Ed25519 private key.
   static std::optional<std::string> PublicKeyOf(std::string_view privatePem, std::string& error);
 
+  // Whether `text` is a public key as Generate writes it (32 bytes in Base64).
+  static bool IsPublicKey(std::string_view text);
+
   // Whether `signature` (as Sign writes it; surrounding blanks allowed) is a valid signature of `data`
   // by `publicKey`. A malformed key or signature is simply not valid.
   static bool Verify(std::string_view publicKey, std::string_view data, std::string_view signature);
