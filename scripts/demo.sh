@@ -53,7 +53,7 @@ echo "== holdfasts-server on $base (version endpoint and CDN)"
 "$server_bin" --cdn "$work/cdn" --static --listen "127.0.0.1:$port" > "$work/server.log" 2>&1 &
 server_pid=$!
 
-echo "== Error collector on http://127.0.0.1:$collector_port (writes each uploaded message to demo-run/errors.log)"
+echo "== Error collector on http://127.0.0.1:$collector_port (writes each uploaded message to demo-run/errors.log, one line each)"
 python3 - "$collector_port" "$work/errors.log" > "$work/collector.log" 2>&1 <<'PY' &
 import sys, urllib.parse
 from http.server import BaseHTTPRequestHandler, HTTPServer
@@ -62,7 +62,7 @@ class Collector(BaseHTTPRequestHandler):
     def do_GET(self):
         for message in urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("msg", []):
             with open(out, "a", encoding="utf-8") as f:
-                f.write(message + "\n")
+                f.write(message.replace("\n", "\\n") + "\n")  # one line per message
         self.send_response(200)
         self.send_header("Content-Length", "0")
         self.end_headers()
@@ -158,7 +158,7 @@ echo
 echo "== The log OutLog captured in the second run: demo-run/data/outLog.txt"
 sed 's/^\xEF\xBB\xBF//' "$work/data/outLog.txt" | cut -c1-160 | sed 's/^/   /'
 echo
-echo "== Script errors the error collector received: demo-run/errors.log (one per run: both runs hit the typo)"
+echo "== Script errors the error collector received: demo-run/errors.log (one per run: both runs hit the typo; line breaks as \\n)"
 if [[ -s "$work/errors.log" ]]; then
   cut -c1-160 "$work/errors.log" | sed 's/^/   /'
 else
