@@ -1,6 +1,7 @@
 #include "app/runner_options.h"
 
 #include <charconv>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +117,23 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
   return true;
 }
 
+// Settings keys read by other parts of the host than the flags: the build addresses and release key
+// (the runner's context), the platform services' sections (PlatformSettings).
+constexpr std::string_view kOtherSettingsKeys[] = {"app_url", "ab_url",       "release_public_key", "wechat",
+                                                   "desktop_kits", "location", "java_class_path"};
+
+// A key nobody reads is most likely a misspelt one: say so, naming the key it probably meant.
+void WarnAboutUnknownKeys(const std::string& file) {
+  std::vector<std::string_view> known(std::begin(kOtherSettingsKeys), std::end(kOtherSettingsKeys));
+  for (const Flag& f : kFlags)
+    if (f.value != nullptr && std::string_view(f.name) != "--settings") known.push_back(std::string_view(f.name).substr(2));
+  for (const auto& unknown : nuvo::Settings::Get().UnknownKeys(known)) {
+    std::cerr << "holdfasts: warning: the settings file " << file << " has the unknown key \"" << unknown.key << "\"";
+    if (!unknown.nearest.empty()) std::cerr << " (did you mean \"" << unknown.nearest << "\"?)";
+    std::cerr << "; it is ignored\n";
+  }
+}
+
 // Settings keys take the flags' names without the dashes and go through the same checks.
 bool ApplySettings(RunnerOptions& o, std::string& error) {
   for (const auto& [key, value] : nuvo::Settings::Get().Values().items()) {
@@ -172,6 +190,7 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
       error = why + "; fix the file or leave out --settings";
       return ParseResult::Error;
     }
+    WarnAboutUnknownKeys(options.settingsFile);
     if (!ApplySettings(options, error)) return ParseResult::Error;
   }
   for (const auto& [flag, value] : pairs)

@@ -2,6 +2,9 @@
 // The host's settings: one JSON object read from a file, overridden by command-line flags.
 
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,14 @@ class Settings {
   bool LoadFile(const std::string& path, std::string& error);
   // The same from the file's text; `origin` names it in the error ("the settings file <origin> ...").
   bool LoadText(std::string_view text, std::string_view origin, std::string& error);
+
+  // The keys of the settings that are not among `known`, each with the known key nearest to it in
+  // spelling (empty when none is near), in the file's order.
+  struct UnknownKey {
+    std::string key;
+    std::string nearest;
+  };
+  std::vector<UnknownKey> UnknownKeys(std::span<const std::string_view> known) const;
 
   std::string Text(const std::string& key, const std::string& fallback = {}) const;
   int Int(const std::string& key, int fallback = 0) const;

@@ -66,6 +66,7 @@ TEST_F(RunnerTest, SettingsFileThenFlags) {
 TEST_F(RunnerTest, BadInputIsRefused) {
   const std::string notObject = Write("bad.json", "[1,2]");
   const std::string badValue = Write("badvalue.json", R"({"network":"satellite"})");
+  const std::string badSyntax = Write("badsyntax.json", "{\n  \"server\": \"http://x\",\n  \"fps\" 30\n}\n");
   struct Case {
     std::vector<std::string> args;
     std::string expect;
@@ -82,6 +83,7 @@ TEST_F(RunnerTest, BadInputIsRefused) {
       {{"--settings", (dir / "missing.json").string()}, "cannot read the settings file"},
       {{"--settings", notObject}, "is not a JSON object"},
       {{"--settings", badValue}, "settings file: --network"},
+      {{"--settings", badSyntax}, "badsyntax.json:3:10 is not valid JSON"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"holdfasts"};
@@ -91,6 +93,24 @@ TEST_F(RunnerTest, BadInputIsRefused) {
     EXPECT_EQ(ParseRunnerOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseResult::Error);
     EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
+}
+
+// A settings key that nobody reads is a warning naming the key it was probably meant to be; the run
+// goes on with the known keys.
+TEST_F(RunnerTest, UnknownSettingsKeysAreWarnedAbout) {
+  const std::string file = Write("typos.json", R"({"severr":"http://x","platfrom":"iOS","zzzzzz":1,"fps":30,"wechat":{}})");
+  const char* argv[] = {"holdfasts", "--settings", file.c_str()};
+  RunnerOptions o;
+  std::string error;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ParseRunnerOptions(3, argv, o, error), ParseResult::Run) << error;
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.fps, 30);
+  EXPECT_NE(warnings.find("unknown key \"severr\" (did you mean \"server\"?)"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("unknown key \"platfrom\" (did you mean \"platform\"?)"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("unknown key \"zzzzzz\"; it is ignored"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("\"fps\""), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("wechat"), std::string::npos) << warnings;
 }
 
 // The executable: --help lists every flag and exits 0; an unknown flag exits 2.
