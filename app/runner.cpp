@@ -22,6 +22,8 @@
 #include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
 #include "framework/content_format/release_signature.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/pointer_script.h"
 #include "engine/ui/ui_component_types.h"
 #include "engine/core/settings.h"
 #include "launcher/launch_lua.h"
@@ -80,6 +82,10 @@ bool Runner::BuildContext(const RunnerOptions& options) {
     }
     context.http.caFile = options.caFile;
   }
+
+  context.screen.width = options.screenWidth;
+  context.screen.height = options.screenHeight;
+  context.screen.window = options.window;
 
   context.update.patch = options.patch;
   context.update.serverUrl = options.server;
@@ -165,6 +171,23 @@ bool Runner::Prepare(const RunnerOptions& options) {
 
 int Runner::Run(const RunnerOptions& options) {
   if (!Prepare(options)) return 2;
+  // The headless renderer's context is made on a worker thread while the first scenes do their file work.
+  std::string error;
+  nuvo::RendererOptions render;
+  render.window = context_.screen.window;
+  render.vsync = context_.screen.vsync;
+  if (!nuvo::Renderer::Start(render, &error)) {
+    std::cerr << "holdfasts: " << error << "\n";
+    return 2;
+  }
+  if (!options.input.empty()) {
+    const std::optional<nuvo::PointerScript> script = nuvo::PointerScript::Load(options.input, &error);
+    if (!script) {
+      std::cerr << "holdfasts: the pointer script " << error << "; fix it or leave out --input\n";
+      return 2;
+    }
+    script->Schedule();
+  }
   const std::string first = options.scene.empty() ? kDefaultFirstScene : options.scene;
   if (!nuvo::SceneManager::Get().LoadSceneNow(first)) {
     std::cerr << "holdfasts: the first scene '" << first << "' could not be loaded (see the log above)\n";
@@ -184,9 +207,18 @@ int Runner::Run(const RunnerOptions& options) {
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;
-  const int status = nuvo::FrameLoop::Run(loop);
+  int status = nuvo::FrameLoop::Run(loop);
   screen->Detach();
   if (pauseHook != 0) nuvo::FrameHooks::Remove(pauseHook);
+  if (!options.screenshot.empty()) {
+    if (nuvo::Renderer::SaveScreenshot(options.screenshot, &error)) {
+      nuvo::Log::Info("Screenshot written: " + options.screenshot);
+    } else {
+      std::cerr << "holdfasts: cannot write the screenshot " << options.screenshot << ": " << error << "\n";
+      if (status == 0) status = 1;
+    }
+  }
+  nuvo::Renderer::Stop();
   nuvo::SceneManager::Get().Reset();
   return status;
 }

@@ -38,6 +38,10 @@ constexpr Flag kFlags[] = {
     {"--ca-file", "FILE", "PEM file of the certificate authorities to trust instead of the system's"},
     {"--answer", "cancel|ok|ok:N", "answer dialogs without a terminal: cancel (default), ok, or ok N times then cancel"},
     {"--pause-frames", "P-R,...", "pause the application at frame P and resume it at frame R (headless stand-in for the background)"},
+    {"--screen", "WxH", "screen size in pixels (default 1920x1080); the window's first size with --window"},
+    {"--window", nullptr, "show the screens in a desktop window (needs a display); default: headless, off-screen"},
+    {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
+    {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left)"},
     {"--quiet", nullptr, "no log lines on the console"},
     {"--help", nullptr, "show this text"},
 };
@@ -113,6 +117,19 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
       return false;
     }
     o.answer = value;
+  } else if (flag == "--screen") {
+    const auto x = value.find('x');
+    if (x == std::string::npos || !ParseNumber(value.substr(0, x), o.screenWidth) ||
+        !ParseNumber(value.substr(x + 1), o.screenHeight) || o.screenWidth < 1 || o.screenHeight < 1 ||
+        o.screenWidth > 16384 || o.screenHeight > 16384)
+      return bad("expects WIDTHxHEIGHT in pixels, such as 1280x720");
+  } else if (flag == "--window") {
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use true or false");
+    o.window = value == "on" || value == "true";
+  } else if (flag == "--screenshot") {
+    o.screenshot = value;
+  } else if (flag == "--input") {
+    o.input = value;
   }
   return true;
 }
@@ -139,7 +156,8 @@ bool ApplySettings(RunnerOptions& o, std::string& error) {
   for (const auto& [key, value] : nuvo::Settings::Get().Values().items()) {
     const std::string flag = "--" + key;
     const Flag* f = FindFlag(flag);
-    if (f == nullptr || f->value == nullptr || flag == "--settings") continue;  // keys of other parts
+    // Keys of other parts, and switches other than "window" (true/false in the file), are skipped.
+    if (f == nullptr || (f->value == nullptr && flag != "--window") || flag == "--settings") continue;
     const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
     if (!Apply(o, flag, text, error)) {
       error = "settings file: " + error;
@@ -171,6 +189,8 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
     if (arg == "--help") return ParseResult::Help;
     if (flag->value == nullptr) {
       if (arg == "--quiet") options.quiet = true;
+      // A switch on the command line; a settings file gives it as true or false.
+      if (arg == "--window") pairs.emplace_back(arg, inlineValue ? value : "true");
       continue;
     }
     if (!inlineValue) {
@@ -201,7 +221,8 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
 std::string RunnerHelpText() {
   std::string text =
       "Usage: holdfasts [FLAGS]\n"
-      "Runs the game host headless: the first scene, the start-up and update, the scripts.\n\n"
+      "Runs the game host: the first scene, the start-up and update, the scripts, drawn headless\n"
+      "off-screen (or in a window with --window).\n\n"
       "Flags:\n";
   for (const Flag& f : kFlags) {
     std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");

@@ -25,6 +25,11 @@ struct RunnerOptions {
   std::string caFile;      // certificate authorities to trust instead of the system's (tests)
   std::string answer;      // how dialogs are answered without a terminal: cancel | ok | ok:N (empty: cancel)
   std::string pauseFrames; // frames at which a headless run pauses and resumes: "30-40,100-120"
+  int screenWidth = 0;     // --screen WxH; 0: the default 1920 x 1080
+  int screenHeight = 0;
+  bool window = false;     // draw into a desktop window (default: headless, off-screen)
+  std::string screenshot;  // write the last frame as a PNG file at exit
+  std::string input;       // a pointer script of timed pointer actions (headless input)
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -42,9 +42,11 @@ struct HostContext {
     std::string releasePublicKey;
   };
   struct Screen {
-    // The screen size in pixels; 0 until a window or a screen size is given.
+    // The screen size in pixels; 0 until a window or a screen size is given (then 1920 x 1080).
     int width = 0;
     int height = 0;
+    bool window = false;  // draw into a desktop window instead of the headless off-screen screen
+    bool vsync = true;    // a window's frames wait for the display
   };
 
   // The platform services (platform/, docs/platform.md).

@@ -3,6 +3,7 @@
 // (pixels from the top-left corner), from the window's mouse and touch events or from a script of
 // timed actions in headless runs. The event system takes them once per frame (input step).
 
+#include <cstdint>
 #include <vector>
 
 namespace nuvo {
@@ -19,7 +20,9 @@ struct PointerAction {
 class PointerInput {
  public:
   static void Push(const PointerAction& action);
-  // Everything pushed since the last call, in order.
+  // An action for a later frame (Time::FrameCount()); it joins the queue when that frame is taken.
+  static void Schedule(std::int64_t frame, const PointerAction& action);
+  // Everything pushed since the last call and everything scheduled up to this frame, in order.
   static std::vector<PointerAction> Take();
   static void Clear();
 };

@@ -69,6 +69,7 @@ struct RendererState {
   bool current = false;      // the context is current and the GPU objects exist
   bool failed = false;       // the context could not be made
   bool frameOpen = false;    // DrawFrame drew; FinishFrame shows it
+  bool lastSkipped = false;  // the last render step found the context not ready yet
   long framesDrawn = 0;
   std::vector<int> hooks;
   std::vector<LayerEntry> layers;
@@ -493,7 +494,9 @@ unsigned Renderer::ColorTextureOf(RenderTexture& target) {
 
 void Renderer::DrawFrame() {
   RendererState& s = State();
+  s.lastSkipped = s.running && !s.current;
   if (!EnsureCurrent(s, false)) return;
+  s.lastSkipped = false;
   if (s.screen.width != Screen::Width() || s.screen.height != Screen::Height())
     MakeScreen(s, Screen::Width(), Screen::Height());
   Bind(s, s.screen);
@@ -523,6 +526,11 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
   if (!EnsureCurrent(s, true)) {
     if (error != nullptr) *error = "nothing is rendering";
     return false;
+  }
+  // The last frame went by before the context was ready: draw it now.
+  if (s.lastSkipped) {
+    DrawFrame();
+    FinishFrame();
   }
   RenderTexture* active = RenderTexture::Active();
   RenderTexture::SetActive(nullptr);

@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/core/host_context.h"
+
 namespace nuvo {
-namespace {
 
-int width = Screen::kDefaultWidth;
-int height = Screen::kDefaultHeight;
+int Screen::Width() {
+  const int width = HostContext::Current().screen.width;
+  return width > 0 ? width : kDefaultWidth;
+}
 
-}  // namespace
+int Screen::Height() {
+  const int height = HostContext::Current().screen.height;
+  return height > 0 ? height : kDefaultHeight;
+}
 
-int Screen::Width() { return width; }
-int Screen::Height() { return height; }
-
-void Screen::SetSize(int w, int h) {
-  width = std::max(w, 1);
-  height = std::max(h, 1);
+void Screen::SetSize(int width, int height) {
+  HostContext::Current().screen.width = std::max(width, 1);
+  HostContext::Current().screen.height = std::max(height, 1);
 }
 
 }  // namespace nuvo

@@ -1,6 +1,7 @@
 #pragma once
-// The running screen: its size in pixels, what scripts, layout and capture read. 1920 x 1080 until
-// the runner (the `--screen` setting) or the window (when resized) sets it.
+// The running screen: its size in pixels, what scripts, layout and capture read. A view onto the
+// installed host context's screen section; 1920 x 1080 while that gives no size. The runner (the
+// `--screen` flag) and the window (when resized) set it.
 
 namespace nuvo {
 
