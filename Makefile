@@ -34,6 +34,10 @@ fuzz: deps
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
 
+# The README's pictures, taken by the host itself (docs/pictures/).
+pictures: build
+	@bash scripts/pictures.sh $(BUILD_DIR)
+
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@bash scripts/bench.sh build/release

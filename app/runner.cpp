@@ -198,6 +198,9 @@ int Runner::Run(const RunnerOptions& options) {
     AnswerPolicy parsed;
     ParseAnswerPolicy(options.answer, parsed);
     policy = parsed;
+  } else if (options.window || !options.input.empty()) {
+    // Someone (the mouse) or something (the pointer script) presses the dialogs' buttons.
+    policy = AnswerPolicy{AnswerPolicy::Kind::Pointer, 0};
   }
   const int pauseHook = nuvo::PauseSchedule::Install(context_.pauseFrames);
   std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(*screen_, std::cout, policy);

@@ -36,7 +36,7 @@ constexpr Flag kFlags[] = {
     {"--fps", "N", "cap the frame rate (headless runs are uncapped by default)"},
     {"--log", "FILE", "write every log line to FILE, one per line, with its kind"},
     {"--ca-file", "FILE", "PEM file of the certificate authorities to trust instead of the system's"},
-    {"--answer", "cancel|ok|ok:N", "answer dialogs without a terminal: cancel (default), ok, or ok N times then cancel"},
+    {"--answer", "cancel|ok|ok:N|pointer", "answer dialogs without a terminal: cancel (default), ok, ok N times then cancel, or pointer (leave them to the mouse or --input; the default with --window or --input)"},
     {"--pause-frames", "P-R,...", "pause the application at frame P and resume it at frame R (headless stand-in for the background)"},
     {"--screen", "WxH", "screen size in pixels (default 1920x1080); the window's first size with --window"},
     {"--window", nullptr, "show the screens in a desktop window (needs a display); default: headless, off-screen"},

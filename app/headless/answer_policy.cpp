@@ -13,7 +13,11 @@ std::string ParseAnswerPolicy(std::string_view text, AnswerPolicy& policy) {
     policy = {AnswerPolicy::Kind::Ok, 0};
     return {};
   }
-  const std::string usage = "; use cancel, ok or ok:N (N a whole number, 0 or more)";
+  if (text == "pointer") {
+    policy = {AnswerPolicy::Kind::Pointer, 0};
+    return {};
+  }
+  const std::string usage = "; use cancel, ok, ok:N (N a whole number, 0 or more) or pointer";
   if (text.starts_with("ok:")) {
     const std::string_view digits = text.substr(3);
     int count = 0;
@@ -35,6 +39,8 @@ std::string AnswerPolicyText(const AnswerPolicy& policy) {
       return "ok";
     case AnswerPolicy::Kind::OkThenCancel:
       return "ok:" + std::to_string(policy.okCount);
+    case AnswerPolicy::Kind::Pointer:
+      return "pointer";
   }
   return "cancel";
 }

@@ -11,6 +11,7 @@ struct AnswerPolicy {
     Cancel,        // "cancel": press "取消"
     Ok,            // "ok": press "确定"
     OkThenCancel,  // "ok:N": press "确定" for the first N dialogs, then "取消"
+    Pointer,       // "pointer": press nothing; the window's mouse or the pointer script answers
   };
   Kind kind = Kind::Cancel;
   int okCount = 0;  // N of "ok:N"
@@ -20,7 +21,7 @@ struct AnswerPolicy {
 // what to give instead, and leaves `policy` unchanged.
 std::string ParseAnswerPolicy(std::string_view text, AnswerPolicy& policy);
 
-// "cancel", "ok" or "ok:N", as ParseAnswerPolicy reads it.
+// "cancel", "ok", "ok:N" or "pointer", as ParseAnswerPolicy reads it.
 std::string AnswerPolicyText(const AnswerPolicy& policy);
 
 }  // namespace holdfasts

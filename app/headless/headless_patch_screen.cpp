@@ -100,6 +100,10 @@ void HeadlessPatchScreen::ShowDialog() {
   out_ << "buttons:";
   for (std::size_t i = 0; i < text.buttons.size(); ++i) out_ << "  [" << i + 1 << "] " << text.buttons[i].caption;
   out_ << '\n' << std::flush;
+  if (in_ == nullptr && policy_.kind == AnswerPolicy::Kind::Pointer) {
+    out_ << "answer: by pointer\n" << std::flush;
+    return;
+  }
 
   const std::size_t choice = in_ != nullptr ? ChooseAtPrompt(text) : ChooseByPolicy(text);
   out_ << "answer: " << text.buttons[choice].caption << '\n' << std::flush;

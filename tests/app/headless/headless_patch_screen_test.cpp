@@ -29,7 +29,8 @@ TEST(AnswerPolicyTest, ParsesAndRefuses) {
   };
   for (const Case& c : {Case{"cancel", AnswerPolicy::Kind::Cancel, 0}, Case{"ok", AnswerPolicy::Kind::Ok, 0},
                         Case{"ok:0", AnswerPolicy::Kind::OkThenCancel, 0},
-                        Case{"ok:12", AnswerPolicy::Kind::OkThenCancel, 12}}) {
+                        Case{"ok:12", AnswerPolicy::Kind::OkThenCancel, 12},
+                        Case{"pointer", AnswerPolicy::Kind::Pointer, 0}}) {
     AnswerPolicy policy;
     EXPECT_EQ(ParseAnswerPolicy(c.text, policy), "") << c.text;
     EXPECT_EQ(policy.kind, c.kind) << c.text;
@@ -39,7 +40,7 @@ TEST(AnswerPolicyTest, ParsesAndRefuses) {
   for (const char* bad : {"", "OK", "yes", "ok:", "ok:-1", "ok:+2", "ok:2x", "ok: 2", "ok:99999999999", "cancel:1"}) {
     AnswerPolicy policy{AnswerPolicy::Kind::Ok, 7};
     const std::string error = ParseAnswerPolicy(bad, policy);
-    EXPECT_NE(error.find("use cancel, ok or ok:N"), std::string::npos) << bad;
+    EXPECT_NE(error.find("use cancel, ok, ok:N (N a whole number, 0 or more) or pointer"), std::string::npos) << bad;
     EXPECT_EQ(policy.kind, AnswerPolicy::Kind::Ok) << bad;
     EXPECT_EQ(policy.okCount, 7) << bad;
   }
