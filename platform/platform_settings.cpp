@@ -79,6 +79,8 @@ std::string PlatformSettings::Read(const ordered_json& settings, nuvo::HostConte
         !ReadText(*wechat, "wechat", "oauth_url", oauthUrl, error))
       return error;
     while (!oauthUrl.empty() && oauthUrl.back() == '/') oauthUrl.pop_back();
+    if (oauthUrl.rfind("https://", 0) != 0 && oauthUrl.rfind("http://", 0) != 0)
+      return "settings: \"wechat.oauth_url\" must be an http:// or https:// address";
   }
   if (!error.empty()) return error;
   if (const char* secret = std::getenv(kSecretVariable); secret != nullptr && *secret != '\0') appSecret = secret;

@@ -25,12 +25,14 @@ nuvo::LuaFunction ResolvePath(const nuvo::LuaTable& globals, std::string_view pa
   return function.IsFunction() ? function.AsFunction() : nuvo::LuaFunction();
 }
 
-// `text` with every occurrence of each non-empty secret replaced, for a log line.
+// `text` with every occurrence of each non-empty secret replaced, as it came and as it stands in a
+// query (an error text may quote the request's address), for a log line.
 std::string Redacted(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-      text.replace(at, secret.size(), "***");
+    for (const std::string& form : {secret, WeChatOAuth::PercentEncode(secret)})
+      for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 3))
+        text.replace(at, form.size(), "***");
   }
   return text;
 }

@@ -47,7 +47,8 @@ std::string JavaBridge::CallStatic(std::string_view className, std::string_view 
   jclass type = env.FindClass(name.c_str());
   if (type == nullptr) {
     const auto pending = JavaError::TakePending(env);
-    throw fail("the Java class " + Dotted(className) + " cannot be found (" + pending.value_or("not on the class path") + ")");
+    throw fail("the Java class " + Dotted(className) + " cannot be found (" + pending.value_or("not on the class path") +
+               "; class path: " + JavaVm::ClassPath() + ")");
   }
   const std::string descriptor = JniDescriptor(args, result);
   const std::string methodName(method);

@@ -50,6 +50,7 @@ TEST(PlatformSettingsTest, WrongValuesAreNamed) {
   } cases[] = {
       {R"({"wechat": "x"})", "\"wechat\" must be an object"},
       {R"({"wechat": {"app_secret": 42}})", "\"wechat.app_secret\" must be a text"},
+      {R"({"wechat": {"oauth_url": "api.weixin.qq.com"}})", "\"wechat.oauth_url\" must be an http:// or https:// address"},
       {R"({"desktop_kits": {"channel": 1}})", "\"desktop_kits.channel\" must be a text"},
       {R"({"location": {"source": "moon"}})", "\"location.source\" must be disabled, never-ready, failing or fixed"},
       {R"({"location": {"latitude": "north"}})", "\"location.latitude\" must be a number"},

@@ -157,11 +157,11 @@ TEST_F(WeChatTokenTest, FailuresKeepTheStoredTokens) {
 TEST_F(WeChatTokenTest, NetworkFailure) {
   StartedHub();
   server.Stop();
-  EXPECT_EQ(Exchange("hub:GetTokenFromServer('code-net')"), (std::vector<std::string>{"OnGetTokenInfo(network error, , )"}));
+  EXPECT_EQ(Exchange("hub:GetTokenFromServer('net&code#1')"), (std::vector<std::string>{"OnGetTokenInfo(network error, , )"}));
   bool logged = false;
   for (const auto& [type, line] : lines) logged = logged || line.rfind("---------token error WWW:-------------", 0) == 0;
   EXPECT_TRUE(logged);
-  ExpectNoLineShows({"code-net", kSecret});
+  ExpectNoLineShows({"net&code#1", "net%26code%231", kSecret});
 }
 
 // "cancel" calls OnCancelLogin and nothing else: no request, no OnGetTokenInfo.
