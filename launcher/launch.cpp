@@ -679,9 +679,9 @@ nuvo::Routine Launch::Ask(StartupDialog dialog, DialogAnswer& answer, std::strin
   std::vector<DialogAnswer> answers;
   for (const DialogButton& button : text.buttons) answers.push_back(button.answer);
   screen_->ShowDialog(dialog, std::move(text),
-                      [deliver = pressed.Deliverer(), answers](std::size_t i) {
+                      [self = nuvo::Ref<Launch>(this), deliver = pressed.Deliverer(), answers](std::size_t i) {
                         // Quitting is the button's own action: it takes effect with the press.
-                        if (answers[i] == DialogAnswer::Quit) nuvo::Application::Quit();
+                        if (answers[i] == DialogAnswer::Quit && self) self->QuitGame();
                         deliver(answers[i]);
                       });
   co_await pressed.Wait(*this);

@@ -71,8 +71,6 @@ class Launch : public nuvo::Behaviour {
   void Start() override;
   void Update() override;
 
-  const PatchScreen& Screen() const { return *screen_; }
-
   // The patch-screen file list: files copied out of the package before the patch screen binds.
   static const std::vector<std::string>& PatchScreenFiles();
   // Size text of the size hint: "512KB", "1.50MB", "1,234.00MB" (size in kilobytes).
