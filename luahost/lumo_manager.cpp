@@ -185,8 +185,10 @@ void LumoManager::SafeDoString(const std::string& scriptContent) {
   try {
     luaEnv->DoString(scriptContent, "chunk");
   } catch (const nuvo::LuaError& e) {
+    ++scriptFailures_;
     nuvo::Log::Error("lumo exception : " + std::string(e.Message()) + "\n " + e.Traceback());
   } catch (const std::exception& e) {
+    ++scriptFailures_;
     nuvo::Log::Error("lumo exception : " + std::string(e.what()) + "\n ");
   }
 }

@@ -63,6 +63,9 @@ class LumoManager : public nuvo::Behaviour {
   void SafeDoString(const std::string& scriptContent);
   // HotfixMain.Stop(), protected.
   void StopHotfix();
+  // How many chunks run through SafeDoString have failed in this process: the launcher compares it
+  // around the hand-over's start of the entry module to tell whether the new version started.
+  int ScriptFailureCount() const { return scriptFailures_; }
   // Forgets a loaded module (package.loaded), then loads it again, each step protected.
   void ReloadScript(const std::string& scriptName);
 
@@ -93,6 +96,7 @@ class LumoManager : public nuvo::Behaviour {
   std::size_t CachedScriptCount() const { return luaScripts.size(); }
 
  private:
+  int scriptFailures_ = 0;
   // The scripts asset bundle, asked of the resource manager while none is remembered
   // (logs "Not fount lua assetbundle" for every lookup that finds none).
   nuvo::AssetBundle* LuaAssetBundle();
