@@ -226,7 +226,9 @@ bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& l
     }
     steps.push_back({Step::Kind::Move, Relative(source, folder_), entry.name});
   }
-  steps.push_back({Step::Kind::Move, Relative(listFile, folder_), ContentNames::Md5ListFile});
+  // A list downloaded under the local list's own name is in place already.
+  if (listFile.lexically_normal() != (folder_ / ContentNames::Md5ListFile).lexically_normal())
+    steps.push_back({Step::Kind::Move, Relative(listFile, folder_), ContentNames::Md5ListFile});
   {
     nuvo::AtomicFile record(StagingFolder() / ContentNames::VersionFile);
     if (!record.Write(recordText) || !record.Commit()) {

@@ -56,9 +56,9 @@ std::shared_ptr<StagedDownload> WWWManager::StageDownload(const StagedFile& file
   std::shared_ptr<StagedDownload> download;
   if (auto it = prefetched_.find(file.staged); it != prefetched_.end()) {
     download = std::move(it->second);
+    // A prefetch that failed is handed out too: it was this file's attempt, and the caller counts it
+    // (so a failing file is asked for exactly as often as the caller's attempts).
     prefetched_.erase(it);
-    // A prefetch that failed is not this call's attempt: it starts again.
-    if (download->IsDone() && !download->Verified()) download.reset();
   }
   std::erase_if(prefetchQueue_, [&](const StagedFile& queued) { return queued.staged == file.staged; });
   if (!download) download = StagedDownload::Start(file);

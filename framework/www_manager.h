@@ -51,7 +51,8 @@ class WWWManager : public nuvo::Behaviour {
   float GetProcess();
 
   // The staged download of `file` (see StagedDownload): the one a prefetch already made or is
-  // making for the same staged path, taken over from the prefetch, or a new one. Nothing is logged.
+  // making for the same staged path (done, running or failed: it was the file's attempt), taken over
+  // from the prefetch, or a new one. Nothing is logged.
   std::shared_ptr<StagedDownload> StageDownload(const StagedFile& file);
   // Downloads the files of `files` ahead into their staged paths, in order, with at most
   // `concurrency` staged downloads running at once (those taken by StageDownload included), over the

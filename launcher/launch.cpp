@@ -3,12 +3,16 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
+#include "engine/io/files.h"
+#include "engine/io/md5_stream.h"
+#include "engine/io/storage.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "framework/asset_bundle_utility.h"
@@ -19,6 +23,7 @@
 #include "framework/download_version_file.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
+#include "framework/patch_install.h"
 #include "framework/resource_manager.h"
 #include "framework/www_manager.h"
 #include "launcher/delivery.h"
@@ -34,6 +39,9 @@ using Zel_Framework::DownloadVersionFile;
 using Zel_Framework::GameConfig;
 using Zel_Framework::LumoManager;
 using Zel_Framework::MD5Data;
+using Zel_Framework::PatchInstall;
+using Zel_Framework::StagedDownload;
+using Zel_Framework::StagedFile;
 using Zel_Framework::ResourceManager;
 using Zel_Framework::VersionResType;
 using Zel_Framework::WWWManager;
@@ -72,6 +80,24 @@ std::string ToLower(std::string text) {
 
 bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
 
+// A patch file's body may exceed its listed size (whole kilobytes, rounded up) by this much before
+// the download is cut: an endless or oversized answer cannot fill the disk.
+constexpr std::uint64_t kListedSizeMargin = 4096;
+
+// Whether an installed version record and MD5 list can be read as such.
+bool InstallReadable(const std::string& recordPath, const std::string& listPath) {
+  const std::optional<std::string> record = nuvo::Files::ReadAllText(recordPath);
+  const std::optional<std::string> list = nuvo::Files::ReadAllText(listPath);
+  if (!record || !list) return false;
+  try {
+    if (!AppVersion::FromJson(*record)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto reading = Md5List::Read(*list, holdfasts::content_format::Md5ListMode::Lenient);
+  return !reading.refused && !reading.entries.empty();
+}
+
 }  // namespace
 
 Launch::Launch(nuvo::HostContext& context, std::shared_ptr<PatchScreen> screen)
@@ -102,6 +128,8 @@ void Launch::OnDownloadVerFile() { StartRoutine(UpdateAndHandOver(false)); }
 
 nuvo::Routine Launch::StartUp() {
   // Preparation: the patch screen, the scripts asset bundle, the Lua environment, the platform.
+  // A commit that a kill interrupted is finished before anything reads the bundle folder.
+  if (GameConfig::EnablePatch) PatchInstall(BundleFolder()).Recover();
   SetLocalVersionExist();
   ResourceManager::Instance()->ClearAllAssetBundle();
   co_await InitPatchScreen();
@@ -155,13 +183,14 @@ nuvo::Routine Launch::UpdateAndHandOver(bool announce) {
     if (end == PhaseEnd::Stopped) co_return;
     co_await UpdateResource(end);
     if (end == PhaseEnd::Stopped) co_return;
-    UpdateFinish();
+    co_await UpdateFinish(end);
+    if (end == PhaseEnd::Stopped) co_return;
     break;
   }
   bool loaded = false;
   co_await LoadAssetBundle(loaded);
   if (!loaded) co_return;
-  JumpLoginScene();
+  co_await HandOver();
 }
 
 // ---------------------------------------------------------------- preparation
@@ -172,6 +201,27 @@ void Launch::SetLocalVersionExist() {
   for (char& c : path)
     if (c == '\\') c = '/';
   isExistAssetBundle = std::filesystem::is_regular_file(path);
+  if (isExistAssetBundle &&
+      !InstallReadable(path, AssetBundleUtility::GetPersistentDataPath(GameConfig::MD5FileName))) {
+    // An install whose record or list cannot be read is no install: the packaged content is unpacked
+    // again, then the update runs. The record goes first, so a kill during the unpacking leaves a
+    // first run again.
+    nuvo::Log::Error("The installed version record or MD5 list cannot be read; the packaged content is unpacked again");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    isExistAssetBundle = false;
+  }
+}
+
+std::string Launch::BundleFolder() const { return AssetBundleUtility::GetPersistentDataPath(); }
+
+StagedFile Launch::StagedFileOf(const MD5Data& entry) const {
+  StagedFile file;
+  file.url = CdnAddress::Of(appVersion->ab_url, currentPlatform, CdnAddress::RemoteName(entry));
+  file.staged = PatchInstall(BundleFolder()).StagedPath(entry.md5);
+  file.md5 = entry.md5;
+  file.maxBytes = static_cast<std::uint64_t>(std::max(entry.size, 0)) * 1024 + kListedSizeMargin;
+  return file;
 }
 
 nuvo::Routine Launch::InitPatchScreen() {
@@ -350,8 +400,17 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   const std::string localName = DownloadVersionFile::GetLocalVersionMD5().value_or("") +
                                 GameConfig::SeparatorPattern + GameConfig::VersionName;
   nuvo::Log::Info(localName);
+  endpointVersion_ = answer->version;
+  // A version that failed to start is not installed again while the endpoint still names it.
+  PatchInstall install(BundleFolder());
+  const std::optional<std::string> bad = install.BadVersion();
+  const bool refused = bad && *bad == answer->version && localName != answer->version;
+  if (bad && *bad != answer->version) install.ClearBadVersion();
+  if (refused)
+    nuvo::Log::Error("The version " + answer->version +
+                     " failed to start before; the installed version stays until another one is published");
   VersionReport report{VersionResType::DownloadSuccess, std::nullopt};
-  if (localName == answer->version || isCloseWeChatPay) {
+  if (localName == answer->version || isCloseWeChatPay || refused) {
     try {
       report.version = DownloadVersionFile::GetLocalVersionForApp();
     } catch (const std::exception& e) {
@@ -488,6 +547,17 @@ std::string Launch::FileSizeFormat(int size) {
 nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
   phase_ = "PatchDownload";
   end = PhaseEnd::Done;
+  // Staged files of another change list go; what is still to be staged must fit on the disk.
+  patchEntries_ = needUpdateResource;
+  std::set<std::string> digests;
+  for (const MD5Data& entry : patchEntries_) digests.insert(entry.md5);
+  PatchInstall(BundleFolder()).RemoveStagedExcept(digests);
+  co_await CheckFreeSpace(end);
+  if (end == PhaseEnd::Stopped) co_return;
+  // While the loop below takes the files one by one, the next ones are already downloading.
+  std::vector<StagedFile> ahead;
+  for (std::size_t i = 1; i < needUpdateResource.size(); ++i) ahead.push_back(StagedFileOf(needUpdateResource[i]));
+  WWWManager::Instance()->Prefetch(std::move(ahead), std::max(context_.update.prefetch, 1));
   for (;;) {
     nuvo::Log::Info("Update resource count = " + std::to_string(needUpdateResource.size()));
     if (needUpdateResource.empty()) co_return;
@@ -498,12 +568,44 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
       if (needUpdateResource.empty()) co_return;
       continue;
     }
+    DialogAnswer answer{};
+    if (storageFault_ != nuvo::StorageFault::None) {
+      // The disk refused the file: the player's storage is at fault, not the network. "确定" tries
+      // the file again.
+      co_await Ask(StartupDialog::StorageFailed, answer);
+      if (answer == DialogAnswer::Quit) {
+        end = PhaseEnd::Stopped;
+        co_return;
+      }
+      continue;
+    }
     // Three attempts in a row, then the dialog; its "确定" gives the file one more attempt (only a
     // success resets the count).
     ++failCount;
     if (failCount < GameConfig::downloadFailCount) continue;
-    DialogAnswer answer{};
     co_await Ask(StartupDialog::PatchFileFailed, answer);
+    if (answer == DialogAnswer::Quit) {
+      end = PhaseEnd::Stopped;
+      co_return;
+    }
+  }
+}
+
+nuvo::Routine Launch::CheckFreeSpace(PhaseEnd& end) {
+  for (;;) {
+    std::uint64_t needed = 0;
+    for (const MD5Data& entry : patchEntries_) {
+      std::error_code ec;
+      const auto staged = std::filesystem::file_size(PatchInstall(BundleFolder()).StagedPath(entry.md5), ec);
+      const std::uint64_t listed = static_cast<std::uint64_t>(std::max(entry.size, 0)) * 1024;
+      needed += listed > (ec ? 0 : staged) ? listed - (ec ? 0 : staged) : 0;
+    }
+    const std::optional<std::uint64_t> free = nuvo::Storage::FreeBytes(BundleFolder());
+    if (!free || *free >= needed) co_return;
+    nuvo::Log::Error("Not enough room for the patch: " + std::to_string(needed) + " bytes needed, " +
+                     std::to_string(*free) + " free in " + BundleFolder());
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::StorageTooSmall, answer, FileSizeFormat(static_cast<int>((needed + 1023) / 1024)));
     if (answer == DialogAnswer::Quit) {
       end = PhaseEnd::Stopped;
       co_return;
@@ -514,15 +616,24 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
 nuvo::Routine Launch::DownloadFirstEntry(bool& ok) {
   const MD5Data entry = needUpdateResource.front();
   currentAssetSize = entry.size;
-  const std::string target = GameConfig::AssetBundlesFolderName + "/" + entry.name;
-  Delivery<DownloadStatus> downloaded;
-  WWWManager::Instance()->BackgroupDownload(CdnAddress::Of(appVersion->ab_url, currentPlatform, CdnAddress::RemoteName(entry)),
-                                            target, downloaded.Deliverer(), 0);
-  co_await downloaded.Wait(*this);
-  if (downloaded.Value() != DownloadStatus::Done) co_return;
-  const std::string written = GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), target);
-  ok = GameUtility::MD5FileByPath(written) == entry.md5;
-  if (!ok) nuvo::Log::Warning("Downloaded file does not match its digest: " + entry.name);
+  storageFault_ = nuvo::StorageFault::None;
+  // Into the staging folder under its digest, checked as it streams; nothing installed changes yet.
+  const StagedFile file = StagedFileOf(entry);
+  std::shared_ptr<StagedDownload> download = WWWManager::Instance()->StageDownload(file);
+  co_await download;
+  ok = download->Verified();
+  if (ok) co_return;
+  storageFault_ = download->WriteFault();
+  if (storageFault_ != nuvo::StorageFault::None) {
+    nuvo::Log::Error("SafeWriteAllBytes failed! path = " + file.staged.string() + " with err = " + download->Error());
+  } else if (download->StatusCode() == 200 || download->StatusCode() == 206 || download->StatusCode() == 416) {
+    nuvo::Log::Warning("Downloaded file does not match its digest: " + entry.name);
+    nuvo::Log::Info(download->Error());
+  } else {
+    nuvo::Log::Info(download->Error());
+    nuvo::Log::Info("download url = " + file.url);
+    nuvo::Log::Info("response code : " + std::to_string(download->StatusCode()));
+  }
 }
 
 void Launch::CheckAllUpdateDone() {
@@ -532,11 +643,27 @@ void Launch::CheckAllUpdateDone() {
   needUpdateResource.erase(needUpdateResource.begin());
 }
 
-void Launch::UpdateFinish() {
-  // The local version record and MD5 list change only here, once every file of the patch is on disk.
+nuvo::Routine Launch::UpdateFinish(PhaseEnd& end) {
+  // The installed files, the local MD5 list and the version record change only here, once every
+  // file of the patch is staged, and all in one step that a kill cannot tear.
   downloading = false;
-  DownloadVersionFile::WriteLocalVersionFile(*appVersion);
-  DownloadMd5File::WriteLocalMD5File();
+  end = PhaseEnd::Done;
+  WWWManager::Instance()->CancelPrefetch();
+  PatchInstall install(BundleFolder());
+  const std::string listFile = AssetBundleUtility::GetPersistentDataPath(DownloadMd5File::remoteMD5FileName);
+  for (;;) {
+    std::string error;
+    nuvo::StorageFault fault = nuvo::StorageFault::None;
+    if (install.Commit(patchEntries_, listFile, appVersion->ToJson(), error, &fault)) break;
+    nuvo::Log::Error("The patch could not be installed: " + error);
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::StorageFailed, answer);
+    if (answer == DialogAnswer::Quit) {
+      end = PhaseEnd::Stopped;
+      co_return;
+    }
+  }
+  nuvo::Log::Info("Patch installed: " + std::to_string(patchEntries_.size()) + " files");
 }
 
 // ---------------------------------------------------------------- bundle preload
@@ -562,23 +689,42 @@ nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
   for (const MD5Data& entry : needLoadAssetbundle) {
     resources->DeleteAssetBundle(entry.name);
     const std::string path = AssetBundleUtility::GetPersistentDataPath(entry.name);
-    std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
-    std::string problem;
-    if (!bundle) {
-      problem = "The asset bundle " + entry.name + " could not be loaded from " + path;
-    } else {
-      try {
-        resources->AddAssetBundle(std::move(bundle));
-      } catch (const std::exception& e) {
-        problem = "The asset bundle " + entry.name + " was refused: " + e.what();
+    // A bundle whose size no longer matches the list is damaged: it is repaired before it is loaded.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    bool damaged = ec || Md5List::KiloBytes(bytes) != entry.size;
+    for (;;) {
+      if (damaged) {
+        nuvo::Log::Error("The installed bundle " + entry.name + " is damaged; fetching it again");
+        bool repaired = false;
+        co_await RepairBundle(entry, repaired);
+        if (!repaired) {
+          DialogAnswer answer{};
+          co_await Ask(StartupDialog::BundleRepairFailed, answer, entry.name);
+          if (answer == DialogAnswer::Quit) co_return;
+          continue;
+        }
       }
-    }
-    if (!problem.empty()) {
-      // No dialog and no hand-over: the start-up stays on the patch screen.
+      std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
+      std::string problem;
+      if (!bundle) {
+        problem = "The asset bundle " + entry.name + " could not be loaded from " + path;
+      } else {
+        try {
+          resources->AddAssetBundle(std::move(bundle));
+        } catch (const std::exception& e) {
+          problem = "The asset bundle " + entry.name + " was refused: " + e.what();
+        }
+      }
+      if (problem.empty()) break;
       nuvo::Log::Error("load assetbundle error!");
       nuvo::Log::Error(problem);
-      StopAt(phase_, std::nullopt, problem);
-      co_return;
+      if (damaged) {
+        // Fetched again and still not loadable: the published file itself is at fault.
+        StopAt(phase_, std::nullopt, problem);
+        co_return;
+      }
+      damaged = true;
     }
     if (done % 100 == 0) co_await nuvo::NextFrame{};
     ++done;
@@ -588,11 +734,83 @@ nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
   loaded = true;
 }
 
+nuvo::Routine Launch::RepairBundle(const MD5Data& entry, bool& repaired) {
+  repaired = false;
+  const std::string target = AssetBundleUtility::GetPersistentDataPath(entry.name);
+  // The packaged set holds the same file when its list names it with the same digest.
+  const std::string packagedList =
+      GameUtility::CombineToNuvoPath(AssetBundleUtility::GetStreamingAssetsDataPath(), GameConfig::MD5FileName);
+  bool packaged = false;
+  if (const auto text = nuvo::Files::ReadAllText(packagedList)) {
+    for (const MD5Data& e : Md5List::ReadForPreload(*text))
+      if (e.name == entry.name && e.md5 == entry.md5) packaged = true;
+  }
+  if (packaged) {
+    auto copied = std::make_shared<bool>(false);
+    co_await AsyncCopyFile(GameUtility::CombineToNuvoPath(AssetBundleUtility::GetStreamingAssetsDataPath(), entry.name),
+                           target, copied);
+    repaired = *copied && nuvo::Md5Stream::OfFile(target) == entry.md5;
+    if (repaired) co_return;
+  }
+  if (!appVersion || appVersion->ab_url.empty() || currentPlatform.empty()) co_return;
+  const StagedFile file = StagedFileOf(entry);
+  std::shared_ptr<StagedDownload> download = WWWManager::Instance()->StageDownload(file);
+  co_await download;
+  if (!download->Verified()) {
+    nuvo::Log::Error("The bundle " + entry.name + " could not be fetched again: " + download->Error());
+    co_return;
+  }
+  // One file moved into place; the list and the record already name it.
+  std::error_code ec;
+  std::filesystem::remove_all(target, ec);
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+  std::filesystem::rename(file.staged, target, ec);
+  repaired = !ec;
+  if (ec) nuvo::Log::Error("The bundle " + entry.name + " could not be put in place: " + ec.message());
+}
+
 // ---------------------------------------------------------------- hand-over
 
 void Launch::JumpLoginScene() {
   phase_ = "HandOver";
   ResetLumoEnv();
+  nuvo::SceneManager::Get().LoadScene(kLoginScene);
+}
+
+nuvo::Routine Launch::HandOver() {
+  phase_ = "HandOver";
+  PatchInstall install(BundleFolder());
+  LumoManager* lumo = LumoManager::Instance();
+  const int failuresBefore = lumo->ScriptFailureCount();
+  ResetLumoEnv();
+  if (install.HasPrevious()) {
+    if (lumo->ScriptFailureCount() == failuresBefore) {
+      // The new version started: the files it replaced are no longer needed.
+      install.DropPrevious();
+    } else {
+      // The version just installed cannot start its scripts: the previous one comes back, and this
+      // version is not installed again while the endpoint names it.
+      nuvo::Log::Error("The new version " + endpointVersion_ +
+                       " failed to start its scripts; going back to the previous version");
+      const bool restored = install.RestorePrevious();
+      if (restored) {
+        if (!endpointVersion_.empty()) install.RecordBadVersion(endpointVersion_);
+        try {
+          appVersion = DownloadVersionFile::GetLocalVersionForApp();
+        } catch (const std::exception& e) {
+          nuvo::Log::Error(e.what());
+        }
+        needLoadAssetbundle.clear();
+        ResourceManager::Instance()->ClearAllAssetBundle();
+        OnLoadLuaAssetBundle();
+        bool loaded = false;
+        co_await LoadAssetBundle(loaded);
+        if (!loaded) co_return;
+        phase_ = "HandOver";
+        ResetLumoEnv();
+      }
+    }
+  }
   nuvo::SceneManager::Get().LoadScene(kLoginScene);
 }
 

@@ -19,6 +19,7 @@
 #include "framework/app_version.h"
 #include "framework/download_status.h"
 #include "framework/md5_data.h"
+#include "framework/staged_download.h"
 #include "framework/version_res_type.h"
 #include "launcher/patch_screen.h"
 #include "launcher/startup_dialog.h"
@@ -112,15 +113,25 @@ class Launch : public nuvo::Behaviour {
   nuvo::Routine DownloadMD5File(PhaseEnd& end);
   nuvo::Routine DownloadFileSizeHint(PhaseEnd& end);
   nuvo::Routine UpdateResource(PhaseEnd& end);
+  // Room on the writable folder's file system for what is still to be staged, asked again until
+  // there is or the user quits.
+  nuvo::Routine CheckFreeSpace(PhaseEnd& end);
   nuvo::Routine DownloadFirstEntry(bool& ok);
   void CheckAllUpdateDone();
-  void UpdateFinish();
+  // The commit of the staged patch (see Zel_Framework::PatchInstall), asked again after a storage
+  // failure until it is made or the user quits.
+  nuvo::Routine UpdateFinish(PhaseEnd& end);
 
   // Bundle preload.
   nuvo::Routine LoadAssetBundle(bool& loaded);
   nuvo::Routine OnLoadAseetBundle(bool& loaded);
+  // Fetches a damaged installed bundle again: copied from the package when the packaged list has
+  // its digest, otherwise from the CDN; `repaired` tells whether the file now has its digest.
+  nuvo::Routine RepairBundle(const Zel_Framework::MD5Data& entry, bool& repaired);
 
-  // Hand-over.
+  // Hand-over. HandOver starts the entry module of the installed version; when a just-installed
+  // version fails to start it, the previous install is put back and started instead.
+  nuvo::Routine HandOver();
   void JumpLoginScene();
   void ResetLumoEnv();
   void QuitGame();
@@ -140,10 +151,21 @@ class Launch : public nuvo::Behaviour {
   // Records that the start-up ends here, in `phase`, for `reason`.
   void StopAt(std::string_view phase, std::optional<StartupDialog> dialog, std::string reason);
 
+  // The writable bundle folder.
+  std::string BundleFolder() const;
+  // The staged download of one listed file, with its body capped near the listed size.
+  Zel_Framework::StagedFile StagedFileOf(const Zel_Framework::MD5Data& entry) const;
+
   nuvo::HostContext& context_;
   std::shared_ptr<PatchScreen> screen_;
   int screenObserver_ = 0;
   std::string phase_ = "Preparation";
   // Whether the start routine loaded the scripts asset bundle from its file.
   bool luaBundleLoaded_ = false;
+  // The whole change list of the running patch (needUpdateResource loses its entries as they come).
+  std::vector<Zel_Framework::MD5Data> patchEntries_;
+  // The version file name the endpoint named, remembered as bad if that version fails to start.
+  std::string endpointVersion_;
+  // The disk refused the last patch file.
+  nuvo::StorageFault storageFault_ = nuvo::StorageFault::None;
 };

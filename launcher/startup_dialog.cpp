@@ -46,6 +46,12 @@ constexpr std::array kDialogs = {
           Buttons::OkQuits},
     Entry{StartupDialog::PlatformUnsupported, "PlatformUnsupported",
           "当前平台（{0}）不支持资源更新，请使用 Android 或 iOS 版本~", Buttons::OkQuits},
+    Entry{StartupDialog::StorageTooSmall, "StorageTooSmall",
+          "手机存储空间不足，本次更新需要约{0}的可用空间，请清理后点击确定重试~", Buttons::CancelAndOk},
+    Entry{StartupDialog::StorageFailed, "StorageFailed",
+          "保存更新文件失败，请检查手机存储空间和权限后重试~", Buttons::CancelAndOk},
+    Entry{StartupDialog::BundleRepairFailed, "BundleRepairFailed",
+          "资源文件（{0}）已损坏且修复失败，请检查网络后点击确定重试~", Buttons::CancelAndOk},
 };
 
 const Entry& EntryOf(StartupDialog dialog) {

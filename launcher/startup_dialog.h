@@ -18,6 +18,9 @@ enum class StartupDialog {
   UnpackingFailed,         // a file could not be copied out of the package on a first run
   ScriptsBundleMissing,    // the scripts asset bundle does not load at start
   PlatformUnsupported,     // the running platform has no platform name to update for
+  StorageTooSmall,         // the writable folder's file system has too little room for the patch
+  StorageFailed,           // a patch file or the commit could not be written (full disk, not writable)
+  BundleRepairFailed,      // an installed bundle is damaged and could not be fetched or copied again
 };
 
 // What pressing a dialog's button means to the start-up.

@@ -40,6 +40,7 @@ struct HostContext {
     // The release team's public key (Base64 of the raw Ed25519 key): when set, a version file is
     // accepted only with a valid signature beside it on the CDN; empty: no signature is asked for.
     std::string releasePublicKey;
+    int prefetch = 4;       // patch files downloading at once while the patch loop takes them in order
   };
   struct Screen {
     // The screen size in pixels; 0 until a window or a screen size is given (then 1920 x 1080).

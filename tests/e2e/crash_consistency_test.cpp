@@ -1,8 +1,10 @@
 // The runner killed (SIGKILL) at many points of a first-run unpacking followed by a patch: before each
 // chosen change it makes to the writable folder (a file opened for writing, a write, a rename, an
-// unlink, a sync...), counted exactly by tracing its system calls. Each kill is followed by a clean
-// start against a healthy server, which must end at the login scene with the install equal to the
-// published version B, every listed file matching its digest. The kill points are spread evenly over
+// unlink, a sync...), counted exactly by tracing its system calls. Right after the kill the folder
+// holds no install or one version whole (unless the kill fell inside the commit, whose journal the
+// next start finishes). Each kill is followed by a clean start against a healthy server, which must
+// end at the login scene with the install equal to the published version B, every listed file
+// matching its digest. The kill points are spread evenly over
 // the whole road and, besides, every change of the commit (from the journal's creation to its
 // removal) is a kill point.
 #include <signal.h>
@@ -19,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The test is cut into shards that ctest runs side by side; shard s takes every kShards-th point.
-constexpr int kShards = 8;
+constexpr int kShards = 16;
 // Points spread evenly over the road, besides those of the commit.
 constexpr int kSpreadPoints = 64;
 
@@ -69,9 +71,19 @@ TEST_P(CrashConsistencyTest, EveryKillEndsInOnePublishedVersion) {
     const KillRun killed = RunKilled(point);
     ASSERT_TRUE(killed.killed) << "kill point " << point << " was not reached (" << killed.changes << " changes)";
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+    SCOPED_TRACE("killed at change " + std::to_string(point) + ": " + killed.lastChange);
+    // Left as it is, the folder holds no install, or one version whole; only a kill inside the commit
+    // leaves its journal, which the next start finishes before anything reads the folder.
+    if (!fs::exists(Installed(".patch/journal")) && fs::exists(Installed("version.txt"))) {
+      const std::string record = ReadFile(Installed("version.txt"));
+      const ContentBuild& version = record == content.a.versionText ? content.a : content.b;
+      EXPECT_EQ(record, version.versionText);
+      EXPECT_EQ(ReadFile(Installed("MD5File.bytes")), version.md5ListText);
+      for (const ListedFile& file : version.files)
+        EXPECT_EQ(Md5Hex(ReadFile(Installed(file.name))), file.md5) << file.name;
+    }
 
     const HostRun run = RunHost();
-    SCOPED_TRACE("killed at change " + std::to_string(point) + ": " + killed.lastChange);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
     EXPECT_EQ(run.LoginFact("content"), "B") << run.Describe();

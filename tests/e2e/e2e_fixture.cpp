@@ -529,8 +529,15 @@ std::unique_ptr<HostProcess> E2eTest::StartHost(const std::vector<std::string>& 
 std::vector<std::string> E2eTest::InstalledFiles() const {
   std::vector<std::string> files;
   if (!fs::is_directory(Installed())) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(Installed()))
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), Installed()).generic_string());
+  for (auto it = fs::recursive_directory_iterator(Installed()); it != fs::recursive_directory_iterator(); ++it) {
+    // The host's own bookkeeping (staged downloads, the replaced files kept for a fallback) is no
+    // part of the install.
+    if (it->is_directory() && it->path().filename() == ".patch") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), Installed()).generic_string());
+  }
   std::sort(files.begin(), files.end());
   return files;
 }

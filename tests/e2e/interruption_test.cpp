@@ -33,9 +33,9 @@ TEST_F(InterruptionTest, KilledDuringUnpackingStartsOverNextTime) {
   ExpectInstalled(content.b);
 }
 
-// Killed while the last patch file is in flight: the files fetched before it are on disk but the
-// version record and the MD5 list are still content A's, so the next start compares against the old
-// list again, fetches every changed file again and installs content B.
+// Killed while the last patch file is in flight: the files fetched so far wait in the staging folder,
+// and the install is still content A whole (record, list and every listed file), so the next start
+// compares against the old list again, confirms the staged files, fetches the rest and installs B.
 TEST_F(InterruptionTest, KilledDuringPatchDownloadsAgainNextTime) {
   const std::vector<ListedFile> patch = content.Patch();
   const ListedFile& last = patch.back();
@@ -52,8 +52,8 @@ TEST_F(InterruptionTest, KilledDuringPatchDownloadsAgainNextTime) {
   EXPECT_EQ(ReadFile(Installed("MD5File.bytes")), content.a.md5ListText);
   EXPECT_TRUE(fs::exists(Installed(Md5Hex(content.b.md5ListText) + "!MD5File.bytes")))
       << "the downloaded list waits under its CDN name";
-  for (std::size_t i = 0; i + 1 < patch.size(); ++i)
-    EXPECT_EQ(Md5Hex(ReadFile(Installed(patch[i].name))), patch[i].md5) << patch[i].name << " was fetched";
+  for (const ListedFile& file : content.a.files)
+    EXPECT_EQ(Md5Hex(ReadFile(Installed(file.name))), file.md5) << file.name << " is still A's";
 
   server.Reset(content.BCurrent());
   const HostRun run = RunHost();
@@ -61,6 +61,7 @@ TEST_F(InterruptionTest, KilledDuringPatchDownloadsAgainNextTime) {
   EXPECT_TRUE(run.HasLog("[info] Init Lua Assetbundle True")) << "not a first run";
   ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
   EXPECT_EQ(run.LoginFact("content"), "B");
+  // Once each: a staged file is confirmed whole by its range request (416), the rest fetched.
   for (const ListedFile& file : patch) EXPECT_EQ(server.Requests(CdnName(file)), 1) << file.name;
   ExpectInstalled(content.b);
 }

@@ -192,6 +192,12 @@ class UpdateServer {
     endpoint_ = {200, content.VersionName(), Url(), 0, 0};
   }
   // Runs on the server's thread when a CDN file is asked for, before it is answered.
+  // Replaces (or with none, removes) what the CDN serves under `cdnName`.
+  void SetFile(const std::string& cdnName, std::optional<std::string> bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes) files_[cdnName] = std::move(*bytes);
+    else files_.erase(cdnName);
+  }
   void OnFileRequest(std::function<void(const std::string& cdnName)> hook) {
     std::lock_guard lock(mutex_);
     onFile_ = std::move(hook);

@@ -1,5 +1,5 @@
-// The bundle preload on a later run with nothing to patch: its frames, its label, and a bundle that
-// does not load.
+// The bundle preload on a later run with nothing to patch: its frames, its label, and a damaged
+// bundle repaired from the CDN (or a dialog when it cannot be).
 
 #include "tests/launcher/launch_fixture.h"
 
@@ -56,24 +56,36 @@ struct BrokenBundleCase {
 
 class BrokenPreloadTest : public LaunchPreloadTest, public ::testing::WithParamInterface<BrokenBundleCase> {};
 
-// A listed bundle that does not load ends the preload: "load assetbundle error!" and a line naming the
-// bundle, no dialog, no hand-over; the bundles before it stay cached.
-TEST_P(BrokenPreloadTest, BundleThatDoesNotLoadStopsThePreload) {
+// A damaged installed bundle (gone, not a bundle, one that calls itself by a cached name) is fetched
+// again from the CDN before any dialog, and the start-up goes on to the hand-over with the good file.
+TEST_P(BrokenPreloadTest, DamagedBundleIsFetchedAgain) {
   TestContent content = ContentA();
   InstallCurrent(content);
   GetParam().breakIt(Installed("ui/b.assetbundle"));
   StartLauncher();
-  ASSERT_TRUE(RunUntil([&] { return LoggedContaining(nuvo::LogType::Error, "load assetbundle error!"); })) << LogText();
-  Frames(10);
-  EXPECT_FALSE(AtLogin());
+  ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();
   EXPECT_FALSE(DialogShown());
-  EXPECT_EQ(Desc(), "加载资源文件");
-  EXPECT_TRUE(Logged("load assetbundle error!"));
-  EXPECT_TRUE(LoggedContaining(nuvo::LogType::Error, "ui/b.assetbundle")) << LogText();
-  // The list's order: a, assetsmap_bytes, gamescripts, then the broken ui/b.
-  EXPECT_NE(ResourceManager::Instance()->GetAssetBundle("a.assetbundle"), nullptr);
-  EXPECT_NE(ResourceManager::Instance()->GetAssetBundle(kScripts), nullptr);
-  EXPECT_EQ(ResourceManager::Instance()->GetAssetBundle("ui/b.assetbundle"), nullptr);
+  EXPECT_EQ(server.Requests(content.CdnName("ui/b.assetbundle")), 1);
+  EXPECT_EQ(ReadText(Installed("ui/b.assetbundle")), content.files.at("ui/b.assetbundle"));
+  EXPECT_NE(ResourceManager::Instance()->GetAssetBundle("ui/b.assetbundle"), nullptr);
+  EXPECT_TRUE(Logged("HotfixMain.Start A"));
+}
+
+// When the CDN cannot give the file either, the player sees a dialog (never a hang); its "确定"
+// tries again, and once the CDN has the file the start-up goes on.
+TEST_F(LaunchPreloadTest, UnrepairableBundleAsksAndRetries) {
+  TestContent content = ContentA();
+  InstallCurrent(content);
+  const std::string cdnName = content.CdnName("ui/b.assetbundle");
+  fs::remove(Installed("ui/b.assetbundle"));
+  server.SetFile(cdnName, "the wrong bytes");
+  StartLauncher();
+  ASSERT_TRUE(RunUntil([&] { return DialogShown(); })) << LogText();
+  EXPECT_EQ(*Dialog(), Failure("资源文件（ui/b.assetbundle）已损坏且修复失败，请检查网络后点击确定重试~"));
+  server.SetFile(cdnName, content.files.at("ui/b.assetbundle"));
+  ASSERT_TRUE(Press("确定"));
+  ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();
+  EXPECT_EQ(ReadText(Installed("ui/b.assetbundle")), content.files.at("ui/b.assetbundle"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

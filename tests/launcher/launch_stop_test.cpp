@@ -46,12 +46,13 @@ TEST_F(LaunchStopTest, BuildTooOldIsRecordedAfterTheDownloadPage) {
   EXPECT_FALSE(nuvo::Application::QuitRequested());
 }
 
-// A listed bundle that does not load: no dialog, the record names the preload and the bundle.
+// A published bundle that does not load even as fetched again: no dialog, the record names the preload
+// and the bundle.
 TEST_F(LaunchStopTest, BundleThatDoesNotLoadIsRecordedAsAFailure) {
-  const TestContent a = ContentA();
+  TestContent a = ContentA();
+  a.files["ui/b.assetbundle"] = "not a bundle";
   a.WriteTo(Installed());
   server.Publish(a);
-  TestContent::WriteBytes(Installed("ui/b.assetbundle"), "not a bundle");
   StartLauncher();
   ASSERT_TRUE(RunUntil([&] { return Stopped().has_value(); })) << LogText();
   EXPECT_EQ(Stopped()->phase, "Preload");

@@ -177,8 +177,9 @@ TEST_F(HttpTest, ProgressFollowsTheBytes) {
   });
   slowServer.Start();
   auto sized = Http::Get(slowServer.Url("/sized"));
-  auto chunked = Http::Get(slowServer.Url("/chunked"));
+  // Before the next request is made: starting it moves every transfer along, this one included.
   EXPECT_EQ(sized->Progress(), 0.0f);
+  auto chunked = Http::Get(slowServer.Url("/chunked"));
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while ((sized->BytesReceived() < half.size() || chunked->BytesReceived() < half.size()) &&
          std::chrono::steady_clock::now() < deadline)
