@@ -223,9 +223,11 @@ class E2eTest : public ::testing::Test {
   }
 
   // The runner's command line: fresh log and output files per run; `extra` flags come last and win.
+  // The timeout only ends a run that hangs; a run takes 2-3 s alone, but several times that on a
+  // machine busy with parallel builds, so the limit leaves room for that.
   std::vector<std::string> HostArgs(const std::vector<std::string>& extra, double timeoutSeconds);
-  HostRun RunHost(const std::vector<std::string>& extra = {}, double timeoutSeconds = 10);
-  std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& extra = {}, double timeoutSeconds = 10);
+  HostRun RunHost(const std::vector<std::string>& extra = {}, double timeoutSeconds = 30);
+  std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& extra = {}, double timeoutSeconds = 30);
 
   // The writable bundle folder holds exactly `build`: its version record and MD5 list byte for byte,
   // every listed file with its digest, nothing else; and `holdfasts-content verify` agrees.
