@@ -3,14 +3,19 @@
 #include "capture/screen_capture_lua.h"
 
 #include "capture/screen_capture.h"
+#include "engine/assets/assets_lua.h"
 #include "engine/assets/texture2d.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_enum.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_lua.h"
 #include "engine/render/render_texture.h"
 
 void RegisterScreenCaptureLua() {
   static const bool registered = [] {
+    // The types its operations take and give.
+    nuvo::RegisterCameraLua();
+    nuvo::RegisterTexture2DLua();
     nuvo::LuaEnum<CaptureMethod>("CaptureMethod")
         .Value("AppCapture_Asynch", CaptureMethod::AppCapture_Asynch)
         .Value("AppCapture_Synch", CaptureMethod::AppCapture_Synch)

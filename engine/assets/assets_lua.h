@@ -1,5 +1,5 @@
 #pragma once
-// Script registrations of the asset types scripts hold: asset bundles and text assets. Each call
+// Script registrations of the asset types scripts hold: asset bundles, text assets, textures and sprites. Each call
 // registers its class once per process, with Object, its base, before the first environment opens
 // (later calls, or a type registered elsewhere first, change nothing).
 
@@ -9,5 +9,9 @@ namespace nuvo {
 void RegisterAssetBundleLua();
 // TextAsset: its text and bytes.
 void RegisterTextAssetLua();
+// Texture2D: its size, Apply, EncodeToPNG and EncodeToJPG (a failed encode is a script error).
+void RegisterTexture2DLua();
+// Sprite: its texture, and Sprite.Create over a texture (with Texture2D).
+void RegisterSpriteLua();
 
 }  // namespace nuvo

@@ -7,7 +7,6 @@
 #include "capture/screen_capture_lua.h"
 #include "engine/core/game_object.h"
 #include "engine/lua/engine_types_lua.h"
-#include "engine/lua/lua_class.h"
 #include "engine/lua/lua_env.h"
 #include "engine/render/camera.h"
 #include "tests/capture/capture_fixture.h"
@@ -17,25 +16,12 @@ namespace {
 
 using holdfasts::test::EvalChunk;
 
-// The engine's own classes the capture's members take and give, as far as these scripts use them.
-void RegisterStandIns() {
-  static const bool done = [] {
-    if (nuvo::lua_detail::ClassSlot<nuvo::Camera>() == nullptr)
-      nuvo::LuaClass<nuvo::Camera>("Camera").Base<nuvo::Behaviour>();
-    if (nuvo::lua_detail::ClassSlot<nuvo::Texture2D>() == nullptr)
-      nuvo::LuaClass<nuvo::Texture2D>("Texture2D").Base<nuvo::Object>().Property("width", &nuvo::Texture2D::Width);
-    return true;
-  }();
-  (void)done;
-}
-
 class ScreenCaptureLuaTest : public holdfasts::testing::CaptureTest {
  protected:
   void SetUp() override {
     CaptureTest::SetUp();
     nuvo::PixelSource::Install(&screen);
     nuvo::RegisterEngineTypesForLua();
-    RegisterStandIns();
     RegisterCaptureComponentTypes();
     RegisterScreenCaptureLua();
     env = std::make_unique<nuvo::LuaEnv>();
@@ -65,7 +51,7 @@ TEST_F(ScreenCaptureLuaTest, ScriptsCaptureThroughTheComponent) {
     tex = cap:GetScreenshot(5)
   )");
   EXPECT_EQ(EvalChunk(*env, "return none == nil").As<bool>(), true);
-  EXPECT_EQ(EvalChunk(*env, "return tex.width").As<int>(), 320);
+  EXPECT_EQ(EvalChunk(*env, "return tex:Width()").As<int>(), 320);
   EXPECT_EQ(EvalChunk(*env, "return ScreenCapture.tempFileCount").As<int>(), ScreenCapture::tempFileCount);
   EXPECT_EQ(holdfasts::testing::ReadImageFile(Data("shot.png")).kind, "PNG");
   RunFrames(2);

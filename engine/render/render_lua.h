@@ -1,0 +1,10 @@
+#pragma once
+// Script registrations of the rendering types scripts hold. Each call registers its class once per
+// process (later calls, or a type registered elsewhere first, change nothing).
+
+namespace nuvo {
+
+// Camera: depth, rendering on demand, Camera.Main() and Camera.AllCameras().
+void RegisterCameraLua();
+
+}  // namespace nuvo
