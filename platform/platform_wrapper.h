@@ -7,16 +7,24 @@
 // Login and the WeChat token exchange, payments, sharing and clipboard, analytics and location are
 // its operations; the capture entry points and the QR operations join them beside the sharing ones.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "engine/ui/color32.h"
 #include "engine/ui/ui_event.h"
 #include "platform/script_callback.h"
 
 class ScreenCapture;
+namespace nuvo {
+class Camera;
+class Image;
+class Texture2D;
+}  // namespace nuvo
 
 class PlatformWrapper : public nuvo::Behaviour {
  public:
@@ -130,12 +138,26 @@ class PlatformWrapper : public nuvo::Behaviour {
   void IapProcess(const std::string& result, const std::string& itemID);
   void OnPurchaseSucc(const std::string& name, const std::string& itemID);
 
-  // Sharing, clipboard and mini programs (the capture entry points and QR operations go beside them).
+  // Sharing, clipboard and mini programs.
   void ShareGameScreen(const std::string& path, int type);
   void ShareWebUrl(const std::string& url, const std::string& title, const std::string& desc, int type);
   void CopyToClipBoard(const std::string& content, int type);
   void JumpToWeChatMiniApp(const std::string& username, const std::string& path, int type);
   void ShareSuccCallBack(const std::string& result);
+
+  // Screen capture, on the capture component of "ScreenCaput" (made on first use, kept for the
+  // process): the screen for sharing (<writable>/Screenshot.png and its thumbnail), a camera for
+  // sharing, and making the component ready for a camera photo (the camera is not used).
+  void CaptureScreenshot();
+  void CaptureCamreaTextureInShare(nuvo::Camera* cam);
+  void CaptureCamreaTextureInSave(nuvo::Ref<nuvo::Camera> cam);
+  // QR codes: a new 256 x 256 texture (the caller's) holding the code of `content`; the text of the
+  // code in the picture the image shows (its whole texture), or nothing when there is none. An
+  // image without a sprite, a texture that cannot be read, or a text no code can hold is an error.
+  std::shared_ptr<nuvo::Texture2D> GenQrTexture(const std::string& content);
+  std::optional<std::string> GetContentFromQr(nuvo::Image* img);
+  // The QR code of the text as width x height pixels, rows from the top (not script-visible).
+  static std::vector<nuvo::Color32> Encode(const std::string& textForEncoding, int width, int height);
 
   // Analytics.
   static void StaticUmengOnEvent(const std::string& eventId, const std::string& label);
@@ -158,6 +180,8 @@ class PlatformWrapper : public nuvo::Behaviour {
   void BindCallbacks();
   void ReleaseCallbacks() noexcept;
   void RegisterNativeMessages();
+  // The capture component, made on "ScreenCaput" when there is none yet.
+  ScreenCapture& EnsureScreenCapture();
   // One token exchange, "default" or "refresh"; `secrets` are the texts its log lines must not show.
   nuvo::Routine GetAccessToken(std::string url, std::string kind, std::vector<std::string> secrets);
 };

@@ -3,8 +3,14 @@
 
 #include "platform/platform_lua.h"
 
+#include "capture/screen_capture_lua.h"
+#include "engine/assets/assets_lua.h"
+#include "engine/assets/texture2d.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_class.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
+#include "engine/ui/image.h"
 #include "engine/ui/ui_lua.h"
 #include "platform/platform_wrapper.h"
 
@@ -25,6 +31,8 @@ void RegisterPlatformWrapperLua() {
   static const bool registered = [] {
     nuvo::RegisterEngineTypesForLua();
     nuvo::RegisterUiTypesForLua();  // the login event is a UIEvent
+    RegisterScreenCaptureLua();     // the capture component, cameras and textures
+    nuvo::RegisterSpriteLua();      // what an image shows, for reading QR codes
     nuvo::LuaClass<Hub>("PlatformWrapper")
         .Base<nuvo::Behaviour>()
         .StaticField("ins", &Hub::ins)
@@ -83,6 +91,12 @@ void RegisterPlatformWrapperLua() {
         .Method("CopyToClipBoard", &Hub::CopyToClipBoard)
         .Method("JumpToWeChatMiniApp", &Hub::JumpToWeChatMiniApp)
         .Method("ShareSuccCallBack", &Hub::ShareSuccCallBack)
+        // Screen capture and QR codes (Encode stays host-only).
+        .Method("CaptureScreenshot", &Hub::CaptureScreenshot)
+        .Method("CaptureCamreaTextureInShare", &Hub::CaptureCamreaTextureInShare)
+        .Method("CaptureCamreaTextureInSave", &Hub::CaptureCamreaTextureInSave)
+        .Method("GenQrTexture", &Hub::GenQrTexture)
+        .Method("GetContentFromQr", &Hub::GetContentFromQr)
         // Analytics.
         .StaticMethod("StaticUmengOnEvent", &Hub::StaticUmengOnEvent)
         .Method("UmengOnEvent", &Hub::UmengOnEvent)

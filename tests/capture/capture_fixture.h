@@ -73,9 +73,11 @@ class CaptureTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    writable_ = nuvo::Application::WritableDataPath();
     nuvo::Application::SetWritableDataPath(data.Path().string());
   }
   void TearDown() override {
+    nuvo::Application::SetWritableDataPath(writable_);
     nuvo::Screen::SetSize(nuvo::Screen::kDefaultWidth, nuvo::Screen::kDefaultHeight);
     EngineTest::TearDown();
   }
@@ -93,6 +95,9 @@ class CaptureTest : public nuvo::testing::EngineTest {
   int ErrorLines() const { return CountLines(nuvo::LogType::Error) + CountLines(nuvo::LogType::Exception); }
 
   holdfasts::test::TempDir data{"capture"};
+
+ private:
+  std::string writable_;
 };
 
 }  // namespace holdfasts::testing
