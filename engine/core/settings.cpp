@@ -39,6 +39,12 @@ bool Settings::LoadText(std::string_view text, std::string_view origin, std::str
     error = "the settings file " + std::string(origin) + ":" + std::to_string(line) + ":" + std::to_string(column) +
             " is not valid JSON: " + what;
     return false;
+  } catch (const nlohmann::json::exception& e) {
+    // Valid syntax the reader still cannot hold, such as a number too large for a double.
+    std::string what = e.what();
+    if (const std::size_t close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
+    error = "the settings file " + std::string(origin) + " cannot be read: " + what;
+    return false;
   }
   if (!parsed.is_object()) {
     error = "the settings file " + std::string(origin) + " is not a JSON object";

@@ -67,6 +67,7 @@ TEST_F(RunnerTest, BadInputIsRefused) {
   const std::string notObject = Write("bad.json", "[1,2]");
   const std::string badValue = Write("badvalue.json", R"({"network":"satellite"})");
   const std::string badSyntax = Write("badsyntax.json", "{\n  \"server\": \"http://x\",\n  \"fps\" 30\n}\n");
+  const std::string hugeNumber = Write("huge.json", R"({"fps": 1E99999})");
   struct Case {
     std::vector<std::string> args;
     std::string expect;
@@ -84,6 +85,7 @@ TEST_F(RunnerTest, BadInputIsRefused) {
       {{"--settings", notObject}, "is not a JSON object"},
       {{"--settings", badValue}, "settings file: --network"},
       {{"--settings", badSyntax}, "badsyntax.json:3:10 is not valid JSON"},
+      {{"--settings", hugeNumber}, "huge.json cannot be read: number overflow"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"holdfasts"};
