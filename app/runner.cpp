@@ -1,5 +1,7 @@
 #include "app/runner.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,13 +206,27 @@ int Runner::Run(const RunnerOptions& options) {
   }
   const int pauseHook = nuvo::PauseSchedule::Install(context_.pauseFrames);
   std::unique_ptr<HeadlessPatchScreen> screen = HeadlessPatchScreen::ForStandardInput(*screen_, std::cout, policy);
+  // In place only where no log line is written to the same terminal between two redraws.
+  screen->SetRedrawInPlace(isatty(STDOUT_FILENO) == 1 && (options.quiet || isatty(STDERR_FILENO) != 1));
   screen->Attach();
+  // Someone who started the host by hand at a terminal, with nothing to end the run, is told when the
+  // game is up and how to leave it.
+  int announceListener = 0;
+  if (options.untilScene.empty() && options.frames == 0 && options.timeout == 0 && isatty(STDIN_FILENO) == 1 &&
+      isatty(STDOUT_FILENO) == 1) {
+    announceListener = nuvo::SceneManager::Get().AddSceneLoadedListener([&screen](const std::string& name) {
+      if (name != "LogInScene") return;
+      screen->Detach();
+      std::cout << "The login scene is up: the game runs until you quit. Press Ctrl+C to quit.\n" << std::flush;
+    });
+  }
   nuvo::FrameLoopOptions loop;
   loop.fps = options.fps;
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;
   int status = nuvo::FrameLoop::Run(loop);
+  if (announceListener != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(announceListener);
   screen->Detach();
   if (pauseHook != 0) nuvo::FrameHooks::Remove(pauseHook);
   if (!options.screenshot.empty()) {

@@ -36,8 +36,10 @@ HeadlessPatchScreen::~HeadlessPatchScreen() { Detach(); }
 
 std::unique_ptr<HeadlessPatchScreen> HeadlessPatchScreen::ForStandardInput(PatchScreen& screen, std::ostream& out,
                                                                            std::optional<AnswerPolicy> policy) {
-  if (!policy && isatty(STDIN_FILENO) == 1) return std::make_unique<HeadlessPatchScreen>(screen, out, std::cin);
-  return std::make_unique<HeadlessPatchScreen>(screen, out, policy.value_or(AnswerPolicy{}));
+  std::unique_ptr<HeadlessPatchScreen> view =
+      !policy && isatty(STDIN_FILENO) == 1 ? std::make_unique<HeadlessPatchScreen>(screen, out, std::cin)
+                                           : std::make_unique<HeadlessPatchScreen>(screen, out, policy.value_or(AnswerPolicy{}));
+  return view;
 }
 
 void HeadlessPatchScreen::Attach() {
@@ -46,6 +48,7 @@ void HeadlessPatchScreen::Attach() {
 }
 
 void HeadlessPatchScreen::Detach() {
+  EndBarLine();
   if (hookId_ == 0) return;
   nuvo::FrameHooks::Remove(hookId_);
   hookId_ = 0;
@@ -70,6 +73,7 @@ void HeadlessPatchScreen::ShowDescription() {
   const std::string& text = screen_.Description();
   if (lastDesc_ && *lastDesc_ == text) return;
   lastDesc_ = text;
+  EndBarLine();
   out_ << text << '\n' << std::flush;
 }
 
@@ -82,14 +86,27 @@ void HeadlessPatchScreen::ShowProgress() {
   // The launcher rewrites the progress every frame while downloading: print only a change.
   std::string line = ProgressLine();
   if (lastProgress_ && *lastProgress_ == line) return;
-  out_ << line << '\n' << std::flush;
+  if (inPlace_) {
+    // Back to the line's start, the new bar, and the rest of the old line cleared.
+    out_ << '\r' << line << "\x1b[K" << std::flush;
+    barOpen_ = true;
+  } else {
+    out_ << line << '\n' << std::flush;
+  }
   lastProgress_ = std::move(line);
+}
+
+void HeadlessPatchScreen::EndBarLine() {
+  if (!barOpen_) return;
+  out_ << '\n' << std::flush;
+  barOpen_ = false;
 }
 
 void HeadlessPatchScreen::ShowDialog() {
   const std::optional<PatchScreen::Dialog>& dialog = screen_.ShownDialog();
   if (!dialog || screen_.DialogCount() == lastDialog_) return;
   lastDialog_ = screen_.DialogCount();
+  EndBarLine();
 
   const DialogText& text = dialog->text;
   out_ << "== " << text.title << " ==\n" << text.message << '\n';

@@ -32,6 +32,10 @@ class HeadlessPatchScreen {
   static std::unique_ptr<HeadlessPatchScreen> ForStandardInput(PatchScreen& screen, std::ostream& out,
                                                                std::optional<AnswerPolicy> policy);
 
+  // On a terminal the progress bar is redrawn in place on its line; elsewhere (a log file, a pipe)
+  // each change is a line of its own. Off unless set.
+  void SetRedrawInPlace(bool inPlace) { inPlace_ = inPlace; }
+
   // Shows the screen once per frame, at the end of the frame, until Detach or destruction.
   void Attach();
   void Detach();
@@ -46,6 +50,8 @@ class HeadlessPatchScreen {
   std::size_t ChooseByPolicy(const DialogText& dialog);
   std::size_t ChooseAtPrompt(const DialogText& dialog);
   std::string ProgressLine() const;
+  // Ends a bar line that is being redrawn in place, so the next text starts on a line of its own.
+  void EndBarLine();
 
   PatchScreen& screen_;
   std::ostream& out_;
@@ -53,6 +59,8 @@ class HeadlessPatchScreen {
   AnswerPolicy policy_;
   int oksGiven_ = 0;
   int hookId_ = 0;
+  bool inPlace_ = false;
+  bool barOpen_ = false;  // the cursor stands at the end of a bar line redrawn in place
 
   // What was printed last, for the launcher that took the screen over last (`starts_`).
   unsigned starts_ = 0;

@@ -111,6 +111,31 @@ TEST_F(HeadlessPatchScreenTest, PrintsLabelChangesOnlyOnChange) {
   EXPECT_EQ(Printed(), "加载资源文件\n[####################] 100%\n");
 }
 
+// On a terminal the bar is redrawn in place on its own line; a description or a dialog starts on a
+// new line after it, and so does whatever follows the screen once it is detached.
+TEST_F(HeadlessPatchScreenTest, RedrawsTheBarInPlaceOnATerminal) {
+  HeadlessPatchScreen screen(model, out, AnswerPolicy{});
+  screen.SetRedrawInPlace(true);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "正在启动\n\r[....................] 0%\x1b[K");
+  SetProgress(0.5f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "\r[##########..........] 50%\x1b[K");
+  SetLoadDesc("加载资源文件");
+  screen.Tick();
+  EXPECT_EQ(Printed(), "\n加载资源文件\n\r[....................] 0%\x1b[K");
+  SetProgress(1.0f);
+  screen.Tick();
+  ShowFailure("获取版本文件失败，请检查网络后重试~");
+  screen.Tick();
+  EXPECT_TRUE(Printed().starts_with("\r[####################] 100%\x1b[K\n== 提示 ==\n"));
+  SetProgress(0.25f);
+  screen.Tick();
+  Printed();
+  screen.Detach();
+  EXPECT_EQ(Printed(), "\n");
+}
+
 // Each policy answers by pressing the captioned button, so the launcher's own action runs and the
 // dialog closes: cancel presses 取消, ok presses 确定, ok:N presses 确定 N times and then 取消.
 TEST_F(HeadlessPatchScreenTest, PoliciesAnswerThroughTheButtons) {
