@@ -123,7 +123,8 @@ bool Texture2D::Resize(int width, int height) {
   if (width < 1 || height < 1) return false;
   width_ = width;
   height_ = height;
-  pixels_.assign(PixelBytes(width_, height_, format_), 0);
+  // A new buffer rather than assign(): a texture made smaller (a scaled capture) gives its memory back.
+  pixels_ = std::vector<std::uint8_t>(PixelBytes(width_, height_, format_), 0);
   return true;
 }
 
