@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,10 +119,23 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   context.paths.writable = options.data.empty() ? DefaultDataFolder() : options.data;
   std::error_code ec;
   fs::create_directories(context.paths.writable, ec);
+  if (!ec && ::access(context.paths.writable.c_str(), W_OK) != 0) ec = std::error_code(errno, std::generic_category());
   if (ec) {
-    std::cerr << "holdfasts: cannot create the writable data folder " << context.paths.writable << ": "
+    std::cerr << "holdfasts: cannot use the writable data folder " << context.paths.writable << ": "
               << ec.message() << "; choose another with --data\n";
+    unusableFolder_ = true;
     return false;
+  }
+  if (options.patch && !options.package.empty()) {
+    // A first run unpacks the packaged set: a folder without one cannot start the game.
+    const fs::path bundles = fs::path(context.paths.packaged) / "AssetBundles";
+    if (!fs::is_regular_file(bundles / "version.txt", ec) || !fs::is_regular_file(bundles / "MD5File.bytes", ec)) {
+      std::cerr << "holdfasts: the packaged data folder " << context.paths.packaged
+                << " holds no AssetBundles/version.txt and AssetBundles/MD5File.bytes; pass a folder that "
+                   "holdfasts-content build made with --package\n";
+      unusableFolder_ = true;
+      return false;
+    }
   }
   if (!fs::is_directory(context.paths.resources)) {
     std::cerr << "holdfasts: the built-in resources folder " << context.paths.resources
@@ -171,8 +185,21 @@ bool Runner::Prepare(const RunnerOptions& options) {
   return true;
 }
 
+std::string Runner::StopSummary(const PatchScreen::Stop& stop) {
+  std::string text = "the start-up stopped in " + stop.phase;
+  if (stop.dialog) {
+    text += " at the dialog " + std::string(NameOf(*stop.dialog)) + " (\"" + TextOf(*stop.dialog).message + "\")";
+  }
+  std::string reason = stop.reason;
+  for (char& c : reason)
+    if (c == '\n' || c == '\r') c = ' ';
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text + ": " + reason;
+}
+
 int Runner::Run(const RunnerOptions& options) {
-  if (!Prepare(options)) return 2;
+  if (!Prepare(options)) return unusableFolder_ ? kExitStartupFailed : 2;
   // The headless renderer's context is made on a worker thread while the first scenes do their file work.
   std::string error;
   nuvo::RendererOptions render;
@@ -228,6 +255,14 @@ int Runner::Run(const RunnerOptions& options) {
   int status = nuvo::FrameLoop::Run(loop);
   if (announceListener != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(announceListener);
   screen->Detach();
+  // A start-up that did not reach the login scene says so, in its exit status and in one line.
+  if (const std::optional<PatchScreen::Stop>& stop = screen_->Stopped()) {
+    std::cerr << "holdfasts: " << StopSummary(*stop) << "\n";
+    status = stop->dialog ? kExitStoppedAtDialog : kExitStartupFailed;
+  } else if (status == 3 && screen_->ShownDialog()) {
+    std::cerr << "holdfasts: timed out while the dialog " << NameOf(screen_->ShownDialog()->id) << " (\""
+              << screen_->ShownDialog()->text.message << "\") waited for an answer\n";
+  }
   if (pauseHook != 0) nuvo::FrameHooks::Remove(pauseHook);
   if (!options.screenshot.empty()) {
     if (nuvo::Renderer::SaveScreenshot(options.screenshot, &error)) {

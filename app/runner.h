@@ -20,6 +20,12 @@ class Runner {
   // or what the application asked for when it quit.
   int Run(const RunnerOptions& options);
 
+  // Exit statuses beside 0 (the run ended normally), 1 (the first scene did not load), 2 (bad flags
+  // or settings) and 3 (--timeout): the start-up ended at one of its dialogs (quit there, or nothing
+  // else could follow it), or it failed without a dialog, or --package or --data is unusable.
+  static constexpr int kExitStoppedAtDialog = 4;
+  static constexpr int kExitStartupFailed = 5;
+
   // The launcher's patch screen of the run: what it last showed, and where and why the start-up
   // stopped when it did not reach the login scene (PatchScreen::Stopped).
   const PatchScreen& Screen() const { return *screen_; }
@@ -29,7 +35,11 @@ class Runner {
   // a folder or file they name is unusable.
   bool BuildContext(const RunnerOptions& options);
   bool Prepare(const RunnerOptions& options);
+  // The one line on standard error saying where and why the start-up stopped.
+  static std::string StopSummary(const PatchScreen::Stop& stop);
   std::string executableDir_;
+  // Prepare failed on a folder (--package, --data) rather than on a flag or setting.
+  bool unusableFolder_ = false;
   // The run's configuration, installed from Prepare until the runner goes.
   nuvo::HostContext context_;
   std::optional<nuvo::HostContext::Use> use_;

@@ -230,7 +230,12 @@ std::string RunnerHelpText() {
     text += left + " " + f.help + "\n";
   }
   text +=
-      "\nExit status: 0 when the run ends normally, 2 for bad flags or settings, 3 on --timeout.\n"
+      "\nExit status: 0 when the run ends normally (at --until-scene, after --frames, or when the game quits\n"
+      "by itself), 1 when the first scene cannot be loaded, 2 for bad flags or settings, 3 on --timeout,\n"
+      "4 when the start-up ended at one of its dialogs (quit there, or the build is too old), 5 when it\n"
+      "failed without a dialog (a bundle that cannot be loaded nor fetched again, an entry module that\n"
+      "fails to start) or --package or --data is unusable. With 4 and 5 one line on standard error says\n"
+      "where the start-up stopped and why (the dialog, the address and HTTP status, the server's text).\n"
       "The settings file is one JSON object; its keys are the flags' names without the dashes\n"
       "(\"data\", \"platform\", ...) and the keys described in docs/settings.md.\n";
   return text;

@@ -173,6 +173,14 @@ bool PatchInstall::Recover() {
 void PatchInstall::RemoveOrphans() {
   std::error_code ec;
   if (!fs::is_directory(folder_, ec)) return;
+  // A list downloaded for a patch that was never committed ("<md5>!MD5File.bytes"): fetched again
+  // when a patch needs it.
+  static const std::regex downloadedList("[0-9a-f]{32}!" + std::string(ContentNames::Md5ListFile));
+  for (const auto& entry : fs::directory_iterator(folder_, ec))
+    if (entry.is_regular_file(ec) && std::regex_match(entry.path().filename().string(), downloadedList)) {
+      std::error_code ignored;
+      fs::remove(entry.path(), ignored);
+    }
   for (auto it = fs::recursive_directory_iterator(folder_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_regular_file(ec) && IsOrphanName(it->path().filename().string())) {

@@ -80,6 +80,19 @@ std::string ToLower(std::string text) {
 
 bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
 
+// A failed request in one line: method, address, what came back and the server's own error text.
+std::string DescribeFailure(std::string_view method, const std::string& url, long status, const std::string& error,
+                            const std::string& body) {
+  std::string text = std::string(method) + " " + url + " answered " +
+                     (status > 0 ? "HTTP " + std::to_string(status) : std::string("nothing"));
+  if (!error.empty()) text += " (" + error + ")";
+  std::string said = body.substr(0, 200);
+  for (char& c : said)
+    if (c == '\n' || c == '\r') c = ' ';
+  if (status >= 400 && !said.empty()) text += ": " + said;
+  return text;
+}
+
 // A patch file's body may exceed its listed size (whole kilobytes, rounded up) by this much before
 // the download is cut: an endless or oversized answer cannot fill the disk.
 constexpr std::uint64_t kListedSizeMargin = 4096;
@@ -145,7 +158,8 @@ nuvo::Routine Launch::StartUp() {
     JumpLoginScene();
     co_return;
   }
-  if (!luaBundleLoaded_) {
+  // On a later run a damaged scripts bundle is fetched again at the preload, like any other bundle.
+  if (!luaBundleLoaded_ && !isExistAssetBundle) {
     // The update would only fail on the missing scripts and put a retry dialog in place of this one.
     DialogAnswer answer{};
     co_await Ask(StartupDialog::ScriptsBundleMissing, answer, luaAssetBunleName);
@@ -377,10 +391,12 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   const std::string url = GetServerUrl();
   nuvo::Log::Info(url);
   nuvo::Log::Info(body);
+  lastFailure_.clear();
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Post(url, body);
   co_await request;
   if (request->IsNetworkError() || request->StatusCode() != 200) {
     nuvo::Log::Info(request->Error());
+    lastFailure_ = DescribeFailure("POST", url, request->StatusCode(), request->Error(), request->Text());
     co_await DownloadVersionCompleted(VersionResType::DownloadFail, std::nullopt, end, changed);
     co_return;
   }
@@ -427,6 +443,8 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
                                });
     co_await fetched.Wait(*this);
     report = std::move(fetched.Value());
+    if (report.type != VersionResType::Different && report.type != VersionResType::DownloadSuccess)
+      lastFailure_ = "GET " + CdnAddress::Of(answer->url, currentPlatform, answer->version) + " gave no usable version file";
   }
   co_await DownloadVersionCompleted(report.type, std::move(report.version), end, changed);
 }
@@ -504,6 +522,7 @@ nuvo::Routine Launch::DownloadMD5File(PhaseEnd& end) {
     end = PhaseEnd::Done;
   } else {
     nuvo::Log::Info("MD5 文件下载失败！");
+    lastFailure_ = "GET " + CdnAddress::Of(appVersion->ab_url, currentPlatform, appVersion->md5file) + " gave no usable MD5 list";
     co_await AskRetry(StartupDialog::PatchListFailed, end);
   }
 }
@@ -622,7 +641,11 @@ nuvo::Routine Launch::DownloadFirstEntry(bool& ok) {
   std::shared_ptr<StagedDownload> download = WWWManager::Instance()->StageDownload(file);
   co_await download;
   ok = download->Verified();
-  if (ok) co_return;
+  if (ok) {
+    lastFailure_.clear();
+    co_return;
+  }
+  lastFailure_ = DescribeFailure("GET", file.url, download->StatusCode(), download->Error(), {});
   storageFault_ = download->WriteFault();
   if (storageFault_ != nuvo::StorageFault::None) {
     nuvo::Log::Error("SafeWriteAllBytes failed! path = " + file.staged.string() + " with err = " + download->Error());
@@ -780,11 +803,14 @@ void Launch::JumpLoginScene() {
 nuvo::Routine Launch::HandOver() {
   phase_ = "HandOver";
   PatchInstall install(BundleFolder());
-  LumoManager* lumo = LumoManager::Instance();
-  const int failuresBefore = lumo->ScriptFailureCount();
-  ResetLumoEnv();
+  const bool started = ResetLumoEnv();
+  if (!started && !install.HasPrevious()) {
+    // Nothing to go back to: the login scene is loaded as always, but the run says what happened.
+    nuvo::Log::Error("The entry module of the installed version failed to start");
+    StopAt(phase_, std::nullopt, "the entry module failed to start (see the script error in the log)");
+  }
   if (install.HasPrevious()) {
-    if (lumo->ScriptFailureCount() == failuresBefore) {
+    if (started) {
       // The new version started: the files it replaced are no longer needed.
       install.DropPrevious();
     } else {
@@ -814,14 +840,17 @@ nuvo::Routine Launch::HandOver() {
   nuvo::SceneManager::Get().LoadScene(kLoginScene);
 }
 
-void Launch::ResetLumoEnv() {
+bool Launch::ResetLumoEnv() {
   LumoManager* lumo = LumoManager::Instance();
   lumo->Restart();
+  const int failuresBefore = lumo->ScriptFailureCount();
   lumo->StartHotfix(false);
+  const bool started = lumo->ScriptFailureCount() == failuresBefore;
   if (appVersion) lumo->SetCurVersion(appVersion->version);
   if (isCloseWeChatPay) lumo->CloseWeChatPay();
   lumo->SetPermissionVersion(permissionVer);
   lumo->SetHotUpdateUrl(GetServerUrl());
+  return started;
 }
 
 void Launch::QuitGame() { nuvo::Application::Quit(); }
@@ -897,14 +926,17 @@ nuvo::Routine Launch::Ask(StartupDialog dialog, DialogAnswer& answer, std::strin
   std::vector<DialogAnswer> answers;
   for (const DialogButton& button : text.buttons) answers.push_back(button.answer);
   screen_->ShowDialog(dialog, std::move(text),
-                      [self = nuvo::Ref<Launch>(this), deliver = pressed.Deliverer(), answers](std::size_t i) {
-                        // Quitting is the button's own action: it takes effect with the press.
-                        if (answers[i] == DialogAnswer::Quit && self) self->QuitGame();
+                      [self = nuvo::Ref<Launch>(this), deliver = pressed.Deliverer(), answers, dialog](std::size_t i) {
+                        // Quitting is the button's own action: it takes effect with the press, and the
+                        // record of where the start-up stopped is there before the application ends.
+                        if (answers[i] == DialogAnswer::Quit && self) {
+                          self->StopAt(self->phase_, dialog, "quit at the dialog");
+                          self->QuitGame();
+                        }
                         deliver(answers[i]);
                       });
   co_await pressed.Wait(*this);
   answer = pressed.Value();
-  if (answer == DialogAnswer::Quit) StopAt(phase_, dialog, "quit at the dialog");
 }
 
 nuvo::Routine Launch::AskRetry(StartupDialog dialog, PhaseEnd& end) {
@@ -914,5 +946,6 @@ nuvo::Routine Launch::AskRetry(StartupDialog dialog, PhaseEnd& end) {
 }
 
 void Launch::StopAt(std::string_view phase, std::optional<StartupDialog> dialog, std::string reason) {
+  if (!lastFailure_.empty()) reason += "; " + lastFailure_;
   screen_->SetStop({std::string(phase), dialog, std::move(reason)});
 }

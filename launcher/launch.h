@@ -133,7 +133,9 @@ class Launch : public nuvo::Behaviour {
   // version fails to start it, the previous install is put back and started instead.
   nuvo::Routine HandOver();
   void JumpLoginScene();
-  void ResetLumoEnv();
+  // Restarts the Lua environment, starts the entry module and publishes the version facts; false
+  // when starting the entry module raised a script error.
+  bool ResetLumoEnv();
   void QuitGame();
 
   // Patch screen.
@@ -168,4 +170,7 @@ class Launch : public nuvo::Behaviour {
   std::string endpointVersion_;
   // The disk refused the last patch file.
   nuvo::StorageFault storageFault_ = nuvo::StorageFault::None;
+  // The last request that failed, in words (address, status, the server's error text), for the
+  // record of where the start-up stopped; cleared when the next request is made.
+  std::string lastFailure_;
 };

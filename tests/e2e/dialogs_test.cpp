@@ -61,7 +61,7 @@ TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
   fs::remove_all(data);
   server.Reset(content.BCurrent());
   const HostRun cancel = RunHost({"--network", "carrier", "--answer", "cancel"});
-  ASSERT_EQ(cancel.exitCode, 0) << cancel.Describe();
+  ASSERT_EQ(cancel.exitCode, kExitStoppedAtDialog) << cancel.Describe();
   ASSERT_EQ(cancel.Dialogs().size(), 1u) << cancel.out;
   ExpectDialog(cancel.Dialogs()[0], hint, "取消");
   EXPECT_FALSE(cancel.ReachedLogin());
@@ -74,7 +74,7 @@ TEST_F(DialogsTest, CarrierDataAsksBeforeDownloading) {
 // nothing.
 TEST_F(DialogsTest, NoNetworkShowsVersionCheckNoNetworkThenVersionCheckFailed) {
   const HostRun run = RunHost({"--network", "none", "--answer", "ok:1"});
-  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  ASSERT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
   const auto dialogs = run.Dialogs();
   ASSERT_EQ(dialogs.size(), 2u) << run.out;
   ExpectDialog(dialogs[0], kVersionFailed, "确定");
@@ -108,7 +108,7 @@ TEST_F(DialogsTest, EndpointFailuresShowVersionCheckFailedAndVersionFileUnreadab
     answer.body = c.body;
     server.Reset(answer);
     const HostRun run = RunHost({"--answer", "ok:1"});
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    ASSERT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
     const auto dialogs = run.Dialogs();
     ASSERT_EQ(dialogs.size(), 2u) << run.out;
     ExpectDialog(dialogs[0], c.message, "确定");
@@ -116,6 +116,12 @@ TEST_F(DialogsTest, EndpointFailuresShowVersionCheckFailedAndVersionFileUnreadab
     EXPECT_EQ(run.CountLog(c.logLine), 2) << run.Describe();
     if (c.status == 500) {
       EXPECT_TRUE(run.HasLog("[info] HTTP 500 Internal Server Error")) << run.Describe();
+      // One line says where and why: the dialog, the address and status, and the server's own text.
+      EXPECT_NE(run.err.find("holdfasts: the start-up stopped in VersionCheck at the dialog VersionCheckFailed (\"" +
+                             std::string(kVersionFailed) + "\"): quit at the dialog; POST " + server.Url(kEndpointPath) +
+                             " answered HTTP 500 (HTTP 500 Internal Server Error): {\"ok\":false}\n"),
+                std::string::npos)
+          << run.err;
     }
     EXPECT_EQ(server.EndpointRequests(), 2);
     EXPECT_EQ(server.CdnRequests(), 0) << server.RequestSummary();
@@ -129,7 +135,7 @@ TEST_F(DialogsTest, MissingMd5ListShowsPatchListFailedAndRetriesFromTheEndpoint)
   const std::string list = ListName(content.b);
   server.SetRule(list, {.failures = -1, .status = 404});
   const HostRun run = RunHost({"--answer", "ok:1"});
-  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  ASSERT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
   const auto dialogs = run.Dialogs();
   ASSERT_EQ(dialogs.size(), 2u) << run.out;
   ExpectDialog(dialogs[0], kListFailed, "确定");
@@ -169,7 +175,7 @@ TEST_F(DialogsTest, FailingPatchFileRetriesThenShowsPatchFileFailed) {
     server.Reset(content.BCurrent());
     server.SetRule(CdnName(target), {.failures = c.failures, .status = 500});
     const HostRun run = RunHost({"--answer", c.answer});
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    ASSERT_EQ(run.exitCode, c.login ? 0 : kExitStoppedAtDialog) << run.Describe();
     const auto dialogs = run.Dialogs();
     ASSERT_EQ(dialogs.size(), c.answers.size()) << run.out;
     for (std::size_t i = 0; i < dialogs.size(); ++i) ExpectDialog(dialogs[i], kPatchFailed, c.answers[i]);
@@ -191,7 +197,7 @@ TEST_F(DialogsTest, DigestMismatchCountsAsFailure) {
   const ListedFile target = content.Patch().back();
   server.SetRule(CdnName(target), {.body = std::string("these are not the bundle's bytes")});
   const HostRun run = RunHost();
-  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  ASSERT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
   const auto dialogs = run.Dialogs();
   ASSERT_EQ(dialogs.size(), 1u) << run.out;
   ExpectDialog(dialogs[0], kPatchFailed, "取消");
@@ -207,7 +213,7 @@ TEST_F(DialogsTest, BuildTooOldShowsItsDialog) {
   answer.minimumVer = 5;
   server.SetEndpoint(answer);
   const HostRun cancel = RunHost();
-  ASSERT_EQ(cancel.exitCode, 0) << cancel.Describe();
+  ASSERT_EQ(cancel.exitCode, kExitStoppedAtDialog) << cancel.Describe();
   ASSERT_EQ(cancel.Dialogs().size(), 1u) << cancel.out;
   ExpectDialog(cancel.Dialogs()[0], kTooOld, "取消");
   EXPECT_EQ(server.CdnRequests(), 1) << "only the version file\n" << server.RequestSummary();

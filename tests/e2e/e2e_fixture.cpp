@@ -223,24 +223,38 @@ void FakeUpdateServer::Answer(const httplib::Request& req, httplib::Response& re
     // The rules may have been replaced (the next test's Reset) while this answer was held.
     rule = rules_.find(name);
   }
-  if (rule != rules_.end() && (rule->second.failures < 0 || seen <= rule->second.failures)) {
+  const std::string range = req.has_header("Range") ? " [Range: " + req.get_header_value("Range") + "]" : "";
+  const bool failing = rule != rules_.end() && (rule->second.failures < 0 || seen <= rule->second.failures);
+  const bool safe = !name.empty() && name.find("..") == std::string::npos;
+  const fs::path file = cdnRoot_ / "AssetBundles" / kPlatform / name;
+  if (failing && rule->second.cutAfter && safe && fs::is_regular_file(file)) {
+    // The whole length announced, then only the first bytes: the connection breaks.
+    auto bytes = std::make_shared<std::string>(ReadFileText(file));
+    const std::size_t cut = std::min(*rule->second.cutAfter, bytes->size());
+    res.set_content_provider(bytes->size(), "application/octet-stream",
+                             [bytes, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset >= cut) return false;
+                               sink.write(bytes->data() + offset, cut - offset);
+                               return true;
+                             });
+    requests_.push_back("GET " + req.path + range + " -> cut after " + std::to_string(cut) + " bytes");
+    return;
+  }
+  if (failing) {
     res.status = rule->second.status;
     res.set_content("failure set by the test", "text/plain");
   } else if (rule != rules_.end() && rule->second.body) {
     res.status = 200;
     res.set_content(*rule->second.body, "application/octet-stream");
+  } else if (safe && fs::is_regular_file(file)) {
+    // The status is left to the server library: 200, or 206 (416) for a byte range, as a CDN does.
+    res.set_content(ReadFileText(file), "application/octet-stream");
   } else {
-    const bool safe = !name.empty() && name.find("..") == std::string::npos;
-    const fs::path file = cdnRoot_ / "AssetBundles" / kPlatform / name;
-    if (safe && fs::is_regular_file(file)) {
-      res.status = 200;
-      res.set_content(ReadFileText(file), "application/octet-stream");
-    } else {
-      res.status = 404;
-      res.set_content("no such file", "text/plain");
-    }
+    res.status = 404;
+    res.set_content("no such file", "text/plain");
   }
-  requests_.push_back("GET " + req.path + " -> " + std::to_string(res.status));
+  const std::string status = res.status > 0 ? std::to_string(res.status) : range.empty() ? "200" : "206 or 416";
+  requests_.push_back("GET " + req.path + range + " -> " + status);
 }
 
 // ---------------------------------------------------------------- tools and shared content

@@ -32,6 +32,11 @@ namespace holdfasts::e2e {
 
 namespace fs = std::filesystem;
 
+// The runner's exit statuses for a start-up that ended at a dialog, and one that failed without one
+// (or could not use --package or --data).
+inline constexpr int kExitStoppedAtDialog = 4;
+inline constexpr int kExitStartupFailed = 5;
+
 inline constexpr const char* kEndpointPath = "/service/newGameVersion/getNewVersion";
 inline constexpr const char* kPlatform = "Android";
 
@@ -77,6 +82,9 @@ struct FileRule {
   int status = 404;
   std::optional<std::string> body;
   bool hold = false;
+  // With `cutAfter` set, each of the first `failures` answers is the file itself cut off after that
+  // many bytes (a broken connection) instead of an error status.
+  std::optional<std::size_t> cutAfter;
 };
 
 // What the version endpoint answers: `status` with `body` when a body is set, otherwise status 200
@@ -111,7 +119,8 @@ class FakeUpdateServer {
   int EndpointRequests() const;
   int Requests(const std::string& cdnName) const;
   int CdnRequests() const;
-  std::string RequestSummary() const;  // every request, for failure messages
+  // Every request, for failure messages: "GET path [Range: bytes=N-] -> status".
+  std::string RequestSummary() const;
   // Waits until `cdnName` has been asked for `count` times.
   bool WaitForRequests(const std::string& cdnName, int count, std::chrono::milliseconds timeout);
 

@@ -103,28 +103,22 @@ INSTANTIATE_TEST_SUITE_P(Files, UnpackingFailureTest,
                                            MissingCase{"VersionRecord", "version.txt"}),
                          [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
-// The scripts bundle missing from an installation: a dialog says so and names it, the scripts'
-// manager reports the missing bundle, and the start-up goes no further: no request, and so no
-// failing version check whose retry dialog would take the place of this one; no hand-over.
-TEST_F(LaunchStartupTest, ScriptsBundleMissingAtStartShowsItsDialog) {
+// On a later run a scripts bundle gone from the install is no dead end: the scripts cannot start at
+// first ("Not fount lua assetbundle"), the update runs, the preload fetches the bundle again like any
+// damaged bundle, and the hand-over starts the scripts from it. (A first run without its packaged
+// scripts bundle still shows ScriptsBundleMissing.)
+TEST_F(LaunchStartupTest, ScriptsBundleMissingOnALaterRunIsFetchedAgain) {
   const TestContent a = ContentA();
   a.WriteTo(Installed());
   server.Publish(a);
-  server.SetEndpoint({500});
   fs::remove(Installed(kScripts));
   StartLauncher();
-  ASSERT_TRUE(RunUntil([&] { return DialogShown(); })) << LogText();
-  Frames(30);
-  ASSERT_TRUE(DialogShown());
-  const DialogView dialog = *Dialog();
-  EXPECT_NE(dialog.message.find(kScripts), std::string::npos) << dialog;
-  EXPECT_EQ(dialog.buttons, std::vector<std::string>{"确定"});
-  EXPECT_EQ(dialogMessages.size(), 1u) << LogText();
+  ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();
   EXPECT_TRUE(Logged("Not fount lua assetbundle"));
-  EXPECT_EQ(server.EndpointRequests(), 0);
-  EXPECT_FALSE(AtLogin());
-  ASSERT_TRUE(Press("确定"));
-  EXPECT_TRUE(nuvo::Application::QuitRequested());
+  EXPECT_FALSE(DialogShown());
+  EXPECT_EQ(server.Requests(a.CdnName(kScripts)), 1);
+  EXPECT_EQ(ReadText(Installed(kScripts)), a.files.at(kScripts));
+  EXPECT_TRUE(Logged("HotfixMain.Start A"));
 }
 
 // A platform without a platform name cannot build update addresses: with patching on, a dialog names
