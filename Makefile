@@ -5,7 +5,7 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: all deps configure build test test-asan fuzz demo bench clean
+.PHONY: all deps configure build test test-asan fuzz demo bench package clean
 
 all: build
 
@@ -41,6 +41,13 @@ pictures: build
 bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@bash scripts/bench.sh build/release
+
+# The Debian package of the three programs (docs/install.md): a release build of the programs alone
+# in build/package, then CPack; the .deb lands in build/package.
+package: deps
+	@cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOLDFASTS_TESTS=OFF -DHOLDFASTS_BENCH=OFF > /dev/null
+	@cmake --build build/package --parallel $(JOBS)
+	@cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build
