@@ -264,18 +264,7 @@ std::string ContentToolExe() { return HOLDFASTS_BINARY_DIR "/tools/content/holdf
 std::string ServerExe() { return HOLDFASTS_BINARY_DIR "/tools/server/holdfasts-server"; }
 
 ToolRun RunTool(const std::vector<std::string>& argv, const fs::path& workDir) {
-  static int counter = 0;
-  const std::string stem = "tool-" + std::to_string(++counter);
-  const fs::path out = workDir / (stem + ".out");
-  const fs::path err = workDir / (stem + ".err");
-  ToolRun run;
-  {
-    ChildProcess child(argv, out, err);
-    run.exitCode = child.Wait(60s).value_or(-1);
-  }
-  run.out = ReadFileText(out);
-  run.err = ReadFileText(err);
-  return run;
+  return holdfasts::test::RunProgram(argv, workDir);
 }
 
 namespace {

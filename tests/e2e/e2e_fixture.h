@@ -160,11 +160,7 @@ struct SharedContent {
 };
 
 // Runs a tool to its end; its exit code and standard output and error.
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = holdfasts::test::ProgramRun;
 ToolRun RunTool(const std::vector<std::string>& argv, const fs::path& workDir);
 std::string HostExe();
 std::string ContentToolExe();

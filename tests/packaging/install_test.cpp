@@ -3,10 +3,7 @@
 // --version, the manual pages.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,38 +15,17 @@ namespace holdfasts::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-struct Finished {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Finished install = Start({HOLDFASTS_CMAKE_COMMAND, "--install", HOLDFASTS_BINARY_DIR, "--prefix", prefix_.string()});
+    const ProgramRun install = RunProgram(
+        {HOLDFASTS_CMAKE_COMMAND, "--install", HOLDFASTS_BINARY_DIR, "--prefix", prefix_.string()}, dir_.Path());
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
-
-  // Runs a program to its end; its exit code and output.
-  Finished Start(const std::vector<std::string>& argv) {
-    const fs::path out = dir_ / ("run-" + std::to_string(++runs_) + ".out");
-    const fs::path err = dir_ / ("run-" + std::to_string(runs_) + ".err");
-    Finished run;
-    {
-      ChildProcess child(argv, out, err);
-      run.exitCode = child.Wait(60s).value_or(-1);
-    }
-    run.out = ReadFileText(out);
-    run.err = ReadFileText(err);
-    return run;
   }
 
   TempDir dir_{"install"};
   const fs::path prefix_ = dir_ / "prefix";
-  int runs_ = 0;
 };
 
 // The runner lives in lib/holdfasts/ with everything it finds beside itself; bin/holdfasts is a
@@ -65,8 +41,9 @@ TEST_F(InstallTest, RunnerStartedThroughItsLinkReachesTheLoginScene) {
   EXPECT_EQ(fs::read_symlink(link), "../lib/holdfasts/holdfasts");
 
   const fs::path log = dir_ / "run.log";
-  const Finished run = Start({link.string(), "--patch", "off", "--until-scene", "LogInScene", "--data",
-                         (dir_ / "data").string(), "--log", log.string(), "--quiet", "--timeout", "60"});
+  const ProgramRun run = RunProgram({link.string(), "--patch", "off", "--until-scene", "LogInScene", "--data",
+                                     (dir_ / "data").string(), "--log", log.string(), "--quiet", "--timeout", "30"},
+                                    dir_.Path());
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(ReadFileText(log).find("[info] Scene loaded: LogInScene\n"), std::string::npos) << ReadFileText(log);
 }
@@ -75,7 +52,7 @@ TEST_F(InstallTest, RunnerStartedThroughItsLinkReachesTheLoginScene) {
 // --help, and the content tool's carries every command's arguments.
 TEST_F(InstallTest, ToolsAnswerVersionAndEveryProgramHasItsManualPage) {
   for (const char* tool : {"holdfasts-content", "holdfasts-server"}) {
-    const Finished run = Start({(prefix_ / "bin" / tool).string(), "--version"});
+    const ProgramRun run = RunProgram({(prefix_ / "bin" / tool).string(), "--version"}, dir_.Path());
     EXPECT_EQ(run.exitCode, 0) << tool << ": " << run.err;
     EXPECT_EQ(run.out, std::string(tool) + " " HOLDFASTS_VERSION "\n");
   }
@@ -91,7 +68,7 @@ TEST_F(InstallTest, ToolsAnswerVersionAndEveryProgramHasItsManualPage) {
   for (const Page& page : pages) {
     const fs::path file = prefix_ / "share/man/man1" / (std::string(page.program) + ".1.gz");
     ASSERT_TRUE(fs::is_regular_file(file)) << file;
-    const Finished text = Start({HOLDFASTS_GZIP, "-dc", file.string()});
+    const ProgramRun text = RunProgram({HOLDFASTS_GZIP, "-dc", file.string()}, dir_.Path());
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find(".SH NAME\n" + std::string(page.program) + R"( \- )"), std::string::npos) << text.out;
     for (const std::string& part : page.contains)

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -81,6 +84,22 @@ int ChildProcess::Terminate(std::chrono::milliseconds grace) {
   if (auto status = Wait(grace)) return *status;
   Signal(SIGKILL);
   return Wait(std::chrono::seconds(10)).value_or(-1);
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                      std::chrono::milliseconds timeout) {
+  static std::atomic<int> counter = 0;
+  const std::string stem = "run-" + std::to_string(++counter);
+  const std::filesystem::path out = workDir / (stem + ".out");
+  const std::filesystem::path err = workDir / (stem + ".err");
+  ProgramRun run;
+  {
+    ChildProcess child(argv, out, err);
+    run.exitCode = child.Wait(timeout).value_or(-1);
+  }
+  run.out = ReadFileText(out);
+  run.err = ReadFileText(err);
+  return run;
 }
 
 bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout) {

@@ -36,6 +36,18 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// How a program run to its end ended, and what it printed.
+struct ProgramRun {
+  int exitCode = -1;  // as ChildProcess::Wait gives it; -1 when it was still running at the time-out
+  std::string out;
+  std::string err;
+};
+
+// Runs argv to its end (stopped after `timeout`); its standard output and error pass through files
+// in `workDir`, named after a counter so that runs never share one.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 // Waits until `path` exists and is not empty; false after `timeout`.
 bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
