@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/runner.h"
+#include "tools/cli/cli_conventions.h"
 
 int main(int argc, char** argv) {
   holdfasts::RunnerOptions options;
@@ -14,9 +15,11 @@ int main(int argc, char** argv) {
     case holdfasts::ParseResult::Help:
       std::cout << holdfasts::RunnerHelpText();
       return 0;
+    case holdfasts::ParseResult::Version:
+      std::cout << "holdfasts " << holdfasts::cli::ToolVersion() << "\n";
+      return 0;
     case holdfasts::ParseResult::Error:
-      std::cerr << "holdfasts: " << error << "\n";
-      return 2;
+      return holdfasts::cli::ReportUsageError("holdfasts", error);
     case holdfasts::ParseResult::Run:
       break;
   }

@@ -1,11 +1,14 @@
 #include "app/runner_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "app/headless/answer_policy.h"
+#include "tools/cli/cli_conventions.h"
 #include "engine/core/application.h"
 #include "engine/core/pause_schedule.h"
 #include "engine/core/settings.h"
@@ -43,7 +46,8 @@ constexpr Flag kFlags[] = {
     {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
     {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left)"},
     {"--quiet", nullptr, "no log lines on the console"},
-    {"--help", nullptr, "show this text"},
+    {"--help", nullptr, "show this text (also -h)"},
+    {"--version", nullptr, "show the version"},
 };
 
 const Flag* FindFlag(std::string_view name) {
@@ -170,40 +174,45 @@ bool ApplySettings(RunnerOptions& o, std::string& error) {
 }  // namespace
 
 ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error) {
-  // Split into (flag, value) pairs first, accepting both "--flag value" and "--flag=value".
+  // CLI11 splits the command line ("--flag value", "--flag=value", unknown and missing arguments); the
+  // table above says what each flag means, and Apply checks its value as it does a settings key's.
+  CLI::App app{"", "holdfasts"};
+  app.set_help_flag();
+  app.allow_extras();
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool inlineValue = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      inlineValue = true;
+  bool help = false;
+  bool version = false;
+  for (const Flag& f : kFlags) {
+    const std::string name = f.name;
+    if (name == "--help") {
+      app.add_flag("-h,--help", help);
+    } else if (name == "--version") {
+      app.add_flag("--version", version);
+    } else if (f.value == nullptr) {
+      // A switch on the command line; a settings file gives "window" as true or false.
+      app.add_flag_callback(name, [&pairs, name] { pairs.emplace_back(name, "true"); });
+    } else {
+      app.add_option_function<std::string>(name, [&pairs, name](const std::string& v) { pairs.emplace_back(name, v); })
+          ->type_name(f.value)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    const Flag* flag = FindFlag(arg);
-    if (flag == nullptr) {
-      error = "unknown argument '" + arg + "'; see --help for the flags";
-      return ParseResult::Error;
-    }
-    if (arg == "--help") return ParseResult::Help;
-    if (flag->value == nullptr) {
-      if (arg == "--quiet") options.quiet = true;
-      // A switch on the command line; a settings file gives it as true or false.
-      if (arg == "--window") pairs.emplace_back(arg, inlineValue ? value : "true");
-      continue;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value (" + flag->value + ")";
-        return ParseResult::Error;
-      }
-      value = argv[++i];
-    }
-    pairs.emplace_back(arg, value);
   }
-  for (const auto& [flag, value] : pairs)
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    error = holdfasts::cli::UsageMessage(app, e);
+    return ParseResult::Error;
+  }
+  if (help) return ParseResult::Help;
+  if (version) return ParseResult::Version;
+  if (const std::string unknown = holdfasts::cli::UnknownArguments(app); !unknown.empty()) {
+    error = unknown;
+    return ParseResult::Error;
+  }
+  for (const auto& [flag, value] : pairs) {
+    if (flag == "--quiet") options.quiet = true;
     if (flag == "--settings") options.settingsFile = value;
+  }
   if (!options.settingsFile.empty()) {
     std::string why;
     if (!nuvo::Settings::Get().LoadFile(options.settingsFile, why)) {

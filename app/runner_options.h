@@ -32,7 +32,7 @@ struct RunnerOptions {
   std::string input;       // a pointer script of timed pointer actions (headless input)
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // Reads the settings file named by --settings (if any) first, then applies every flag.
 // `error` says what is wrong and what to do on ParseResult::Error.

@@ -72,8 +72,8 @@ TEST_F(RunnerTest, BadInputIsRefused) {
     std::vector<std::string> args;
     std::string expect;
   } cases[] = {
-      {{"--bogus"}, "unknown argument '--bogus'"},
-      {{"--frames"}, "--frames needs a value"},
+      {{"--bogus"}, "unknown argument \"--bogus\""},
+      {{"--frames"}, "--frames: 1 required N missing"},
       {{"--frames", "ten"}, "--frames: expects a whole number"},
       {{"--network", "satellite"}, "use wifi, carrier or none"},
       {{"--platform", "Amiga"}, "unknown platform"},
@@ -115,14 +115,23 @@ TEST_F(RunnerTest, UnknownSettingsKeysAreWarnedAbout) {
   EXPECT_EQ(warnings.find("wechat"), std::string::npos) << warnings;
 }
 
-// The executable: --help lists every flag and exits 0; an unknown flag exits 2.
+// The executable: --help (and -h) lists every flag and exits 0, --version names the program; an unknown
+// flag exits 2 with the usage wording the tools share.
 TEST_F(RunnerTest, HelpAndUsageErrors) {
   const RunResult help = RunHost("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* flag : {"--settings", "--resources", "--package", "--data", "--platform", "--network", "--scene",
                            "--until-scene", "--frames", "--timeout", "--log"})
     EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
-  EXPECT_EQ(RunHost("--nope").status, 2);
+  EXPECT_EQ(RunHost("-h").output, help.output);
+  const RunResult version = RunHost("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.output.starts_with("holdfasts ")) << version.output;
+  const RunResult nope = RunHost("--nope");
+  EXPECT_EQ(nope.status, 2);
+  EXPECT_NE(nope.output.find("holdfasts: unknown argument \"--nope\"\nRun 'holdfasts --help' to see the flags."),
+            std::string::npos)
+      << nope.output;
 }
 
 // The runner loads the first scene, stops after the scene named by --until-scene, and writes
