@@ -96,6 +96,14 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   const nuvo::Settings& settings = nuvo::Settings::Get();
   if (settings.Has("app_url")) context.update.appUrl = settings.Text("app_url");
   if (settings.Has("ab_url")) context.update.abUrl = settings.Text("ab_url");
+  if (settings.Has("prefetch")) {
+    context.update.prefetch = settings.Int("prefetch", context.update.prefetch);
+    if (context.update.prefetch < 1 || context.update.prefetch > 64) {
+      std::cerr << "holdfasts: the setting prefetch must be a whole number from 1 to 64 (patch files downloading "
+                   "at once); fix it in the settings file\n";
+      return false;
+    }
+  }
   if (settings.Has("release_public_key")) {
     context.update.releasePublicKey = settings.Text("release_public_key");
     if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(context.update.releasePublicKey)) {

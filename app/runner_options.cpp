@@ -140,8 +140,8 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
 
 // Settings keys read by other parts of the host than the flags: the build addresses and release key
 // (the runner's context), the platform services' sections (PlatformSettings).
-constexpr std::string_view kOtherSettingsKeys[] = {"app_url", "ab_url",       "release_public_key", "wechat",
-                                                   "desktop_kits", "location", "java_class_path"};
+constexpr std::string_view kOtherSettingsKeys[] = {"app_url",      "ab_url",   "release_public_key", "wechat",
+                                                   "desktop_kits", "location", "java_class_path",    "prefetch"};
 
 // A key nobody reads is most likely a misspelt one: say so, naming the key it probably meant.
 void WarnAboutUnknownKeys(const std::string& file) {
