@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "diagnostics/script_text.h"
-#include "diagnostics/uri_data.h"
+#include "engine/net/uri_data.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua_value.h"
@@ -68,7 +68,7 @@ std::string ErrUploader::FormatMessage(std::string_view errMsg) {
 }
 
 std::string ErrUploader::RequestAddress(std::string_view formattedMessage) {
-  return Uri() + UriData::Escape(formattedMessage);
+  return Uri() + nuvo::UriData::Escape(formattedMessage);
 }
 
 const std::string& ErrUploader::PlayerId() { return Cached(playerId, "PLAYER_ID"); }

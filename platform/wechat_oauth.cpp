@@ -1,22 +1,8 @@
 #include "platform/wechat_oauth.h"
 
-std::string WeChatOAuth::PercentEncode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
+#include "engine/net/uri_data.h"
+
+std::string WeChatOAuth::PercentEncode(std::string_view value) { return nuvo::UriData::Escape(value); }
 
 std::string WeChatOAuth::CodeExchangeUrl(std::string_view base, std::string_view appId, std::string_view appSecret,
                                          std::string_view code) {

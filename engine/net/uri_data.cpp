@@ -1,4 +1,6 @@
-#include "diagnostics/uri_data.h"
+#include "engine/net/uri_data.h"
+
+namespace nuvo {
 
 bool UriData::IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -21,3 +23,5 @@ std::string UriData::Escape(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace nuvo

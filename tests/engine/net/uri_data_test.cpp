@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "diagnostics/uri_data.h"
+#include "engine/net/uri_data.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ TEST(UriDataTest, EscapesEveryByteOutsideTheUnreservedSet) {
       {"line\nbreak\t", "line%0Abreak%09"},
       {std::string("\0\x7f\xff", 3), "%00%7F%FF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(UriData::Escape(c.text), c.escaped) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(nuvo::UriData::Escape(c.text), c.escaped) << c.text;
 }
 
 TEST(UriDataTest, OnlyLettersDigitsAndFourMarksAreUnreserved) {
   int unreserved = 0;
-  for (int c = 0; c < 256; ++c) unreserved += UriData::IsUnreserved(static_cast<unsigned char>(c)) ? 1 : 0;
+  for (int c = 0; c < 256; ++c) unreserved += nuvo::UriData::IsUnreserved(static_cast<unsigned char>(c)) ? 1 : 0;
   EXPECT_EQ(unreserved, 26 + 26 + 10 + 4);
 }
 
