@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
+#include "engine/core/host_context.h"
 #include "test_helpers.h"
 
 using Zel_Framework::AssetBundleUtility;
@@ -80,10 +81,10 @@ TEST(AssetBundleUtility, DataFolderPaths) {
   TempDir dir;
   const std::string persistent = dir.Path("persistent");
   const std::string packaged = dir.Path("packaged");
-  const std::string oldPersistent = nuvo::Application::WritableDataPath();
-  const std::string oldPackaged = nuvo::Application::PackagedDataPath();
-  nuvo::Application::SetWritableDataPath(persistent);
-  nuvo::Application::SetPackagedDataPath(packaged);
+  nuvo::HostContext context;
+  context.paths.writable = persistent;
+  context.paths.packaged = packaged;
+  nuvo::HostContext::Use use(context);
 
   EXPECT_EQ(AssetBundleUtility::GetPersistentDataPath(), persistent + "/AssetBundles");
   EXPECT_EQ(AssetBundleUtility::GetPersistentDataPath(""), persistent + "/AssetBundles");
@@ -101,7 +102,4 @@ TEST(AssetBundleUtility, DataFolderPaths) {
   EXPECT_EQ(AssetBundleUtility::GetAssetBundleFileUrl(name), "file://" + persistent + "/AssetBundles/" + name);
   // A folder of that name is no file.
   EXPECT_FALSE(AssetBundleUtility::CheckPersistentFileExsits("ui"));
-
-  nuvo::Application::SetWritableDataPath(oldPersistent);
-  nuvo::Application::SetPackagedDataPath(oldPackaged);
 }

@@ -26,7 +26,7 @@ class DownloadTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    nuvo::Application::SetWritableDataPath(data.Path().string());
+    context.paths.writable = data.Path().string();
   }
 
   // Every answer closes its connection, so stopping the server at the end of a test does not wait

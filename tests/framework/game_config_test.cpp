@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/host_context.h"
 #include "engine/net/network.h"
 #include "framework/build_config.h"
 #include "framework/game_utility.h"
@@ -33,7 +34,8 @@ TEST(GameConfig, ConstantsAndSettings) {
 // The network state follows the platform's reachability on every read.
 TEST(GameUtilityNetwork, FollowsReachability) {
   using R = nuvo::NetworkReachability;
-  const R old = nuvo::Network::Reachability();
+  nuvo::HostContext context;
+  nuvo::HostContext::Use use(context);
   nuvo::Network::SetReachability(R::NotReachable);
   EXPECT_FALSE(GameUtility::NetAvailable());
   EXPECT_FALSE(GameUtility::IsWifi());
@@ -43,5 +45,4 @@ TEST(GameUtilityNetwork, FollowsReachability) {
   nuvo::Network::SetReachability(R::ReachableViaLocalAreaNetwork);
   EXPECT_TRUE(GameUtility::NetAvailable());
   EXPECT_TRUE(GameUtility::IsWifi());
-  nuvo::Network::SetReachability(old);
 }

@@ -24,14 +24,10 @@ class ResourcesTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    savedPersistent_ = nuvo::Application::WritableDataPath();
-    nuvo::Application::SetWritableDataPath(dir.Path("persistent"));
-    Zel_Framework::GameConfig::EnablePatch = true;
+    context.paths.writable = dir.Path("persistent");
   }
   void TearDown() override {
-    Zel_Framework::GameConfig::EnablePatch = true;
     nuvo::Resources::SetRoot({});
-    nuvo::Application::SetWritableDataPath(savedPersistent_);
     EngineTest::TearDown();
   }
 
@@ -59,7 +55,6 @@ class ResourcesTest : public nuvo::testing::EngineTest {
   TempDir dir;
 
  private:
-  std::string savedPersistent_;
   int bundleFiles_ = 0;
 };
 

@@ -435,10 +435,6 @@ class LaunchTest : public nuvo::testing::EngineTest {
     return out;
   }
 
-  // The test's configuration (patching on, Android, Wi-Fi unless a test says otherwise), installed for
-  // the test's lifetime; the platform, network and patch switches the tests flip are views onto it.
-  nuvo::HostContext context;
-  nuvo::HostContext::Use useContext{context};
   // The patch screen the launcher writes, as the runner gives it one.
   std::shared_ptr<PatchScreen> patchScreen = std::make_shared<PatchScreen>();
   UpdateServer server;

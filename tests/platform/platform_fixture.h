@@ -124,10 +124,6 @@ class PlatformTest : public luahost_test::LuaHostTest {
   bool ScriptCallsReach(std::size_t count) {
     return FramesUntil([&] { return ScriptCalls().size() >= count; });
   }
-
-  // The run's host context, installed for the test.
-  nuvo::HostContext context;
-  nuvo::HostContext::Use useContext{context};
 };
 
 }  // namespace platform_test

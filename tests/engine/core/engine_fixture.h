@@ -1,5 +1,6 @@
 #pragma once
-// Shared fixture of the engine tests: a clean engine, a fixed frame step, recorded log lines.
+// Shared fixture of the engine tests: a clean engine, a fixed frame step, recorded log lines, and a
+// host configuration of the test's own (the defaults until the test changes them).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/component_dispatcher.h"
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/native_messages.h"
 #include "engine/core/routine_scheduler.h"
@@ -47,6 +49,10 @@ class EngineTest : public ::testing::Test {
     return n;
   }
 
+  // Installed for the test's lifetime: folders, platform, network and patch switch that a test sets
+  // (directly or through the views such as Application::SetWritableDataPath) end with the test.
+  HostContext context;
+  HostContext::Use useContext{context};
   std::map<std::string, std::string> scenes;
   std::vector<std::pair<LogType, std::string>> lines;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/frame_loop.h"
+#include "engine/core/host_context.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "tests/support/temp_dir.h"
@@ -55,6 +56,8 @@ TEST(FileLocationTest, CompletesOnTheNextFrame) {
 // works while the network is down.
 TEST(FileLocationTest, FailuresAreNetworkErrors) {
   TempDir dir;
+  HostContext context;
+  HostContext::Use use(context);
   Network::SetReachability(NetworkReachability::NotReachable);
   const struct {
     std::string location;
@@ -75,7 +78,6 @@ TEST(FileLocationTest, FailuresAreNetworkErrors) {
   }
   auto ok = Http::Get(dir.WriteFile("ok.txt", "fine").string());
   ASSERT_TRUE(Http::WaitFor(*ok, std::chrono::seconds(5)));
-  Network::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
   EXPECT_EQ(ok->Text(), "fine");
 }
 

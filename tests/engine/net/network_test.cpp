@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/host_context.h"
 #include "engine/net/http.h"
 
 namespace nuvo {
@@ -32,11 +33,12 @@ TEST(NetworkTest, ParsesTheRunnerWords) {
 
 // The default is a local area network; without a network an HTTP request fails as a network error.
 TEST(NetworkTest, NotReachableFailsHttpRequests) {
+  HostContext context;
+  HostContext::Use use(context);
   EXPECT_EQ(Network::Reachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
   Network::SetReachability(NetworkReachability::NotReachable);
   auto request = Http::Get("http://127.0.0.1:9/never");
   ASSERT_TRUE(Http::WaitFor(*request, std::chrono::seconds(5)));
-  Network::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
   EXPECT_TRUE(request->IsNetworkError());
   EXPECT_EQ(request->StatusCode(), 0);
   EXPECT_EQ(request->Error(), "Network is not reachable");
