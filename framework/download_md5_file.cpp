@@ -8,6 +8,7 @@
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
 #include "framework/content_format/md5_list.h"
+#include "framework/content_format/remote_checks.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/www_manager.h"
@@ -67,7 +68,8 @@ std::shared_ptr<DownloadMd5File> DownloadMd5File::Start(std::string url, std::st
   nuvo::Log::Info("filePath = " + filePath);
   nuvo::Log::Info(download->url);
   manager->BackgroupDownload(
-      download->url, filePath, [download](DownloadStatus status) { download->OnDownloaded(status); }, 0);
+      download->url, filePath, [download](DownloadStatus status) { download->OnDownloaded(status); }, 0,
+      holdfasts::content_format::RemoteChecks::MaxMd5ListBytes);
   return download;
 }
 
@@ -113,6 +115,8 @@ void DownloadMd5File::Compare() {
   const std::optional<std::vector<MD5Data>> local = ParseList(localText.value_or(std::string()));
   if (!remote || !local) {
     nuvo::Log::Error("local md5file or remote md5file load error!");
+    // A refused list is never installed, so it does not stay in the bundle folder either.
+    if (!remote) GameUtility::SafeDeleteFile(AssetBundleUtility::GetPersistentDataPath(fileName));
     Complete(DownloadStatus::Failed, std::nullopt);
     return;
   }

@@ -44,7 +44,8 @@ void DownloadVersionFile::StartDownload(float delay) {
   nuvo::Log::Info("下载版本文件\xEF\xBC\x9A" + _url);  // full-width colon
   // The handler holds the instance: it lives as long as an attempt is pending.
   WWWManager::Instance()->Download(
-      _url, [self = shared_from_this()](nuvo::HttpRequest* request) { self->OnResponse(request); }, delay);
+      _url, [self = shared_from_this()](nuvo::HttpRequest* request) { self->OnResponse(request); }, delay,
+      holdfasts::content_format::RemoteChecks::MaxVersionFileBytes);
 }
 
 void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {

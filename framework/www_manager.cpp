@@ -31,13 +31,13 @@ const WWWManager::StatusCallback& NoStatusCallback() {
 
 WWWManager* WWWManager::Instance() { return GameUtility::GetInstance(_instance, "_WWWManager", true); }
 
-void WWWManager::Download(const std::string& url, DownloadCallback done, float delay) {
-  StartRoutine(DownloadRoutine(url, done ? std::move(done) : NoDownloadCallback(), delay));
+void WWWManager::Download(const std::string& url, DownloadCallback done, float delay, std::uint64_t maxBodyBytes) {
+  StartRoutine(DownloadRoutine(url, done ? std::move(done) : NoDownloadCallback(), delay, maxBodyBytes));
 }
 
 void WWWManager::BackgroupDownload(const std::string& url, const std::string& path, StatusCallback done,
-                                   float delay) {
-  StartRoutine(BackgroupDownloadRoutine(url, path, done ? std::move(done) : NoStatusCallback(), delay));
+                                   float delay, std::uint64_t maxBodyBytes) {
+  StartRoutine(BackgroupDownloadRoutine(url, path, done ? std::move(done) : NoStatusCallback(), delay, maxBodyBytes));
 }
 
 void WWWManager::GetAssetBundle(const std::string& url, AssetBundleCallback done) {
@@ -107,10 +107,13 @@ void WWWManager::TopUpPrefetch() {
 
 void WWWManager::CallNextFrame(std::function<void()> action) { StartRoutine(CallNextFrameRoutine(std::move(action))); }
 
-nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done, float delay) {
+nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done, float delay,
+                                          std::uint64_t maxBodyBytes) {
   // Waits also for 0: the request, and so the callback, always come on a later frame than the call.
   co_await nuvo::Seconds{delay};
-  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(url);
+  nuvo::HttpOptions options;
+  options.maxBodyBytes = maxBodyBytes;
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(url, std::move(options));
   wwwDownload = request;
   co_await *request;
   wwwDownload.reset();
@@ -123,7 +126,7 @@ nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done
 }
 
 nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string path, StatusCallback done,
-                                                   float delay) {
+                                                   float delay, std::uint64_t maxBodyBytes) {
   if (delay > 0) co_await nuvo::Seconds{delay};
   const std::filesystem::path target =
       GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), path);
@@ -131,6 +134,7 @@ nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string 
   // complete answer with exactly status 200.
   nuvo::HttpOptions options;
   options.commitStatuses = {200};
+  options.maxBodyBytes = maxBodyBytes;
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, target, std::move(options));
   webRequest = request;
   co_await *request;

@@ -18,6 +18,7 @@
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
 #include "framework/content_format/md5_list.h"
+#include "framework/content_format/remote_checks.h"
 #include "framework/content_format/version_endpoint.h"
 #include "framework/download_md5_file.h"
 #include "framework/download_version_file.h"
@@ -47,6 +48,7 @@ using Zel_Framework::VersionResType;
 using Zel_Framework::WWWManager;
 using holdfasts::content_format::CdnAddress;
 using holdfasts::content_format::Md5List;
+using holdfasts::content_format::RemoteChecks;
 
 namespace {
 
@@ -392,7 +394,9 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   nuvo::Log::Info(url);
   nuvo::Log::Info(body);
   lastFailure_.clear();
-  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Post(url, body);
+  nuvo::HttpOptions options;
+  options.maxBodyBytes = RemoteChecks::MaxEndpointAnswerBytes;  // a longer answer is a network error
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Post(url, body, std::move(options));
   co_await request;
   if (request->IsNetworkError() || request->StatusCode() != 200) {
     nuvo::Log::Info(request->Error());
@@ -401,11 +405,18 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
     co_return;
   }
   const std::string& text = request->Text();
-  nuvo::Log::Info(text);
+  nuvo::Log::Info(nuvo::Log::Body(text));
   const std::optional<Zel_Framework::VersionNameResultModel> answer =
       Zel_Framework::VersionNameResultModel::FromJson(text);
   if (!answer) {
     // An answer that is not a record reads like an unreadable version file.
+    co_await DownloadVersionCompleted(VersionResType::Unusual, std::nullopt, end, changed);
+    co_return;
+  }
+  // Its url is fetched and its version joined into that address: anything but a web address (https
+  // when the endpoint is) and a plain file name makes the answer as unreadable as one that is no record.
+  if (const std::string problem = RemoteChecks::AnswerProblem(*answer, url); !problem.empty()) {
+    nuvo::Log::Error(nuvo::Log::Body("version endpoint answer refused: " + problem));
     co_await DownloadVersionCompleted(VersionResType::Unusual, std::nullopt, end, changed);
     co_return;
   }

@@ -4,6 +4,8 @@
 // path), https only once the answer itself came over https, and every name it joins into an address
 // or a path is a plain file name.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,11 @@ namespace holdfasts::content_format {
 class RemoteChecks {
  public:
   static constexpr std::size_t MaxFileNameBytes = 255;
+  // The most the host reads of each answer: a longer one fails as a network error, so a hostile
+  // answer can neither fill the memory nor the disk.
+  static constexpr std::uint64_t MaxEndpointAnswerBytes = 64 * 1024;
+  static constexpr std::uint64_t MaxVersionFileBytes = 64 * 1024;
+  static constexpr std::uint64_t MaxMd5ListBytes = 4 * 1024 * 1024;
 
   // True for an address whose scheme is https (in any letter case).
   static bool IsHttps(std::string_view url);
