@@ -52,7 +52,7 @@ void ComponentDispatcher::Detach(Component& component) {
     --live_;
   }
   component.slot_ = static_cast<std::size_t>(-1);
-  std::erase(pendingDestroy_, static_cast<Object*>(&component));
+  std::erase_if(pendingDestroy_, [&](const Ref<Object>& queued) { return queued.Get() == &component; });
 }
 
 void ComponentDispatcher::Refresh(Component& c) {
@@ -145,15 +145,14 @@ void ComponentDispatcher::QueueDestroy(Object& object) {
   } else {
     return;
   }
-  pendingDestroy_.push_back(&object);
+  pendingDestroy_.emplace_back(&object);
 }
 
 void ComponentDispatcher::FlushDestroyed() {
   // Destroying may queue more (OnDestroy destroying others): loop until empty.
   while (!pendingDestroy_.empty()) {
     std::vector<Ref<Object>> batch;
-    for (Object* o : pendingDestroy_) batch.emplace_back(o);
-    pendingDestroy_.clear();
+    batch.swap(pendingDestroy_);
     for (auto& ref : batch) {
       Object* o = ref.Get();
       if (o == nullptr) continue;

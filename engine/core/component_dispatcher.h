@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/core/ref.h"
+
 namespace nuvo {
 
 class Component;
@@ -49,7 +51,8 @@ class ComponentDispatcher {
   void Compact();
 
   std::vector<Component*> components_;
-  std::vector<Object*> pendingDestroy_;
+  // Weak handles: an object queued here may be deleted with its scene before the queue is flushed.
+  std::vector<Ref<Object>> pendingDestroy_;
   std::size_t live_ = 0;
   int passDepth_ = 0;
   int suspended_ = 0;

@@ -85,6 +85,20 @@ TEST_F(LifecycleTest, CallbackOrderFromCreationToDestruction) {
   EXPECT_FALSE(ref);
 }
 
+// An object whose destruction is still pending when its scene is torn down is simply gone: flushing
+// the queue afterwards touches nothing (it once read the deleted object).
+TEST_F(LifecycleTest, PendingDestructionOfATornDownSceneIsDropped) {
+  GameObject* go = GameObject::Create("a");
+  go->AddComponent<Recorder>();
+  GameObject* other = GameObject::Create("b");
+  Destroy(go);
+  Destroy(other->AddComponent<Recorder>());
+  SceneManager::Get().Reset();
+  calls.clear();
+  ComponentDispatcher::Get().FlushDestroyed();
+  EXPECT_TRUE(calls.empty());
+}
+
 // An object created inactive is awoken only when it first becomes active.
 TEST_F(LifecycleTest, InactiveObjectsAwakeOnActivation) {
   GameObject* parent = GameObject::Create("p");
