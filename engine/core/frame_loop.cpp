@@ -85,6 +85,11 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
     if (frameBudget.count() > 0) {
       const auto reserve = std::max<Clock::duration>(2 * rest, std::chrono::milliseconds(1));
       completionsUntil = frameStart + std::chrono::duration_cast<Clock::duration>(frameBudget) - reserve;
+    } else {
+      // Uncapped, a frame waits for transfers in flight no longer than the rest of a frame takes,
+      // so a slow frame (drawing) does not hold a fast network to one transfer a frame either.
+      completionsUntil = Clock::now() + std::clamp<Clock::duration>(rest, std::chrono::microseconds(200),
+                                                                   std::chrono::milliseconds(4));
     }
     RunFrame(completionsUntil);
     rest = Clock::now() - frameStart - lastCompletionsTime;

@@ -25,9 +25,9 @@ class FrameLoop {
   // Given a `seeCompletionsUntil`, the network is pumped again after the routines' step, waiting for
   // transfers in flight until that time, and each completion's callback and the routines waiting on
   // it go on at once: a request answered within the frame is seen in it, so a fast network is not
-  // held to one transfer a frame. Run does this for a capped frame rate, up to shortly before the
-  // frame's period ends; without it (uncapped frames, tests stepping frames one by one) a completion
-  // is seen by the next frame's pump.
+  // held to one transfer a frame. Run does this up to shortly before the frame's period ends at a
+  // capped frame rate, and uncapped for no longer than the rest of a frame took (0.2 to 4 ms);
+  // without it (tests stepping frames one by one) a completion is seen by the next frame's pump.
   static void RunFrame(Clock::time_point seeCompletionsUntil = {});
   // Runs frames until the application quits (its exit code) or a limit of the options is hit.
   static int Run(const FrameLoopOptions& options);
