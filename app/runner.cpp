@@ -213,7 +213,11 @@ int Runner::Run(const RunnerOptions& options) {
   nuvo::RendererOptions render;
   render.window = context_.screen.window;
   render.vsync = context_.screen.vsync;
-  if (!nuvo::Renderer::Start(render, &error)) {
+  if (!options.render && (options.window || !options.screenshot.empty())) {
+    std::cerr << "holdfasts: --render off draws nothing: leave out --window and --screenshot, or drop --render off\n";
+    return 2;
+  }
+  if (options.render && !nuvo::Renderer::Start(render, &error)) {
     std::cerr << "holdfasts: " << error << "\n";
     return 2;
   }

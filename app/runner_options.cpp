@@ -43,6 +43,7 @@ constexpr Flag kFlags[] = {
     {"--pause-frames", "P-R,...", "pause the application at frame P and resume it at frame R (headless stand-in for the background)"},
     {"--screen", "WxH", "screen size in pixels (default 1920x1080); the window's first size with --window"},
     {"--window", nullptr, "show the screens in a desktop window (needs a display); default: headless, off-screen"},
+    {"--render", "on|off", "draw the frames (default on); off runs without a renderer: no pixels, no screenshots"},
     {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
     {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left)"},
     {"--quiet", nullptr, "no log lines on the console"},
@@ -130,6 +131,9 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
   } else if (flag == "--window") {
     if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use true or false");
     o.window = value == "on" || value == "true";
+  } else if (flag == "--render") {
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use on or off");
+    o.render = value == "on" || value == "true";
   } else if (flag == "--screenshot") {
     o.screenshot = value;
   } else if (flag == "--input") {

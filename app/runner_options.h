@@ -28,6 +28,7 @@ struct RunnerOptions {
   int screenWidth = 0;     // --screen WxH; 0: the default 1920 x 1080
   int screenHeight = 0;
   bool window = false;     // draw into a desktop window (default: headless, off-screen)
+  bool render = true;      // draw the frames at all (off: no renderer, no screenshots)
   std::string screenshot;  // write the last frame as a PNG file at exit
   std::string input;       // a pointer script of timed pointer actions (headless input)
 };

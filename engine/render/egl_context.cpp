@@ -22,7 +22,9 @@ EglContext::~EglContext() {
   auto display = static_cast<EGLDisplay>(handles_.display);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (handles_.context != nullptr) eglDestroyContext(display, static_cast<EGLContext>(handles_.context));
-  eglTerminate(display);
+  // The display stays initialised (EGL displays are per process; the next renderer reuses it), and
+  // with it the driver stays loaded: its start-up allocations, kept for the process's life, then
+  // stay attributable to it.
   eglReleaseThread();
 }
 

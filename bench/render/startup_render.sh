@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# What the renderer adds to a warm start of the real `holdfasts` process: process start to the log line
+# "Scene loaded: LogInScene", on a later run with nothing to patch and 1,000 bundles in the MD5 list,
+# against `holdfasts-server --static` on a free loopback port; --render on (the default: the headless
+# context made on a worker thread, every frame drawn at 1920x1080) against --render off (no renderer),
+# runs interleaved, seven of each after one warm-up. The writable folder is on the disk of TMPDIR
+# (default /tmp) and, when /dev/shm is a tmpfs, on it too.
+# $1 is the build folder (release).
+set -euo pipefail
+build=$(cd "${1:-build/release}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host="$build/app/holdfasts"
+tool="$build/tools/content/holdfasts-content"
+serverexe="$build/tools/server/holdfasts-server"
+for exe in "$host" "$tool" "$serverexe"; do
+  [[ -x "$exe" ]] || { echo "startup_render.sh: $exe is missing (build the release preset)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-render-XXXXXX")
+shm=""
+server_pid=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; fi
+  rm -rf "$work"
+  [[ -n "$shm" ]] && rm -rf "$shm"
+  return 0
+}
+trap cleanup EXIT
+
+# The sample game and 995 top-level files of 200 bytes: 1,000 bundle lines.
+cp -r "$root/content" "$work/src"
+printf -v pad '%*s' 190 ''
+for ((i = 0; i < 995; i++)); do
+  printf -v name 'd%04d.txt' "$i"
+  printf 'data %04d%s\n' "$i" "$pad" > "$work/src/$name"
+done
+mkdir -p "$work/cdn"
+"$serverexe" --cdn "$work/cdn" --static --listen 127.0.0.1:0 --port-file "$work/port" > "$work/server.log" 2>&1 &
+server_pid=$!
+for ((i = 0; i < 200; i++)); do [[ -s "$work/port" ]] && break; sleep 0.05; done
+base="http://127.0.0.1:$(cat "$work/port")"
+"$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
+"$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
+
+measure() {
+  local data=$1 where=$2
+  local args=(--package "$work/pkg" --data "$data" --server "$base" --scene Launch --until-scene LogInScene --timeout 120)
+  "$host" "${args[@]}" --quiet > /dev/null  # first run: unpacks the 1,000 bundles
+  python3 - "$where" "$host" "${args[@]}" << 'PY'
+import statistics, subprocess, sys, time
+where, argv = sys.argv[1], sys.argv[2:]
+def run(render):
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv + ["--render", render], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    login = None
+    for raw in proc.stderr:
+        if raw.rstrip(b"\n") == b"[info] Scene loaded: LogInScene":
+            login = time.perf_counter() - start
+    proc.wait()
+    if login is None or proc.returncode != 0:
+        sys.exit("startup_render.sh: a run did not reach the login scene")
+    return login * 1000
+run("on"); run("off")
+on, off = [], []
+for _ in range(7):
+    on.append(run("on"))
+    off.append(run("off"))
+m_on, m_off = statistics.median(on), statistics.median(off)
+print(f"{where}: to the login scene, median of 7: --render off {m_off:.1f} ms, --render on {m_on:.1f} ms, "
+      f"the renderer adds {m_on - m_off:+.1f} ms ({m_on / m_off:.3f}x)")
+PY
+}
+measure "$work/data" "disk (${TMPDIR:-/tmp})"
+if [[ "$(stat -f -c %T /dev/shm 2> /dev/null || true)" == "tmpfs" ]]; then
+  shm=$(mktemp -d /dev/shm/holdfasts-bench-render-XXXXXX)
+  measure "$shm/data" "tmpfs (/dev/shm)"
+fi
