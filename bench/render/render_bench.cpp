@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,9 @@
 
 #include "engine/assets/resources.h"
 #include "engine/assets/texture2d.h"
+#include "engine/core/behaviour.h"
 #include "engine/core/component_dispatcher.h"
+#include "engine/core/component_types.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -35,6 +38,8 @@ namespace {
 
 const std::vector<std::string> kWords = {"正在启动", "获取版本文件", "更新资源文件", "加载资源文件", "提示",
                                          "确定取消", "网络异常请重试", "进入游戏", "微信登录", "初始化场景"};
+
+class Inert : public nuvo::Behaviour {};
 
 void StartRenderer() {
   static const bool started = [] {
@@ -60,7 +65,10 @@ void EmptyFrame(benchmark::State& state) {
   StartRenderer();
   for (auto _ : state) FrameAndSync();
 }
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond);
+// llvmpipe's rasteriser threads share the machine: the fastest of ten repetitions is the frame's own cost.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
 
 void LoginFrame(benchmark::State& state) {
   StartRenderer();
@@ -68,18 +76,25 @@ void LoginFrame(benchmark::State& state) {
   std::stringstream text;
   text << file.rdbuf();
   nuvo::SceneManager::Get().SetSceneSource([&](const std::string&) -> std::optional<std::string> { return text.str(); });
-  nuvo::SceneManager::Get().LoadSceneNow("LogInScene");
+  // The scene's script, log capture and platform hub take no part in drawing: they stand in as nothing.
+  for (const char* type : {"OutLog", "LuaBehaviour", "PlatformWrapper"}) nuvo::ComponentTypes::Register<Inert>(type);
+  const bool loaded = nuvo::SceneManager::Get().LoadSceneNow("LogInScene");
+  if (!loaded) state.SkipWithError("the login scene did not load");
   // What the login script writes into its label.
   if (auto* title = nuvo::GameObject::Find("LogInScene/Title"))
     title->GetComponent<nuvo::Text>()->SetText(
         "Login screen (content B): CUR_APP_VERSION=1.0.1 LOCAL_VERSION=4 PERMISSION_VERSION=0 "
         "CLOSE_WECHATPAY=nil HOTUPDATE_DOWNLOAD_URL=http://127.0.0.1:8080/service/newGameVersion/getNewVersion");
   FrameAndSync();
+  // The frame shows the screen: the button's blue below the panel's middle, not the black of no camera.
+  nuvo::Texture2D probe(1, 1);
+  probe.ReadPixels(nuvo::Rect{960, 790, 1, 1}, 0, 0);
+  if (probe.GetPixel(0, 0).b < 0.2f) state.SkipWithError("the login scene did not draw");
   for (auto _ : state) FrameAndSync();
   nuvo::SceneManager::Get().Reset();
   nuvo::ComponentDispatcher::Get().FlushDestroyed();
 }
-BENCHMARK(LoginFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoginFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
 
 void ChineseLabels(benchmark::State& state) {
   StartRenderer();

@@ -14,7 +14,8 @@ std::string EglError(const char* what) {
 
 }  // namespace
 
-EglContext::EglContext() : pending_(std::async(std::launch::async, &EglContext::Create)) {}
+EglContext::EglContext(std::function<void()> prepare)
+    : pending_(std::async(std::launch::async, [prepare = std::move(prepare)] { return Create(prepare); })) {}
 
 EglContext::~EglContext() {
   if (pending_.valid()) handles_ = pending_.get();
@@ -28,7 +29,7 @@ EglContext::~EglContext() {
   eglReleaseThread();
 }
 
-EglContext::Handles EglContext::Create() {
+EglContext::Handles EglContext::Create(const std::function<void()>& prepare) {
   Handles out;
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -55,6 +56,12 @@ EglContext::Handles EglContext::Create() {
     return out;
   }
   out.context = context;
+  if (prepare) {
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+      prepare();
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+  }
   // The worker thread lets go of EGL's per-thread state; the context is made current on the main thread.
   eglReleaseThread();
   return out;

@@ -1,8 +1,10 @@
 #pragma once
 // A headless OpenGL ES 3 context on the surfaceless EGL platform (Mesa: llvmpipe, no display needed).
 // Making the display and context costs tens of milliseconds, so it runs on a worker thread started by
-// the constructor; the first MakeCurrent waits for it.
+// the constructor (the renderer makes one when pixels are first needed), which then runs `prepare` with the context current there (the renderer makes its
+// GPU objects and loads its font meanwhile) and lets the context go; the first MakeCurrent waits for it.
 
+#include <functional>
 #include <future>
 #include <string>
 
@@ -12,7 +14,7 @@ namespace nuvo {
 
 class EglContext : public GlContext {
  public:
-  EglContext();
+  explicit EglContext(std::function<void()> prepare = {});
   ~EglContext() override;
 
   bool MakeCurrent(std::string* error) override;
@@ -25,7 +27,7 @@ class EglContext : public GlContext {
     void* context = nullptr;
     std::string error;
   };
-  static Handles Create();
+  static Handles Create(const std::function<void()>& prepare);
 
   std::future<Handles> pending_;
   Handles handles_;

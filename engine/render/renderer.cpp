@@ -19,6 +19,7 @@
 #include "engine/io/files.h"
 #include "engine/render/camera.h"
 #include "engine/render/egl_context.h"
+#include "engine/render/font.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/screen.h"
@@ -69,7 +70,9 @@ struct RendererState {
   bool current = false;      // the context is current and the GPU objects exist
   bool failed = false;       // the context could not be made
   bool frameOpen = false;    // DrawFrame drew; FinishFrame shows it
-  bool lastSkipped = false;  // the last render step found the context not ready yet
+  bool screenStale = false;  // headless: frames went by since the screen was last drawn
+  bool prepared = false;     // SetUpGpu ran
+  std::vector<std::string> setupErrors;
   long framesDrawn = 0;
   std::vector<int> hooks;
   std::vector<LayerEntry> layers;
@@ -93,6 +96,7 @@ struct RendererState {
   std::vector<std::uint32_t> indices;
   GLuint batchTexture = 0;
   const Material* batchMaterial = nullptr;
+  bool batchOpaque = false;  // nothing in the batch lets the target show through: drawn without blending
 
   TargetPixels pixels;
 };
@@ -129,18 +133,10 @@ void Bind(RendererState& s, const Target& target) {
 
 void Flush(RendererState& s);
 
-// Makes the context current and the shared GPU objects, once. `wait`: block for a context still being made.
-bool EnsureCurrent(RendererState& s, bool wait) {
-  if (s.current) return true;
-  if (!s.running || s.failed) return false;
-  if (!wait && !s.context->IsReady()) return false;
-  std::string error;
-  if (!s.context->MakeCurrent(&error)) {
-    s.failed = true;
-    Log::Error("Renderer: " + error + "; nothing will be drawn");
-    return false;
-  }
-  s.current = true;
+// The GPU objects every frame uses: the vertex layout, a white texture, the default program, the
+// screen framebuffer, the glyph atlas. Needs the context current; touches no other engine state (the
+// headless context runs it on its worker thread), so compiler errors wait in `setupErrors`.
+void SetUpGpu(RendererState& s, int width, int height) {
   glGenVertexArrays(1, &s.vertexArray);
   glBindVertexArray(s.vertexArray);
   glGenBuffers(1, &s.vertexBuffer);
@@ -162,9 +158,7 @@ bool EnsureCurrent(RendererState& s, bool wait) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  std::vector<std::string> errors;
-  s.defaultProgram = ShaderProgram::Compile(kUiDefaultShaderName, kUiDefaultShaderSource, errors);
-  for (const auto& line : errors) Log::Error(line);
+  s.defaultProgram = ShaderProgram::Compile(kUiDefaultShaderName, kUiDefaultShaderSource, s.setupErrors);
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -173,7 +167,38 @@ bool EnsureCurrent(RendererState& s, bool wait) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
-  MakeScreen(s, Screen::Width(), Screen::Height());
+  MakeScreen(s, width, height);
+  GlyphAtlas::Get();
+  glFinish();
+  s.prepared = true;
+}
+
+// Makes the context current, once (the GPU objects too when the context did not prepare them).
+// `wait`: block for a context still being made.
+bool EnsureCurrent(RendererState& s, bool wait) {
+  if (s.current) return true;
+  if (!s.running || s.failed) return false;
+  if (!s.context) {
+    // Headless, the context is made when something first needs it.
+    if (!wait) return false;
+    const int width = Screen::Width();
+    const int height = Screen::Height();
+    s.context = std::make_unique<EglContext>([width, height] {
+      SetUpGpu(State(), width, height);
+      Font::PreloadDefault();
+    });
+  }
+  if (!wait && !s.context->IsReady()) return false;
+  std::string error;
+  if (!s.context->MakeCurrent(&error)) {
+    s.failed = true;
+    Log::Error("Renderer: " + error + "; nothing will be drawn");
+    return false;
+  }
+  s.current = true;
+  if (!s.prepared) SetUpGpu(s, Screen::Width(), Screen::Height());
+  for (const auto& line : s.setupErrors) Log::Error(line);
+  s.setupErrors.clear();
   Bind(s, s.screen);
   PixelSource::Install(&s.pixels);
   return true;
@@ -258,6 +283,11 @@ void Flush(RendererState& s) {
     SetUniforms(*program, s.batchMaterial, s.bound);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s.batchTexture != 0 ? s.batchTexture : s.white);
+    // Blending reads the target back for every pixel; opaque batches (most of a screen's area) skip it.
+    if (s.batchOpaque)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
     glBindVertexArray(s.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(UIVertex)), s.vertices.data(),
@@ -303,6 +333,31 @@ void DrawCamera(RendererState& s, Camera& camera) {
   Bind(s, previous);
 }
 
+void DrawCamerasAndOverlay(RendererState& s) {
+  if (s.screen.width != Screen::Width() || s.screen.height != Screen::Height())
+    MakeScreen(s, Screen::Width(), Screen::Height());
+  Bind(s, s.screen);
+  const std::vector<Camera*> cameras = Camera::AllCameras();
+  if (cameras.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (Camera* camera : cameras) DrawCamera(s, *camera);
+  RunLayers(s, LayerStage::Overlay, nullptr);
+  ++s.framesDrawn;
+}
+
+// Headless: the screen as the last frame left it, drawn now if frames went by since it was drawn.
+void BringScreenUpToDate(RendererState& s) {
+  if (!s.screenStale) return;
+  s.screenStale = false;
+  const Target previous = s.bound;
+  DrawCamerasAndOverlay(s);
+  Bind(s, s.screen);
+  RunLayers(s, LayerStage::Late, nullptr);
+  Bind(s, previous);
+}
+
 void SweepDeadObjects(RendererState& s) {
   for (auto it = s.textures.begin(); it != s.textures.end();) {
     if (it->second.life && it->second.life->object == nullptr) {
@@ -333,6 +388,7 @@ bool TargetPixels::Read(int x, int y, int width, int height, std::vector<std::ui
   }
   Flush(s);
   RenderTexture* active = RenderTexture::Active();
+  if (active == nullptr) BringScreenUpToDate(s);
   const Target target = active != nullptr ? TargetOf(s, *active) : s.screen;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   const auto rowBytes = static_cast<std::size_t>(width) * 4;
@@ -360,8 +416,6 @@ bool Renderer::Start(const RendererOptions& options, std::string* error) {
       return false;
     }
     s.context = std::move(window);
-  } else {
-    s.context = std::make_unique<EglContext>();
   }
   s.running = true;
   s.failed = false;
@@ -377,6 +431,8 @@ bool Renderer::Start(const RendererOptions& options, std::string* error) {
 void Renderer::Stop() {
   RendererState& s = State();
   if (!s.running) return;
+  // A context still being made (and prepared) is waited for, so that its objects are freed with it.
+  if (s.context) EnsureCurrent(s, true);
   for (int hook : s.hooks) FrameHooks::Remove(hook);
   s.hooks.clear();
   if (PixelSource::Current() == &s.pixels) PixelSource::Install(nullptr);
@@ -402,6 +458,9 @@ void Renderer::Stop() {
   s.context.reset();
   s.running = false;
   s.current = false;
+  s.prepared = false;
+  s.screenStale = false;
+  s.setupErrors.clear();
   s.frameOpen = false;
 }
 
@@ -424,9 +483,15 @@ void Renderer::Draw(const UIMesh& mesh, const DrawState& state) {
   RendererState& s = State();
   if (!s.current || mesh.indices.empty()) return;
   const GLuint texture = state.texture != nullptr ? TextureId(s, *state.texture) : state.glTexture;
-  if (!s.indices.empty() && (texture != s.batchTexture || state.material != s.batchMaterial)) Flush(s);
+  // Opaque: the default material, a texture without alpha (or none), every vertex colour opaque.
+  bool opaque = state.material == nullptr &&
+                (state.texture != nullptr ? state.texture->Format() == TextureFormat::RGB24 : state.glTexture == 0);
+  for (const UIVertex& v : mesh.vertices) opaque = opaque && v.color.a == 255;
+  if (!s.indices.empty() && (texture != s.batchTexture || state.material != s.batchMaterial || opaque != s.batchOpaque))
+    Flush(s);
   s.batchTexture = texture;
   s.batchMaterial = state.material;
+  s.batchOpaque = opaque;
   const auto base = static_cast<std::uint32_t>(s.vertices.size());
   s.vertices.insert(s.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
   for (std::uint32_t i : mesh.indices) s.indices.push_back(base + i);
@@ -494,31 +559,26 @@ unsigned Renderer::ColorTextureOf(RenderTexture& target) {
 
 void Renderer::DrawFrame() {
   RendererState& s = State();
-  s.lastSkipped = s.running && !s.current;
-  if (!EnsureCurrent(s, false)) return;
-  s.lastSkipped = false;
-  if (s.screen.width != Screen::Width() || s.screen.height != Screen::Height())
-    MakeScreen(s, Screen::Width(), Screen::Height());
-  Bind(s, s.screen);
-  const std::vector<Camera*> cameras = Camera::AllCameras();
-  if (cameras.empty()) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!s.running) return;
+  // Headless, nobody looks at the screen between reads: the frame is drawn when its pixels are read.
+  if (!s.options.window) {
+    s.screenStale = true;
+    return;
   }
-  for (Camera* camera : cameras) DrawCamera(s, *camera);
-  RunLayers(s, LayerStage::Overlay, nullptr);
+  if (!EnsureCurrent(s, false)) return;
+  DrawCamerasAndOverlay(s);
   s.frameOpen = true;
-  ++s.framesDrawn;
 }
 
 void Renderer::FinishFrame() {
   RendererState& s = State();
-  if (!s.frameOpen) return;
-  s.frameOpen = false;
-  Bind(s, s.screen);
-  RunLayers(s, LayerStage::Late, nullptr);
-  s.context->Present(s.screen.framebuffer, s.screen.width, s.screen.height);
-  SweepDeadObjects(s);
+  if (s.frameOpen) {
+    s.frameOpen = false;
+    Bind(s, s.screen);
+    RunLayers(s, LayerStage::Late, nullptr);
+    s.context->Present(s.screen.framebuffer, s.screen.width, s.screen.height);
+  }
+  if (s.current) SweepDeadObjects(s);
 }
 
 bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
@@ -526,11 +586,6 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
   if (!EnsureCurrent(s, true)) {
     if (error != nullptr) *error = "nothing is rendering";
     return false;
-  }
-  // The last frame went by before the context was ready: draw it now.
-  if (s.lastSkipped) {
-    DrawFrame();
-    FinishFrame();
   }
   RenderTexture* active = RenderTexture::Active();
   RenderTexture::SetActive(nullptr);

@@ -2,12 +2,14 @@
 // The renderer: an OpenGL ES 3 context (headless by default: an off-screen framebuffer of the screen's
 // size on the surfaceless EGL platform; or a window), the frame's drawing and the screen read-back.
 //
-// Each frame, at the render step, every active camera in order clears its target (the screen or its
-// render texture) and its layers draw what it sees; then the screen's overlay layers draw over every
-// camera. After the drawing pass the late layers draw (immediate-mode labels) and the frame is shown.
-// The headless context is made on a worker thread while the start-up does its file work; frames
-// before it is ready are not drawn, unless something needs pixels (read-back, a camera's Render,
-// a screenshot), which waits for it.
+// A frame: every active camera in order clears its target (the screen or its render texture) and its
+// layers draw what it sees; then the screen's overlay layers draw over every camera; then the late
+// layers (immediate-mode labels, recorded by the drawing pass). In a window every frame is drawn at
+// the render step and shown after the drawing pass. Headless, nobody sees the screen between reads,
+// so the screen is drawn when its pixels are read (read-back, a screenshot) if frames went by since
+// it was last drawn: a read at the end of a frame sees that frame. The headless context (with the GPU
+// objects and the font, made on its worker thread) is made when something first needs it, so a
+// start-up that reads no pixels never pays for it (making it loads the GL driver: tens of ms).
 
 #include <functional>
 #include <string>
@@ -45,7 +47,7 @@ enum class LayerStage {
 
 class Renderer {
  public:
-  // Starts the renderer (making its context in the background) and joins the frame loop.
+  // Starts the renderer (a window opens at once; a headless context when first needed) and joins the frame loop.
   // False with `error` when it cannot start (no display for a window).
   static bool Start(const RendererOptions& options, std::string* error = nullptr);
   // Frees every GPU resource and the context; the frame loop draws nothing afterwards.
@@ -73,14 +75,14 @@ class Renderer {
   // A render texture's colour as a GL texture for drawing (made on first use); 0 without a renderer.
   static unsigned ColorTextureOf(RenderTexture& target);
 
-  // The render step's drawing (cameras and overlay) and the frame's end (late layers, show): the frame
-  // loop calls them through its hooks; tests call them to draw a frame without running one.
+  // The render step (a window: cameras and overlay drawn; headless: the screen marked as behind) and
+  // the frame's end (a window: late layers drawn, frame shown): the frame loop calls them by its hooks.
   static void DrawFrame();
   static void FinishFrame();
   // Writes the screen as it was last drawn as a PNG file.
   static bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
 
-  // Frames drawn since Start (a frame counts once its cameras and overlay are drawn).
+  // Screens drawn since Start (each time the cameras and the overlay were drawn).
   static long FramesDrawn();
 };
 
