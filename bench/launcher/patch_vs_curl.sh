@@ -8,7 +8,8 @@
 # 16 KiB of random bytes, each its own bundle (content B, published). Each timed run starts from a
 # fresh writable folder: a first run that unpacks A and patches it to B. The patch time runs from the
 # first "Update resource count = " line to "Patch installed: ..." (the downloads, their checks and the
-# commit, syncs included), stamped as the lines arrive on standard error. curl gets one connection
+# commit, syncs included; the commit alone runs from the last "Update resource count" line), stamped
+# as the lines arrive on standard error. curl gets one connection
 # and writes each file to disk (no sync). The writable folder and curl's output are under TMPDIR
 # (default /tmp): on disk unless that is a tmpfs; with /dev/shm present case 1 runs there too.
 # $1 is the build folder (release).
@@ -87,18 +88,22 @@ def run_host(data, server, extra):
     argv = [host, "--package", f"{work}/pkg", "--data", data, "--server", server, "--scene", "Launch",
             "--until-scene", "LogInScene", "--timeout", "600", "--answer", "ok"] + extra
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    begin = end = None
+    begin = end = last = None
     for raw in proc.stderr:
         now = time.perf_counter()
         line = raw.decode("utf-8", "replace").rstrip("\n")
-        if begin is None and line.startswith("[info] Update resource count = "):
-            begin = now
+        if line.startswith("[info] Update resource count = "):
+            begin = now if begin is None else begin
+            last = now
         if line.startswith("[info] Patch installed: "):
             end = now
     code = proc.wait()
     if code != 0 or begin is None or end is None:
         sys.exit(f"patch_vs_curl.sh: the runner failed (exit {code}, patch seen: {begin is not None}, installed: {end is not None})")
+    commits.append(end - last)
     return end - begin
+
+commits = []
 
 def run_curl(base, files, folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -119,9 +124,12 @@ tmp = os.path.dirname(work)
 print(f"patch of {len(files)} files (1,000 of 16 KiB, the rest the changed manifest and assets map), writable folder under {tmp}")
 curl = median(lambda: run_curl(fast, files, f"{work}/curl"), 5)
 uncapped = median(lambda: run_host(f"{work}/data", fast, []), 5)
+commit = statistics.median(commits)
 capped = median(lambda: run_host(f"{work}/data", fast, ["--fps", "60"]), 3)
 print(f"  curl, one file after the other        {curl * 1000:9.1f} ms")
 print(f"  holdfasts uncapped                    {uncapped * 1000:9.1f} ms   {uncapped / curl:5.2f}x curl")
+print(f"    of which the commit (the staged files synced, moved into place) {commit * 1000:.1f} ms;"
+      f" the downloads alone {(uncapped - commit) / curl:5.2f}x curl")
 print(f"  holdfasts --fps 60                    {capped * 1000:9.1f} ms   {capped / uncapped:5.2f}x uncapped")
 if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
     shm = f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"
