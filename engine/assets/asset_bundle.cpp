@@ -342,7 +342,7 @@ std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, B
         if (error.empty()) error = "shader descriptor has no name";
         return nullptr;
       }
-      return std::make_unique<Shader>(shader->name);
+      return std::make_unique<Shader>(shader->name, shader->source);
     }
   }
   error = "asset type " + std::to_string(static_cast<std::uint32_t>(entry.type)) + " is not known to this build";

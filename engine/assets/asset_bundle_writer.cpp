@@ -114,10 +114,10 @@ bool AssetBundleWriter::AddMaterial(std::string_view path, const MaterialDescrip
   return Add(path, AssetName(path), AssetType::Material, ToBytes(Material::ToPayload(material)));
 }
 
-bool AssetBundleWriter::AddShader(std::string_view path, std::string_view shaderName) {
+bool AssetBundleWriter::AddShader(std::string_view path, std::string_view shaderName, std::string_view source) {
   if (shaderName.empty()) return Refuse("shader at \"" + std::string(path) + "\" needs a name");
   return Add(path, std::string(shaderName), AssetType::Shader,
-             ToBytes(Json::Write(ShaderPayload{std::string(shaderName)})));
+             ToBytes(Json::Write(ShaderPayload{std::string(shaderName), std::string(source)})));
 }
 
 bool AssetBundleWriter::AddManifest(const std::vector<AssetBundleManifest::BundleInfo>& bundles) {

@@ -48,7 +48,8 @@ class AssetBundleWriter {
   // A prefab: a scene-object tree as a JSON document (must be a JSON object).
   bool AddPrefab(std::string_view path, std::string_view json);
   bool AddMaterial(std::string_view path, const MaterialDescriptor& material);
-  bool AddShader(std::string_view path, std::string_view shaderName);
+  // `source`: GLSL ES source for the renderer (see Shader); empty for a shader known by name only.
+  bool AddShader(std::string_view path, std::string_view shaderName, std::string_view source = {});
   // The manifest object, stored at AssetBundleManifest::kAssetName.
   bool AddManifest(const std::vector<AssetBundleManifest::BundleInfo>& bundles);
 

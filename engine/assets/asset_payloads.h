@@ -30,10 +30,12 @@ struct SpritePayload {
   static bool RectInside(const Rect& rect, int textureWidth, int textureHeight);
 };
 
-// A shader descriptor: just its name.
+// A shader descriptor: its name and, for shaders the renderer compiles, its GLSL ES source
+// (absent or empty: a name only).
 struct ShaderPayload {
   std::string name;
-  NUVO_JSON_FIELDS(ShaderPayload, name)
+  std::string source;
+  NUVO_JSON_FIELDS(ShaderPayload, name, source)
 };
 
 // A prefab document: must be a JSON object. None (with the reason) otherwise.

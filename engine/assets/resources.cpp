@@ -9,6 +9,7 @@
 #include "engine/assets/asset_payloads.h"
 #include "engine/assets/material.h"
 #include "engine/assets/prefab.h"
+#include "engine/assets/shader.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
@@ -139,6 +140,15 @@ bool DecodeFile(const fs::path& file, const std::string& fileName, LoadedFile& o
     std::optional<MaterialDescriptor> material = Material::FromPayload(text, &error);
     if (!material) return false;
     out.emplace_back(AssetType::Material, std::make_unique<Material>(std::move(*material), name));
+    return true;
+  }
+  if (ext == ".shader") {
+    Shader::File shader = Shader::ParseFile(text);
+    if (shader.name.empty()) {
+      error = "a shader file's first line is the shader's name, and it is empty";
+      return false;
+    }
+    out.emplace_back(AssetType::Shader, std::make_unique<Shader>(std::move(shader.name), std::move(shader.source)));
     return true;
   }
   out.emplace_back(AssetType::TextAsset, std::make_unique<TextAsset>(name, std::move(*bytes)));

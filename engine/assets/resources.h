@@ -6,6 +6,7 @@
 // letter case. Loaded assets are kept (the same object on every load) until UnloadAll or SetRoot.
 //
 // File kinds: ".png" gives a Texture2D with one Sprite of the whole image as its sub-asset;
+// ".shader" a Shader (first line its name, the rest its GLSL ES source, see Shader::ParseFile);
 // ".prefab" and ".prefab.json" a Prefab (JSON document; as with every file, only the last
 // extension leaves the resource path, so "UI/Panel.prefab.json" is "UI/Panel.prefab"); ".mat" a Material (the bundle payload format, JSON); every
 // other file a TextAsset with its bytes. Main thread only.

@@ -22,6 +22,15 @@ class Shader : public Object {
 
   const std::string& Source() const { return source_; }
 
+  // A shader file (".shader", in the built-in resources or a bundle's source): its first line is the
+  // shader's name; the lines after it, when there are any, its source. The source keeps the file's
+  // line numbers (its first line is left empty), so compiler errors name lines of the file.
+  struct File {
+    std::string name;
+    std::string source;
+  };
+  static File ParseFile(std::string_view text);
+
   // The most recently made live shader of that name, or null.
   static Shader* Find(std::string_view name);
 

@@ -3,6 +3,8 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "engine/core/application.h"
 #include "engine/render/pointer_input.h"
 #include "engine/render/screen.h"
@@ -16,6 +18,13 @@ WindowContext::WindowContext(const std::string& title, int width, int height, bo
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error_ = std::string("cannot open a window: ") + SDL_GetError() +
              " (is there a display? run without --window for a headless start)";
+    return;
+  }
+  // Without a display SDL falls back to drivers that show nothing: that is no window.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    error_ = "cannot open a window: there is no display (set DISPLAY or WAYLAND_DISPLAY, or run without --window "
+             "for a headless start)";
     return;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -9,6 +9,7 @@
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/hash128.h"
 #include "engine/assets/material.h"
+#include "engine/assets/shader.h"
 #include "engine/image/png_codec.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
@@ -117,9 +118,8 @@ void AddAsset(nuvo::AssetBundleWriter& writer, const SourceAsset& asset, const B
     if (!material) throw ContentError(asset.packagePath + ": not a material description: " + error);
     ok = writer.AddMaterial(assetPath, *material);
   } else if (lower.ends_with(".shader")) {
-    std::string name = text;
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
-    ok = writer.AddShader(assetPath, name);
+    const nuvo::Shader::File shader = nuvo::Shader::ParseFile(text);
+    ok = writer.AddShader(assetPath, shader.name, shader.source);
   } else {
     ok = writer.AddTextAsset(assetPath, std::span<const std::uint8_t>(bytes));
   }

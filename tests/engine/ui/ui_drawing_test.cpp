@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/shader.h"
 #include "engine/assets/sprite.h"
 #include "engine/core/game_object.h"
@@ -140,35 +142,54 @@ TEST_F(UiDrawingTest, CameraCanvasIntoRenderTexture) {
   EXPECT_TRUE(PixelNear(shot, 50, 18, 0, 0, 255));
 }
 
-// A shader that does not compile: an error line names it and the line; the control draws with the
-// default material, and the frame still draws.
+// A shader that does not compile: an error line names it and the line of its file; the control draws
+// with the default material, and the frame still draws.
 TEST_F(UiDrawingTest, ShaderCompileErrorFallsBackToDefault) {
-  Shader broken("Effects/Broken",
-                "#ifdef VERTEX\nin vec2 aPosition;\nvoid main() { gl_Position = vec4(aPosition, 0.0, 1.0); }\n#endif\n"
-                "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = undefinedThing; }\n#endif\n");
+  const Shader::File file = Shader::ParseFile(
+      "Effects/Broken\n"
+      "#ifdef VERTEX\nin vec2 aPosition;\nvoid main() { gl_Position = vec4(aPosition, 0.0, 1.0); }\n#endif\n"
+      "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 o;\nvoid main() { o = undefinedThing; }\n#endif\n");
+  Shader broken(file.name, file.source);
   Material material(MaterialDescriptor{"Effects/Broken", {{"_Color", Color{1, 1, 1, 1}}}, {}});
   auto* image = Control<Image>("effect", 0, 0, 64, 36);
   image->SetColor(Color{1, 0, 1, 1});
   image->SetMaterial(&material);
   EXPECT_TRUE(PixelNear(Frame(), 32, 18, 255, 0, 255));
   ASSERT_FALSE(errors.empty());
-  EXPECT_NE(errors.front().find("Shader \"Effects/Broken\": line 8:"), std::string::npos) << errors.front();
+  EXPECT_NE(errors.front().find("Shader \"Effects/Broken\": line 9:"), std::string::npos) << errors.front();
   // Once reported, the shader is not compiled again every frame.
   const std::size_t reported = errors.size();
   Frame();
   EXPECT_EQ(errors.size(), reported);
+}
 
-  // A good shader of a bundle draws with its material's properties.
-  Shader tinted("Effects/Tint",
-                "#ifdef VERTEX\nuniform mat4 uProjection;\nin vec2 aPosition;\n"
-                "void main() { gl_Position = uProjection * vec4(aPosition, 0.0, 1.0); }\n#endif\n"
-                "#ifdef FRAGMENT\nprecision mediump float;\nuniform vec4 _Tint;\nuniform float _Level;\nout vec4 o;\n"
-                "void main() { o = vec4(_Tint.rgb * _Level, 1.0); }\n#endif\n");
-  Material tint(MaterialDescriptor{"Effects/Tint", {{"_Tint", Color{0, 1, 0, 1}}}, {{"_Level", 0.5f}}});
-  image->SetMaterial(&tint);
+// A shader and a material carried by a bundle: the control draws with the material's properties;
+// setting no material puts the default back.
+TEST_F(UiDrawingTest, BundleShaderWithMaterialProperties) {
+  const Shader::File file = Shader::ParseFile(
+      "Effects/Tint\n"
+      "#ifdef VERTEX\nuniform mat4 uProjection;\nin vec2 aPosition;\n"
+      "void main() { gl_Position = uProjection * vec4(aPosition, 0.0, 1.0); }\n#endif\n"
+      "#ifdef FRAGMENT\nprecision mediump float;\nuniform vec4 _Tint;\nuniform float _Level;\nout vec4 o;\n"
+      "void main() { o = vec4(_Tint.rgb * _Level, 1.0); }\n#endif\n");
+  AssetBundleWriter writer("effects.assetbundle");
+  writer.AddShader("Assets/Shaders/Tint.shader", file.name, file.source);
+  writer.AddMaterial("Assets/Materials/Tint.mat",
+                     MaterialDescriptor{"Effects/Tint", {{"_Tint", Color{0, 1, 0, 1}}}, {{"_Level", 0.5f}}});
+  const auto bytes = writer.Build();
+  ASSERT_TRUE(bytes);
+  auto bundle = AssetBundle::LoadFromMemory(*bytes);
+  ASSERT_TRUE(bundle);
+  ASSERT_NE(bundle->LoadAsset<Shader>("Assets/Shaders/Tint.shader"), nullptr);
+  auto* tint = bundle->LoadAsset<Material>("Assets/Materials/Tint.mat");
+  ASSERT_NE(tint, nullptr);
+  auto* image = Control<Image>("effect", 0, 0, 64, 36);
+  image->SetColor(Color{1, 0, 1, 1});
+  image->SetMaterial(tint);
   EXPECT_TRUE(PixelNear(Frame(), 32, 18, 0, 128, 0));
   image->SetMaterial(nullptr);
   EXPECT_TRUE(PixelNear(Frame(), 32, 18, 255, 0, 255));
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
