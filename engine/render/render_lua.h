@@ -6,5 +6,7 @@ namespace nuvo {
 
 // Camera: depth, rendering on demand, Camera.Main() and Camera.AllCameras().
 void RegisterCameraLua();
+// Screen: Screen.width and Screen.height, the running screen's size in pixels (read only).
+void RegisterScreenLua();
 
 }  // namespace nuvo

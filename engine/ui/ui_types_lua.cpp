@@ -5,6 +5,7 @@
 #include "engine/ui/ui_lua.h"
 
 #include "engine/lua/lua_class.h"
+#include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color.h"
 #include "engine/ui/image.h"
@@ -31,6 +32,7 @@ void RegisterEvent(const char* name) {
 
 void RegisterUiTypesForLua() {
   static const bool registered = [] {
+    RegisterScreenLua();  // the size the controls lay out in
     RegisterEvent<>("UIEvent");
     RegisterEvent<float>("UIEventFloat");
 
