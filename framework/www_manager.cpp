@@ -140,6 +140,7 @@ nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string 
   co_await *request;
   webRequest.reset();
 
+  lastWriteFault_ = request->WriteFault();
   if (request->WriteFault() != nuvo::StorageFault::None) {
     // The transfer came, the disk refused it: a storage failure, not the network's.
     nuvo::Log::Error("SafeWriteAllBytes failed! path = " + target.string() + " with err = " + request->Error());

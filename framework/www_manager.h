@@ -49,6 +49,10 @@ class WWWManager : public nuvo::Behaviour {
   // are no bundle. `done` must be given (std::invalid_argument otherwise).
   void GetAssetBundle(const std::string& url, AssetBundleCallback done);
 
+  // Why the disk refused the body of the background download that ended last (None when it did not):
+  // a caller told only Failed can tell a full or unwritable disk from the network.
+  nuvo::StorageFault LastWriteFault() const { return lastWriteFault_; }
+
   // Progress 0..1 of the foreground request started last while it runs, else of the background or
   // bundle request started last while it runs, else of the staged download asked for last while it
   // runs, else 0.
@@ -89,6 +93,7 @@ class WWWManager : public nuvo::Behaviour {
   // The background or bundle request started last, while it runs.
   std::shared_ptr<nuvo::HttpRequest> webRequest;
 
+  nuvo::StorageFault lastWriteFault_ = nuvo::StorageFault::None;
   // The staged download handed out last, while it runs.
   std::weak_ptr<StagedDownload> stagedInFront_;
   // Prefetch: files waiting to start, the downloads started ahead (by staged path), the ones handed

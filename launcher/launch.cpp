@@ -534,7 +534,9 @@ nuvo::Routine Launch::DownloadMD5File(PhaseEnd& end) {
   } else {
     nuvo::Log::Info("MD5 文件下载失败！");
     lastFailure_ = "GET " + CdnAddress::Of(appVersion->ab_url, currentPlatform, appVersion->md5file) + " gave no usable MD5 list";
-    co_await AskRetry(StartupDialog::PatchListFailed, end);
+    // The list came but the disk refused it: the player's storage, not the network.
+    const bool storage = WWWManager::Instance()->LastWriteFault() != nuvo::StorageFault::None;
+    co_await AskRetry(storage ? StartupDialog::StorageFailed : StartupDialog::PatchListFailed, end);
   }
 }
 

@@ -85,6 +85,15 @@ TEST_F(HotUpdateTest, DamagedInstallIsRepaired) {
     EXPECT_EQ(run.LoginFact("content"), "B");
     ExpectInstalled(content.b);
   }
+  // A bundle the packaged set holds with the same digest is copied out of the package instead.
+  const ListedFile& ui = content.b.File("ui.assetbundle");
+  ASSERT_EQ(content.a.File("ui.assetbundle").md5, ui.md5);
+  std::ofstream(Installed(ui.name), std::ios::app) << "xyz";
+  server.Reset(content.BCurrent());
+  const HostRun run = RunHost();
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(server.Requests(CdnName(ui)), 0) << server.RequestSummary();
+  ExpectInstalled(content.b);
 }
 
 // A release whose entry module fails to start: the previous install comes back, an error line says
@@ -166,6 +175,26 @@ TEST_F(HotUpdateTest, DiskTooSmallAsksForRoom) {
   const HostRun run = RunHost();
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   ExpectInstalled(content.b);
+}
+
+// A bundle folder that can no longer be written (here on a file system made read-only after the
+// install): the storage dialog, not the network's, and the install stays whole. (A writable data
+// folder that cannot be written at all stops the runner at once: exit 5.)
+TEST_F(HotUpdateTest, UnwritableFolderShowsTheStorageDialog) {
+  holdfasts::test::SmallFileSystem disk(1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  fs::create_directories(data);
+  fs::create_directory_symlink(disk.Path(), Installed());
+  server.Reset(content.ACurrent());
+  ASSERT_EQ(RunHost().exitCode, 0);
+  ASSERT_TRUE(disk.MakeReadOnly());
+  server.Reset(content.BCurrent());
+  const HostRun run = RunHost({"--log", (dir / "ro.log").string()});
+  EXPECT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
+  const auto dialogs = run.Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u) << run.out;
+  EXPECT_EQ(dialogs[0].message, "保存更新文件失败，请检查手机存储空间和权限后重试~");
+  ExpectInstalled(content.a);
 }
 
 // The exit statuses: 0 at the login scene, 4 quit at a dialog, 5 an unusable --package or --data (and

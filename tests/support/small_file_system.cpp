@@ -22,6 +22,10 @@ SmallFileSystem::SmallFileSystem(std::uint64_t bytes, bool readOnly) {
   mounted_ = true;
 }
 
+bool SmallFileSystem::MakeReadOnly() {
+  return mounted_ && ::mount("tmpfs", Path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 SmallFileSystem::~SmallFileSystem() {
   if (mounted_) ::umount2(Path().c_str(), MNT_DETACH);
 }

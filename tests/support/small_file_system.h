@@ -19,6 +19,8 @@ class SmallFileSystem {
   SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
   bool Mounted() const { return mounted_; }
+  // Makes the mounted file system read-only from now on (its files stay); false when it cannot.
+  bool MakeReadOnly();
   // Why it could not be mounted.
   const std::string& Reason() const { return reason_; }
   const std::filesystem::path& Path() const { return folder_.Path(); }
