@@ -282,9 +282,11 @@ nuvo::Routine Launch::InitLuaAssetBundle() {
 
 void Launch::OnLoadLuaAssetBundle() {
   const std::string path = AssetBundleUtility::GetPersistentDataPath(luaAssetBunleName);
-  std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
+  std::string reason;
+  std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path, &reason);
   if (!bundle) {
-    nuvo::Log::Error("The scripts asset bundle " + luaAssetBunleName + " could not be loaded from " + path);
+    nuvo::Log::Error("The scripts asset bundle " + luaAssetBunleName + " could not be loaded from " + path + ": " +
+                     reason);
     return;
   }
   luaBundleLoaded_ = true;
@@ -741,10 +743,11 @@ nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
           continue;
         }
       }
-      std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path);
+      std::string reason;
+      std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path, &reason);
       std::string problem;
       if (!bundle) {
-        problem = "The asset bundle " + entry.name + " could not be loaded from " + path;
+        problem = "The asset bundle " + entry.name + " could not be loaded from " + path + ": " + reason;
       } else {
         try {
           resources->AddAssetBundle(std::move(bundle));
