@@ -243,8 +243,6 @@ void FakeUpdateServer::Answer(const httplib::Request& req, httplib::Response& re
   if (failing) {
     res.status = rule->second.status;
     res.set_content("failure set by the test", "text/plain");
-  } else if (rule != rules_.end() && rule->second.redirect) {
-    res.set_redirect(*rule->second.redirect);
   } else if (rule != rules_.end() && rule->second.body) {
     res.status = 200;
     res.set_content(*rule->second.body, "application/octet-stream");

@@ -75,8 +75,8 @@ struct ContentBuild {
 };
 
 // What a CDN path answers: the first `failures` requests get `status` (-1: every request does);
-// the rest a redirect to `redirect` when set, else `body` when set, otherwise the file of the CDN
-// tree. With `hold` set, answers wait until ReleaseHeld() (or 20 s).
+// the rest get `body` when set, otherwise the file of the CDN tree. With `hold` set, answers wait
+// until ReleaseHeld() (or 20 s).
 struct FileRule {
   int failures = 0;
   int status = 404;
@@ -85,7 +85,6 @@ struct FileRule {
   // With `cutAfter` set, each of the first `failures` answers is the file itself cut off after that
   // many bytes (a broken connection) instead of an error status.
   std::optional<std::size_t> cutAfter;
-  std::optional<std::string> redirect;
 };
 
 // What the version endpoint answers: `status` with `body` when a body is set, otherwise status 200

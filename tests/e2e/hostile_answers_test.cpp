@@ -1,6 +1,6 @@
 // What a hostile network can send the start-up, through the real runner against the loopback update
 // server: addresses that are no web address, names that climb out of their folder, answers past
-// their caps, redirects into the disk, a list with names too long to be paths, and a patched script
+// their caps, a list with names too long to be paths, and a patched script
 // that tries to run a command. Each ends in its dialog with the installed content intact and nothing
 // written outside the writable bundle folder.
 #include <nlohmann/json.hpp>
@@ -66,13 +66,11 @@ class HostileAnswersTest : public E2eTest {
 
   // One run answering every dialog with "取消": it ends in exactly one dialog showing `message`, with
   // content A still installed, no bundle fetched and nothing written outside the bundle folder.
-  // `retries`: the version file is fetched again three times a second apart, seconds in which an
-  // uncapped headless runner draws frame after frame; capped, it leaves the processors to the others.
-  HostRun ExpectRefused(const std::string& what, const std::string& message, bool retries = false) {
+  HostRun ExpectRefused(const std::string& what, const std::string& message) {
     SCOPED_TRACE(what);
     fs::remove_all(data);
     const std::set<std::string> before = FilesOutsideTheBundleFolder();
-    const HostRun run = retries ? RunHost({"--fps", "30", "--screen", "320x240"}, 30) : RunHost();
+    const HostRun run = RunHost();
     EXPECT_EQ(run.exitCode, kExitStoppedAtDialog) << run.Describe();
     const auto dialogs = run.Dialogs();
     EXPECT_EQ(dialogs.size(), 1u) << run.out;
@@ -137,7 +135,8 @@ const std::string kTail = "PAST-THE-CAP";
 const std::string kBig = std::string(100 * 1024, ' ') + kTail;
 
 // A 100 KiB endpoint answer is past its cap: a network error (D3). Nothing of it reaches the log or
-// standard error.
+// standard error. (A version file past its cap, or redirected into the disk, fails the same way:
+// tests/framework/capped_answers_test.cpp, without the three retries a second apart.)
 TEST_F(HostileAnswersTest, EndpointAnswerPastItsCap) {
   EndpointAnswer answer = content.BCurrent();
   answer.body = "{\"ok\":true,\"pad\":\"" + kBig + "\"}";
@@ -155,23 +154,6 @@ TEST_F(HostileAnswersTest, EndpointAnswerPastItsCap) {
   EXPECT_EQ(run.err.find(kTail), std::string::npos);
   EXPECT_EQ((run.out + ReadFile(log)).find(kTail), std::string::npos);
   ExpectInstalled(content.a);
-}
-
-// A version file past its cap, valid and under its own digest, fails as a network error: fetched
-// four times (three retries), then D3.
-TEST_F(HostileAnswersTest, VersionFilePastItsCap) {
-  const std::string name = ServeRecord([](nlohmann::ordered_json& r) { r["pad"] = kBig; });
-  const HostRun run = ExpectRefused("version file past its cap", kVersionFailed, true);
-  EXPECT_EQ(server.Requests(name), 4) << server.RequestSummary();
-  for (const std::string& line : run.log) EXPECT_EQ(line.find(kTail), std::string::npos) << line.substr(0, 200);
-}
-
-// A redirect of the version file into the disk is refused like a failed transfer: D3 after the retries.
-TEST_F(HostileAnswersTest, VersionFileRedirectedToTheDisk) {
-  server.SetRule(content.b.versionName,
-                 {.redirect = "file://" + (Local() / "AssetBundles" / kPlatform / content.b.versionName).string()});
-  ExpectRefused("version file redirected to a file location", kVersionFailed, true);
-  EXPECT_EQ(server.Requests(content.b.versionName), 4) << server.RequestSummary();
 }
 
 // MD5 lists: a name too long to be a path, or one that climbs out, refuses the list before anything
