@@ -34,19 +34,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Content: the sample game and 995 top-level files of 200 bytes.
-cp -r "$root/content" "$work/src"
-printf -v pad '%*s' 190 ''
-for ((i = 0; i < 995; i++)); do
-  printf -v name 'd%04d.txt' "$i"
-  printf 'data %04d%s\n' "$i" "$pad" > "$work/src/$name"
-done
-
-mkdir -p "$work/cdn"
-"$serverexe" --cdn "$work/cdn" --static --listen 127.0.0.1:0 --port-file "$work/port" > "$work/server.log" 2>&1 &
-server_pid=$!
-for ((i = 0; i < 200; i++)); do [[ -s "$work/port" ]] && break; sleep 0.05; done
-[[ -s "$work/port" ]] || { echo "startup_phases.sh: holdfasts-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
-base="http://127.0.0.1:$(cat "$work/port")"
+source "$root/scripts/thousand_bundles.sh"
+thousand_bundle_content "$root" "$work/src"
+start_cdn_server "$serverexe" "$work"
 
 "$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
 "$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
