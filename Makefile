@@ -18,10 +18,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# The suites, then every fuzz target for a few seconds on its seeds (clang, build/fuzz).
+# Every fuzz target for a few seconds on its seeds (clang, build/fuzz), then the suites, whose summary
+# closes the output.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 300
 	@JOBS=$(JOBS) bash scripts/fuzz.sh smoke
+	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 300
 
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
