@@ -244,7 +244,8 @@ std::string RunnerHelpText() {
   }
   text +=
       "\nExit status: 0 when the run ends normally (at --until-scene, after --frames, or when the game quits\n"
-      "by itself), 1 when the first scene cannot be loaded, 2 for bad flags or settings, 3 on --timeout,\n"
+      "by itself), 1 when the first scene cannot be loaded (or the --screenshot cannot be written),\n"
+      "2 for bad flags or settings, 3 on --timeout,\n"
       "4 when the start-up ended at one of its dialogs (quit there, or the build is too old), 5 when it\n"
       "failed without a dialog (a bundle that cannot be loaded nor fetched again, an entry module that\n"
       "fails to start) or --package or --data is unusable. With 4 and 5 one line on standard error says\n"
