@@ -1,11 +1,8 @@
 #pragma once
 // A headless OpenGL ES 3 context on the surfaceless EGL platform (Mesa: llvmpipe, no display needed).
-// Making the display and context costs tens of milliseconds, so it runs on a worker thread started by
-// the constructor (the renderer makes one when pixels are first needed), which then runs `prepare` with the context current there (the renderer makes its
-// GPU objects and loads its font meanwhile) and lets the context go; the first MakeCurrent waits for it.
+// Making it loads the GL driver (tens of milliseconds), so the renderer makes one only when pixels
+// are first needed; it is made on the thread of the first MakeCurrent.
 
-#include <functional>
-#include <future>
 #include <string>
 
 #include "engine/render/gl_context.h"
@@ -14,23 +11,20 @@ namespace nuvo {
 
 class EglContext : public GlContext {
  public:
-  explicit EglContext(std::function<void()> prepare = {});
+  EglContext() = default;
   ~EglContext() override;
 
   bool MakeCurrent(std::string* error) override;
-  bool IsReady() const override;
+  bool IsReady() const override { return true; }
   void Present(unsigned, int, int) override {}
 
  private:
-  struct Handles {
-    void* display = nullptr;
-    void* context = nullptr;
-    std::string error;
-  };
-  static Handles Create(const std::function<void()>& prepare);
+  bool Create(std::string* error);
 
-  std::future<Handles> pending_;
-  Handles handles_;
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  bool tried_ = false;
+  std::string error_;
   bool current_ = false;
 };
 

@@ -6,7 +6,6 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
@@ -55,40 +54,19 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, std::string*
   return font;
 }
 
-namespace {
-
-struct DefaultFont {
-  std::once_flag once;
-  std::unique_ptr<Font> font;
-  std::string error;
-  bool reported = false;
-};
-
-DefaultFont& BuiltIn() {
-  static DefaultFont font;
-  return font;
-}
-
-}  // namespace
-
-void Font::PreloadDefault() {
-  DefaultFont& d = BuiltIn();
-  std::call_once(d.once, [&d] {
+Font* Font::Default() {
+  static std::unique_ptr<Font> font;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::string error;
     const std::filesystem::path builtIn = Resources::Root() / kBuiltInFont;
     std::error_code ec;
-    if (!Resources::Root().empty() && std::filesystem::exists(builtIn, ec)) d.font = Load(builtIn, &d.error);
-    if (!d.font) d.font = Load(kSystemFont, &d.error);
-  });
-}
-
-Font* Font::Default() {
-  PreloadDefault();
-  DefaultFont& d = BuiltIn();
-  if (!d.font && !d.reported) {
-    d.reported = true;
-    Log::Error("Text: no font to draw with (" + d.error + "); labels stay blank");
+    if (!Resources::Root().empty() && std::filesystem::exists(builtIn, ec)) font = Load(builtIn, &error);
+    if (!font) font = Load(kSystemFont, &error);
+    if (!font) Log::Error("Text: no font to draw with (" + error + "); labels stay blank");
   }
-  return d.font.get();
+  return font.get();
 }
 
 Font::~Font() {

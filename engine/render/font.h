@@ -40,9 +40,6 @@ class Font {
   static std::unique_ptr<Font> Load(const std::filesystem::path& path, std::string* error = nullptr);
   // The built-in face, loaded once; null (one error line) when it cannot be found.
   static Font* Default();
-  // Loads the built-in face without logging (any thread, e.g. while the renderer starts); Default()
-  // then finds it loaded and reports a failure.
-  static void PreloadDefault();
 
   ~Font();
   Font(const Font&) = delete;

@@ -19,7 +19,6 @@
 #include "engine/io/files.h"
 #include "engine/render/camera.h"
 #include "engine/render/egl_context.h"
-#include "engine/render/font.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/screen.h"
@@ -134,8 +133,7 @@ void Bind(RendererState& s, const Target& target) {
 void Flush(RendererState& s);
 
 // The GPU objects every frame uses: the vertex layout, a white texture, the default program, the
-// screen framebuffer, the glyph atlas. Needs the context current; touches no other engine state (the
-// headless context runs it on its worker thread), so compiler errors wait in `setupErrors`.
+// screen framebuffer, the glyph atlas. Needs the context current; compiler errors wait in `setupErrors`.
 void SetUpGpu(RendererState& s, int width, int height) {
   glGenVertexArrays(1, &s.vertexArray);
   glBindVertexArray(s.vertexArray);
@@ -173,20 +171,15 @@ void SetUpGpu(RendererState& s, int width, int height) {
   s.prepared = true;
 }
 
-// Makes the context current, once (the GPU objects too when the context did not prepare them).
-// `wait`: block for a context still being made.
+// Makes the context current and the GPU objects, once. `wait`: make a headless context not made yet
+// (or wait for one still being made); without it, give up until then.
 bool EnsureCurrent(RendererState& s, bool wait) {
   if (s.current) return true;
   if (!s.running || s.failed) return false;
   if (!s.context) {
     // Headless, the context is made when something first needs it.
     if (!wait) return false;
-    const int width = Screen::Width();
-    const int height = Screen::Height();
-    s.context = std::make_unique<EglContext>([width, height] {
-      SetUpGpu(State(), width, height);
-      Font::PreloadDefault();
-    });
+    s.context = std::make_unique<EglContext>();
   }
   if (!wait && !s.context->IsReady()) return false;
   std::string error;
@@ -431,7 +424,7 @@ bool Renderer::Start(const RendererOptions& options, std::string* error) {
 void Renderer::Stop() {
   RendererState& s = State();
   if (!s.running) return;
-  // A context still being made (and prepared) is waited for, so that its objects are freed with it.
+  // A context made is current while its objects are freed.
   if (s.context) EnsureCurrent(s, true);
   for (int hook : s.hooks) FrameHooks::Remove(hook);
   s.hooks.clear();

@@ -7,9 +7,9 @@
 // layers (immediate-mode labels, recorded by the drawing pass). In a window every frame is drawn at
 // the render step and shown after the drawing pass. Headless, nobody sees the screen between reads,
 // so the screen is drawn when its pixels are read (read-back, a screenshot) if frames went by since
-// it was last drawn: a read at the end of a frame sees that frame. The headless context (with the GPU
-// objects and the font, made on its worker thread) is made when something first needs it, so a
-// start-up that reads no pixels never pays for it (making it loads the GL driver: tens of ms).
+// it was last drawn: a read at the end of a frame sees that frame. The headless context is made when
+// something first needs it, so a start-up that reads no pixels never pays for it (making it loads
+// the GL driver: tens of ms).
 
 #include <functional>
 #include <string>
@@ -53,8 +53,7 @@ class Renderer {
   // Frees every GPU resource and the context; the frame loop draws nothing afterwards.
   static void Stop();
   static bool Running();
-  // Waits for the context if it is still being made and makes it current; false when it could not
-  // be made (one error line).
+  // Makes the context (headless: if not made yet) current; false when it cannot be made (one error line).
   static bool WaitReady();
 
   using Layer = std::function<void(const Camera* camera)>;
