@@ -9,7 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/gui.h"
-#include "engine/ui/gui_layout.h"
+#include "engine/ui/gui_column.h"
 #include "engine/ui/gui_style.h"
 
 namespace {
@@ -151,7 +151,7 @@ void OutLog::OnGUI() {
   style.textColor = kRed;
   style.fontSize = kFontSize;
   // A copy: a label drawn may log (and so add a line) while the lines are walked.
-  for (const std::string& line : ScreenLines()) nuvo::GUILayout::Label(line, style);
+  for (const std::string& line : ScreenLines()) nuvo::GUIColumn::Label(line, style);
 }
 
 void OutLog::OnDestroy() {

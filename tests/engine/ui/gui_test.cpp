@@ -6,7 +6,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/render/screen.h"
 #include "engine/ui/gui.h"
-#include "engine/ui/gui_layout.h"
+#include "engine/ui/gui_column.h"
 
 namespace nuvo {
 namespace {
@@ -22,7 +22,7 @@ class LineDrawer : public Behaviour {
     GUIStyle style;
     style.fontSize = 20;
     style.textColor = Color{1, 0, 0, 1};
-    for (const auto& line : lines) GUILayout::Label(line, style);
+    for (const auto& line : lines) GUIColumn::Label(line, style);
   }
 };
 
@@ -58,7 +58,7 @@ TEST_F(GuiTest, DrawingPassRecordsLabels) {
   GUI::Label(Rect{10, 10, 100, 20}, "again");
   ASSERT_EQ(GUI::Labels().size(), 1u);
   EXPECT_EQ(GUI::Labels()[0].color, (Color{1, 1, 1, 1}));
-  EXPECT_EQ(GUILayout::CursorY(), 0);
+  EXPECT_EQ(GUIColumn::CursorY(), 0);
   Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/ui/gui_layout.h"
+#include "engine/ui/gui_column.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ Cursor& CurrentCursor() {
 
 }  // namespace
 
-void GUILayout::Label(std::string_view text, const GUIStyle& style) {
+void GUIColumn::Label(std::string_view text, const GUIStyle& style) {
   Cursor& cursor = CurrentCursor();
   // A text of several lines (a stack trace) takes as many lines of the layout.
   std::string_view body = text;
@@ -32,8 +32,8 @@ void GUILayout::Label(std::string_view text, const GUIStyle& style) {
   cursor.y += height;
 }
 
-void GUILayout::Label(std::string_view text) { Label(text, GUIStyle{}); }
+void GUIColumn::Label(std::string_view text) { Label(text, GUIStyle{}); }
 
-float GUILayout::CursorY() { return CurrentCursor().y; }
+float GUIColumn::CursorY() { return CurrentCursor().y; }
 
 }  // namespace nuvo

@@ -9,7 +9,7 @@
 
 namespace nuvo {
 
-class GUILayout {
+class GUIColumn {
  public:
   static void Label(std::string_view text, const GUIStyle& style);
   static void Label(std::string_view text);
