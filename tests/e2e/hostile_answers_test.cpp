@@ -134,7 +134,7 @@ TEST_F(HostileAnswersTest, VersionRecordsThatPointAtTheDisk) {
 const std::string kTail = "PAST-THE-CAP";
 const std::string kBig = std::string(100 * 1024, ' ') + kTail;
 
-// A 100 KiB endpoint answer is past its cap: a network error (D3). Nothing of it reaches the log or
+// A 100 KiB endpoint answer is past its cap: a network error (VersionCheckFailed). Nothing of it reaches the log or
 // standard error. (A version file past its cap, or redirected into the disk, fails the same way:
 // tests/framework/capped_answers_test.cpp, without the three retries a second apart.)
 TEST_F(HostileAnswersTest, EndpointAnswerPastItsCap) {
