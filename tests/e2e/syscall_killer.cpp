@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace holdfasts::e2e {
 namespace {
 
@@ -102,6 +104,20 @@ KillRun SyscallKiller::Run(int killAt, std::chrono::milliseconds timeout) {
   std::vector<char*> args;
   for (std::string& a : argv_) args.push_back(a.data());
   args.push_back(nullptr);
+  // The traced runner's environment, made before the fork: in a sanitizer build its leak check at
+  // exit cannot work under ptrace (it stops the process's threads the same way) and would fail a run
+  // that did nothing wrong, so it is turned off for the traced child; address errors still count.
+  std::vector<std::string> environment;
+  std::string asanOptions = "detect_leaks=0";
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("ASAN_OPTIONS=")) asanOptions = std::string(entry.substr(13)) + ":detect_leaks=0";
+    else environment.emplace_back(entry);
+  }
+  environment.push_back("ASAN_OPTIONS=" + asanOptions);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
@@ -113,7 +129,7 @@ KillRun SyscallKiller::Run(int killAt, std::chrono::milliseconds timeout) {
     dup2(out, 1);
     dup2(err, 2);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   KillRun run;
