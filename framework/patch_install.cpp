@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/io/atomic_file.h"
@@ -59,10 +63,31 @@ bool SyncPath(const fs::path& path, bool folder) {
   return ok;
 }
 
+// Syncs of a commit's files run side by side on this many threads at most: each file's sync waits
+// for the file system's journal, and waits that overlap share its commits and the disk's cache
+// flushes, where one after the other each pays its own.
+constexpr std::size_t kSyncThreads = 8;
+// Fewer files than this per thread are not worth a thread.
+constexpr std::size_t kFilesPerSyncThread = 16;
+
 // Makes the files durable, then the folders that name them. Their writeback was started as each file
 // was staged, so this mostly waits for what is already under way.
 void SyncAll(const std::set<fs::path>& files, const std::set<fs::path>& folders) {
-  for (const fs::path& file : files) SyncPath(file, false);
+  const std::vector<fs::path> list(files.begin(), files.end());
+  std::atomic<std::size_t> next{0};
+  const auto syncSome = [&] {
+    for (std::size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1)) SyncPath(list[i], false);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const std::size_t wanted = std::min(kSyncThreads, list.size() / kFilesPerSyncThread);
+    try {
+      for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(syncSome);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those started and this one share the rest.
+    }
+    syncSome();
+  }  // every file synced before any folder
   for (const fs::path& folder : folders) SyncPath(folder, true);
 }
 
@@ -103,10 +128,17 @@ std::optional<std::vector<Step>> ParseJournal(const std::string& text) {
 }
 
 bool Rename(const fs::path& from, const fs::path& to, std::string& error, nuvo::StorageFault* fault = nullptr) {
-  std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  const int err = errno;
+  int err = errno;
+  // The folder it goes into is made on the first move into it.
+  if (err == ENOENT) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    if (!ec) {
+      if (::rename(from.c_str(), to.c_str()) == 0) return true;
+      err = errno;
+    }
+  }
   error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(err);
   if (fault) *fault = nuvo::Storage::Classify(err);
   return false;

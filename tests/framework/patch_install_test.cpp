@@ -66,6 +66,31 @@ TEST_F(PatchInstallTest, CommitMovesEverythingAndKeepsThePrevious) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"MD5File.bytes", "a.assetbundle", "ui/b.assetbundle", "version.txt"}));
 }
 
+// A patch big enough that its files are synced side by side, into folders the bundle folder and the
+// previous install do not have yet: every file arrives, the one it replaced goes aside.
+TEST_F(PatchInstallTest, ManyFilesIntoNewFolders) {
+  std::vector<MD5Data> entries{{"ui/b.assetbundle", "b2b2", 1}};
+  Stage("b2b2", "new b");
+  std::string list = "a.assetbundle|aaaa|1\nui/b.assetbundle|b2b2|1\n";
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "many/" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".assetbundle";
+    const std::string md5 = "d" + std::to_string(i);
+    Stage(md5, "file " + std::to_string(i));
+    entries.push_back({name, md5, 1});
+    list += name + "|" + md5 + "|1\n";
+  }
+  dir.WriteFile("f00d!MD5File.bytes", list);
+  std::string error;
+  ASSERT_TRUE(install.Commit(entries, dir / "f00d!MD5File.bytes", "new record", error)) << error;
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(ReadFileText(dir / ("many/" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".assetbundle")),
+              "file " + std::to_string(i));
+  EXPECT_EQ(ReadFileText(dir / "ui/b.assetbundle"), "new b");
+  EXPECT_EQ(ReadFileText(dir / ".patch/previous/ui/b.assetbundle"), "old b");
+  EXPECT_FALSE(fs::exists(install.StagingFolder()));
+  EXPECT_FALSE(fs::exists(dir / ".patch/journal"));
+}
+
 // A commit whose staged file is missing changes nothing.
 TEST_F(PatchInstallTest, NothingChangesWhenAFileIsNotStaged) {
   dir.WriteFile("f00d!MD5File.bytes", "x");
