@@ -31,8 +31,8 @@ done
 
 mkdir -p "$out"
 # On a carrier network the patch asks first how big it is: the screenshot shows that question over
-# the patch screen, with the bar where the download stands.
-"$host" --server "$base" --data "$work/data" --network carrier --answer cancel --scene Launch \
+# the patch screen, with the bar where the download stands (the dialog is left open: nobody presses it).
+"$host" --server "$base" --data "$work/data" --network carrier --answer pointer --scene Launch \
   --frames "${PATCH_FRAMES:-40}" --fps 60 --quiet --screenshot "$out/patch-screen.png" < /dev/null > /dev/null
 rm -rf "$work/data"
 "$host" --server "$base" --data "$work/data" --until-scene LogInScene --timeout 60 --fps 60 --quiet \
