@@ -66,7 +66,7 @@ bool SyncPath(const fs::path& path, bool folder) {
 // Syncs of a commit's files run side by side on this many threads at most: each file's sync waits
 // for the file system's journal, and waits that overlap share its commits and the disk's cache
 // flushes, where one after the other each pays its own.
-constexpr std::size_t kSyncThreads = 8;
+constexpr std::size_t kSyncThreads = 16;
 // Fewer files than this per thread are not worth a thread.
 constexpr std::size_t kFilesPerSyncThread = 16;
 
