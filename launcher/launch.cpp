@@ -74,12 +74,6 @@ int BuildCodeVersion() {
 
 std::string Percent(float value) { return std::to_string(static_cast<int>(value * 100.0f)) + "%"; }
 
-std::string ToLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool NetworkReachable() { return nuvo::Network::Reachability() != nuvo::NetworkReachability::NotReachable; }
 
 // A failed request in one line: method, address, what came back and the server's own error text.
@@ -390,7 +384,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   downloading = true;
   assetSize = 0;
   Zel_Framework::VersionNameCmdModel command;
-  command.args.platform = ToLower(currentPlatform);
+  command.args.platform = holdfasts::content_format::VersionEndpoint::PlatformKey(currentPlatform);
   const std::string body = command.ToJson();
   const std::string url = GetServerUrl();
   nuvo::Log::Info(url);

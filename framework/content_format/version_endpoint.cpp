@@ -9,12 +9,6 @@
 namespace holdfasts::content_format {
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::int32_t StateInt(const nuvo::OrderedJson& entry, const std::string& platform, const char* key) {
   const auto it = entry.find(key);
   if (it == entry.end()) return 0;
@@ -66,6 +60,13 @@ std::string VersionAnswer::ToJson() const { return nuvo::Json::Write(*this); }
 
 std::optional<VersionAnswer> VersionAnswer::FromJson(std::string_view text) { return nuvo::Json::Read<VersionAnswer>(text); }
 
+std::string VersionEndpoint::PlatformKey(std::string_view platform) {
+  std::string key(platform);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
 std::string VersionEndpoint::Url(std::string_view serverBase) {
   while (!serverBase.empty() && serverBase.back() == '/') serverBase.remove_suffix(1);
   return std::string(serverBase) + std::string(Path);
@@ -86,7 +87,7 @@ std::map<std::string, VersionAnswer> VersionEndpoint::ReadState(std::string_view
     while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
     answer.minimumVer = StateInt(entry, platform, "minimumVer");
     answer.permissionsVer = StateInt(entry, platform, "permissionsVer");
-    answers[Lower(platform)] = std::move(answer);
+    answers[PlatformKey(platform)] = std::move(answer);
   }
   return answers;
 }

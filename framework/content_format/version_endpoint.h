@@ -54,6 +54,10 @@ class VersionEndpoint {
   // The URL the host posts to: the server base (trailing "/" dropped) followed by Path.
   static std::string Url(std::string_view serverBase);
 
+  // A platform as the endpoint speaks of it: the request's `args.platform` and the key ReadState files
+  // an answer under are the platform's name in lower case ("Android" -> "android").
+  static std::string PlatformKey(std::string_view platform);
+
   // Reads the state file's text: an object whose object members are platforms' answers (other keys
   // are ignored), keyed here by the platform in lower case, the url without a trailing "/". Missing
   // keys stay at their defaults; a value of the wrong type, or a number that does not fit 32 bits,

@@ -50,12 +50,6 @@ bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
   return true;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
 
 PublishResult CdnPublisher::Publish(const PublishOptions& options) {
@@ -161,7 +155,7 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   answer.permissionsVer = options.permissionsVer;
   // Publishing what the channel already serves changes nothing, not even the history.
   const auto before = EndpointState::Read(options.cdn, options.channel);
-  const auto current = before.find(Lower(options.platform));
+  const auto current = before.find(content_format::VersionEndpoint::PlatformKey(options.platform));
   bool recorded = false;
   for (const ReleaseRecord& r : ReleaseHistory::Read(options.cdn))
     recorded = recorded || (r.platform == options.platform && r.channel == options.channel &&

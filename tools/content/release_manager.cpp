@@ -1,10 +1,10 @@
 #include "tools/content/release_manager.h"
 
-#include <algorithm>
 #include <map>
 
 #include "framework/content_format/content_names.h"
 #include "framework/content_format/release_channel.h"
+#include "framework/content_format/version_endpoint.h"
 #include "tools/content/content_error.h"
 #include "tools/content/endpoint_state.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 using content_format::ContentNames;
 using content_format::VersionAnswer;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // Publishes name the platforms "Android" and "iOS"; state files keep whatever case they were given.
 std::string CanonicalPlatform(const std::string& lower) {
@@ -56,7 +51,7 @@ std::vector<ReleaseListing> ReleaseManager::List(const std::filesystem::path& cd
     if (channel && r.channel != *channel) continue;
     if (!states.contains(r.channel)) states[r.channel] = EndpointState::Read(cdn, r.channel);
     const auto& state = states[r.channel];
-    const auto found = state.find(Lower(r.platform));
+    const auto found = state.find(content_format::VersionEndpoint::PlatformKey(r.platform));
     out.push_back({r, found != state.end() && found->second.version == r.versionFile});
   }
   // Only the newest record of what a channel serves is marked current.
@@ -102,7 +97,7 @@ std::vector<ReleaseRecord> ReleaseManager::Promote(const std::filesystem::path& 
   std::vector<ReleaseRecord> promoted;
   for (const auto& [lower, answer] : source) {
     const std::string name = CanonicalPlatform(lower);
-    if (platform && Lower(*platform) != lower) continue;
+    if (platform && content_format::VersionEndpoint::PlatformKey(*platform) != lower) continue;
     ReleaseRecord record;
     if (const ReleaseRecord* published = PublishOf(history, name, answer.version)) record = *published;
     record.action = "promote";

@@ -1,22 +1,11 @@
 #include "tools/server/endpoint_answers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace holdfasts::server {
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
-
 EndpointAnswers::EndpointAnswers(std::filesystem::path stateFile) : file_(std::move(stateFile)) {}
 
 std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& text) {
@@ -56,7 +45,7 @@ EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {
     result.error = error_;
     return result;
   }
-  auto it = answers_.find(Lower(platform));
+  auto it = answers_.find(content_format::VersionEndpoint::PlatformKey(platform));
   if (it == answers_.end()) {
     result.status = Status::UnknownPlatform;
     return result;

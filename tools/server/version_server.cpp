@@ -10,6 +10,7 @@
 
 #include <microhttpd.h>
 
+#include "engine/io/files.h"
 #include "framework/content_format/release_channel.h"
 #include <nlohmann/json.hpp>
 
@@ -18,10 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 namespace holdfasts::server {
@@ -190,14 +189,6 @@ RangeRequest ParseRange(std::string_view header, std::uint64_t size, ByteRange& 
   return RangeRequest::Satisfiable;
 }
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 // The HTTP daemon's entry points; they find the server through their closure argument.
@@ -265,8 +256,8 @@ bool VersionServer::Bind(std::string& error) {
 
   const bool tls = !options_.tlsCert.empty();
   if (tls) {
-    const auto cert = ReadWhole(options_.tlsCert);
-    const auto key = ReadWhole(options_.tlsKey);
+    const auto cert = nuvo::Files::ReadAllText(options_.tlsCert);
+    const auto key = nuvo::Files::ReadAllText(options_.tlsKey);
     if (!cert || !key) {
       error = "cannot read " + (cert ? options_.tlsKey : options_.tlsCert).string();
       return false;
@@ -342,7 +333,7 @@ bool VersionServer::Bind(std::string& error) {
 }
 
 void VersionServer::WarnWhenAnswersPointHere() const {
-  const auto text = ReadWhole(options_.cdn / EndpointAnswers::kFileName);
+  const auto text = nuvo::Files::ReadAllText(options_.cdn / EndpointAnswers::kFileName);
   if (!text) return;
   std::map<std::string, PlatformAnswer> answers;
   try {
