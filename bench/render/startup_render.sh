@@ -2,7 +2,7 @@
 # What the renderer adds to a warm start of the real `holdfasts` process: process start to the log line
 # "Scene loaded: LogInScene", on a later run with nothing to patch and 1,000 bundles in the MD5 list,
 # against `holdfasts-server --static` on a free loopback port; --render on (the default: the headless
-# context made on a worker thread, every frame drawn at 1920x1080) against --render off (no renderer),
+# context made when first needed, the screen drawn when its pixels are read) against --render off (no renderer),
 # runs interleaved, seven of each after one warm-up. The writable folder is on the disk of TMPDIR
 # (default /tmp) and, when /dev/shm is a tmpfs, on it too.
 # $1 is the build folder (release).
