@@ -12,6 +12,8 @@
 #include "app/headless/headless_patch_screen.h"
 #include "capture/capture_component_types.h"
 #include "capture/screen_capture_lua.h"
+#include "components/components_lua.h"
+#include "components/game_component_types.h"
 #include "diagnostics/diagnostics_component_types.h"
 #include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
@@ -187,6 +189,8 @@ bool Runner::Prepare(const RunnerOptions& options) {
   ScriptApi::AddRegistrar(&RegisterScreenCaptureLua);
   RegisterPlatformComponentTypes();
   ScriptApi::AddRegistrar(&RegisterPlatformLua);
+  RegisterGameComponentTypes();
+  ScriptApi::AddRegistrar(&RegisterGameComponentsLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(context.paths.resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });

@@ -1,6 +1,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/game_object.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_event_data.h"
 
@@ -11,8 +12,13 @@ void Button::SetInteractable(bool interactable) {
   ApplyTint();
 }
 
+bool Button::IsInteractable() const {
+  const GameObject* object = GetGameObject();
+  return interactable_ && (object == nullptr || CanvasGroup::AllowsInteraction(*object));
+}
+
 bool Button::Click() {
-  if (!interactable_ || !IsActiveAndEnabled()) return false;
+  if (!IsInteractable() || !IsActiveAndEnabled()) return false;
   onClick.Invoke();
   return true;
 }
@@ -27,7 +33,7 @@ void Button::OnPointerClick(PointerEventData& eventData) {
 }
 
 void Button::OnPointerDown(PointerEventData& eventData) {
-  if (eventData.button != PointerEventData::InputButton::Left) return;
+  if (eventData.button != PointerEventData::InputButton::Left || !IsInteractable()) return;
   pressed_ = true;
   ApplyTint();
 }
@@ -56,7 +62,7 @@ void Button::OnDisable() {
 void Button::ApplyTint() {
   Graphic* graphic = TargetGraphic();
   if (graphic == nullptr) return;
-  graphic->SetTint(!interactable_ ? colors.disabledColor
+  graphic->SetTint(!IsInteractable() ? colors.disabledColor
                    : pressed_     ? colors.pressedColor
                    : hovered_     ? colors.highlightedColor
                                   : colors.normalColor);

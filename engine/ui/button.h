@@ -28,7 +28,10 @@ class Button : public Behaviour,
  public:
   bool Interactable() const { return interactable_; }
   void SetInteractable(bool interactable);
-  // A click as a user's press gives it: ignored while the button is inactive or not interactable.
+  // Its own flag and every canvas group above it allow input.
+  bool IsInteractable() const;
+  // A click as a user's press gives it: ignored while the button is inactive or not interactable
+  // (itself or by a canvas group above it).
   // True when the click was delivered.
   bool Click();
 

@@ -6,11 +6,17 @@
 
 namespace nuvo {
 
+class GameObject;
+
 class CanvasGroup : public Behaviour {
  public:
   float alpha = 1;
   bool interactable = true;
   bool blocksRaycasts = true;
+
+  // False when an active, enabled group on the object or an ancestor turns input off (controls such
+  // as a button then neither click nor show a press).
+  static bool AllowsInteraction(const GameObject& object);
 };
 
 }  // namespace nuvo

@@ -5,7 +5,9 @@
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/traced_error.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -29,24 +31,36 @@ GameObject* HandlerObject(GameObject* object) {
   return nullptr;
 }
 
-// Calls every enabled handler component of that object (not its ancestors).
+// Calls every enabled handler component of that object (not its ancestors). A handler that fails (a
+// script listener's error) is logged as one exception line naming the event and the object, and ends
+// this event's dispatch; the event system goes on with the next event and action.
 template <class Handler, class Call>
-void Execute(GameObject* object, Call call) {
+void Execute(GameObject* object, const char* event, Call call) {
   if (object == nullptr) return;
   std::vector<Ref<Component>> handlers;
   for (const auto& c : object->Components())
     if (dynamic_cast<Handler*>(c.get()) != nullptr) handlers.emplace_back(c.get());
+  const std::string name = object->Name();
   // A handler may destroy or disable the others: each is checked before its call.
   for (const Ref<Component>& ref : handlers) {
     Component* c = ref.Get();
-    if (c != nullptr && c->IsActiveAndEnabled()) call(*dynamic_cast<Handler*>(c));
+    if (c == nullptr || !c->IsActiveAndEnabled()) continue;
+    try {
+      call(*dynamic_cast<Handler*>(c));
+    } catch (const std::exception& e) {
+      Log::Exception(e.what(), TraceOf(e, std::string(event) + " of a component on '" + name + "'"));
+      return;
+    } catch (...) {
+      Log::Exception("unknown failure", std::string(event) + " of a component on '" + name + "'");
+      return;
+    }
   }
 }
 
 template <class Handler, class Call>
-GameObject* ExecuteHierarchy(GameObject* object, Call call) {
+GameObject* ExecuteHierarchy(GameObject* object, const char* event, Call call) {
   GameObject* target = HandlerObject<Handler>(object);
-  Execute<Handler>(target, call);
+  Execute<Handler>(target, event, call);
   return target;
 }
 
@@ -64,19 +78,19 @@ void MoveEnter(PointerEventData& data, GameObject* hit) {
   for (GameObject* o = old; o != nullptr && common == nullptr; o = o->Parent())
     if (hit != nullptr && IsAncestorOrSelf(o, hit)) common = o;
   for (GameObject* o = old; o != nullptr && o != common; o = o->Parent())
-    Execute<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+    Execute<IPointerExitHandler>(o, "OnPointerExit", [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
   data.pointerEnter = hit;
   std::vector<GameObject*> chain;
   for (GameObject* o = hit; o != nullptr && o != common; o = o->Parent()) chain.push_back(o);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    Execute<IPointerEnterHandler>(*it, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+    Execute<IPointerEnterHandler>(*it, "OnPointerEnter", [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
 }
 
 void Press(PointerEventData& data, GameObject* hit) {
   data.pressPosition = data.position;
   data.eligibleForClick = true;
   data.delta = {0, 0};
-  GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+  GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(hit, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
   // Nothing handles the press: the click handler above the hit takes the press.
   if (pressed == nullptr) pressed = HandlerObject<IPointerClickHandler>(hit);
   const double now = Time::RealtimeSinceStartup();
@@ -92,12 +106,12 @@ void Press(PointerEventData& data, GameObject* hit) {
 
 void Release(PointerEventData& data, GameObject* hit) {
   GameObject* pressed = data.pointerPress.Get();
-  Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+  Execute<IPointerUpHandler>(pressed, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
   GameObject* clickTarget = HandlerObject<IPointerClickHandler>(hit);
   if (pressed != nullptr && pressed == clickTarget && data.eligibleForClick)
-    Execute<IPointerClickHandler>(pressed, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    Execute<IPointerClickHandler>(pressed, "OnPointerClick", [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
   if (data.dragging)
-    Execute<IEndDragHandler>(data.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+    Execute<IEndDragHandler>(data.pointerDrag.Get(), "OnEndDrag", [&](IEndDragHandler& h) { h.OnEndDrag(data); });
   data.eligibleForClick = false;
   data.lastPress = pressed;
   data.pointerPress = nullptr;
@@ -112,12 +126,12 @@ void Move(PointerEventData& data) {
     const float dx = data.position.x - data.pressPosition.x;
     const float dy = data.position.y - data.pressPosition.y;
     if (std::sqrt(dx * dx + dy * dy) < EventSystem::kDragThreshold) return;
-    Execute<IBeginDragHandler>(HandlerObject<IBeginDragHandler>(drag), [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+    Execute<IBeginDragHandler>(HandlerObject<IBeginDragHandler>(drag), "OnBeginDrag", [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
     data.dragging = true;
     // A drag is not a click.
     data.eligibleForClick = false;
   }
-  Execute<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
+  Execute<IDragHandler>(drag, "OnDrag", [&](IDragHandler& h) { h.OnDrag(data); });
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 
 #include "engine/ui/ui_lua.h"
 
+#include "engine/core/game_object.h"
 #include "engine/lua/lua_class.h"
 #include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
 #include "engine/ui/color.h"
 #include "engine/ui/image.h"
+#include "engine/ui/pointer_event_data.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_event.h"
+#include "engine/ui/vector2.h"
 
 namespace nuvo {
 namespace {
@@ -43,6 +46,26 @@ void RegisterUiTypesForLua() {
         .Field("g", &Color::g)
         .Field("b", &Color::b)
         .Field("a", &Color::a);
+
+    LuaClass<Vector2>("Vector2").Constructor<float, float>().Field("x", &Vector2::x).Field("y", &Vector2::y);
+
+    // Scripts get the record by value (a copy each): the event system's own record is cleared with
+    // its pointers, so no script keeps a reference into it.
+    LuaClass<PointerEventData>("PointerEventData")
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("button", &PointerEventData::button)
+        .Field("clickCount", &PointerEventData::clickCount)
+        .Field("clickTime", &PointerEventData::clickTime)
+        .Field("eligibleForClick", &PointerEventData::eligibleForClick)
+        .Field("dragging", &PointerEventData::dragging)
+        .Field("pointerEnter", &PointerEventData::pointerEnter)
+        .Field("pointerPress", &PointerEventData::pointerPress)
+        .Field("pointerDrag", &PointerEventData::pointerDrag)
+        .Field("lastPress", &PointerEventData::lastPress)
+        .Field("pointerCurrentRaycast", &PointerEventData::pointerCurrentRaycast);
 
     LuaClass<Button>("Button")
         .Base<Behaviour>()

@@ -89,6 +89,28 @@ TEST_F(EventSystemTest, PressAndReleaseClicksOnce) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A button under a canvas group that turns input off neither clicks nor shows a press; turning the
+// group back on (or disabling it) lets the click through again.
+TEST_F(EventSystemTest, GroupNotInteractableStopsTheButton) {
+  GameObject* panel = GameObject::Create("panel", canvas);
+  auto* group = panel->AddComponent<CanvasGroup>();
+  group->interactable = false;
+  GameObject* object = Control("ok", 10, 10, 20, 10);
+  object->SetParent(panel);
+  auto* button = object->AddComponent<Button>();
+  int clicks = 0;
+  button->onClick.AddListener([&] { ++clicks; });
+  Act(Kind::Down, 15, 15);
+  EXPECT_NE(object->GetComponent<Image>()->Tint(), button->colors.pressedColor);
+  Act(Kind::Up, 15, 15);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(button->Click());
+  group->SetEnabled(false);
+  Act(Kind::Down, 15, 15);
+  Act(Kind::Up, 15, 15);
+  EXPECT_EQ(clicks, 1);
+}
+
 // A drag gives begin once past the threshold, drag for each move, end at the release, and no click;
 // the record carries position (from the bottom-left), delta and press position.
 TEST_F(EventSystemTest, DragBeginEachMoveEnd) {

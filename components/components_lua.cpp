@@ -1,0 +1,5 @@
+#include "components/components_lua.h"
+
+void RegisterGameComponentsLua() {
+  RegisterTouchEventComLua();
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Script registrations of the game's UI components. Each registers its class once per process;
+// add them all with ScriptApi::AddRegistrar(&RegisterGameComponentsLua).
+
+void RegisterTouchEventComLua();
+// Every registration above.
+void RegisterGameComponentsLua();
