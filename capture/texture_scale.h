@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 class Texture2D;

@@ -15,7 +15,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
-#include "engine/ui/color32.h"
+#include "engine/core/math/color32.h"
 #include "engine/ui/ui_event.h"
 #include "platform/script_callback.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/assets/asset_type.h"
 #include "engine/core/object.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 

@@ -15,7 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/image/bitmap.h"
 #include "engine/io/bytes.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 

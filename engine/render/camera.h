@@ -8,7 +8,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/render/render_texture.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 

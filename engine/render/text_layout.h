@@ -9,7 +9,7 @@
 
 #include "engine/assets/rect.h"
 #include "engine/render/ui_mesh.h"
-#include "engine/ui/text_anchor.h"
+#include "engine/core/math/text_anchor.h"
 
 namespace nuvo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/assets/rect.h"
-#include "engine/ui/color32.h"
+#include "engine/core/math/color32.h"
 
 namespace nuvo {
 

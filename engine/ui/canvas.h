@@ -11,7 +11,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
-#include "engine/ui/vector2.h"
+#include "engine/core/math/vector2.h"
 
 namespace nuvo {
 

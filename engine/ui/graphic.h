@@ -9,7 +9,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_mesh.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 

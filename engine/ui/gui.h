@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/assets/rect.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 #include "engine/ui/gui_style.h"
 
 namespace nuvo {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/ui/color.h"
-#include "engine/ui/text_anchor.h"
+#include "engine/core/math/color.h"
+#include "engine/core/math/text_anchor.h"
 
 namespace nuvo {
 

@@ -3,7 +3,7 @@
 // pointer. Positions are screen pixels from the bottom-left corner (y up), like the UI's rectangles.
 
 #include "engine/core/ref.h"
-#include "engine/ui/vector2.h"
+#include "engine/core/math/vector2.h"
 
 namespace nuvo {
 

@@ -6,7 +6,7 @@
 
 #include "engine/assets/rect.h"
 #include "engine/core/component.h"
-#include "engine/ui/vector2.h"
+#include "engine/core/math/vector2.h"
 
 namespace nuvo {
 

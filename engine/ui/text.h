@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ui/graphic.h"
-#include "engine/ui/text_anchor.h"
+#include "engine/core/math/text_anchor.h"
 
 namespace nuvo {
 

@@ -8,7 +8,7 @@
 #include "engine/lua/lua_class.h"
 #include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/raw_image.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 
 namespace nuvo {
 
