@@ -15,7 +15,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_event.h"
-#include "engine/ui/vector2.h"
+#include "engine/core/math/vector2.h"
 
 namespace nuvo {
 namespace {
