@@ -5,6 +5,7 @@
 #include "capture/screen_capture.h"
 #include "engine/assets/assets_lua.h"
 #include "engine/assets/texture2d.h"
+#include "engine/io/script_path_guard.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_enum.h"
 #include "engine/render/camera.h"
@@ -28,9 +29,19 @@ void RegisterScreenCaptureLua() {
     nuvo::LuaClass<ScreenCapture> cls("ScreenCapture");
     cls.Base<nuvo::Behaviour>();
     cls.StaticField("tempFileCount", &ScreenCapture::tempFileCount)
-        .Method("SaveScreenshot", &ScreenCapture::SaveScreenshot)
+        // The files a script names stay inside the writable data folder (nuvo::ScriptPathGuard).
+        .Method("SaveScreenshot",
+                [](ScreenCapture& self, CaptureMethod method, const std::string& filePath) {
+                  if (nuvo::ScriptPathGuard::Allows("SaveScreenshot", filePath, nuvo::ScriptPathGuard::Access::Write))
+                    self.SaveScreenshot(method, filePath);
+                })
         .Method("GetScreenshot", &ScreenCapture::GetScreenshot)
-        .Method("SaveCameraTextureInShare", &ScreenCapture::SaveCameraTextureInShare)
+        .Method("SaveCameraTextureInShare",
+                [](ScreenCapture& self, const std::string& filePath, nuvo::Camera* cam) {
+                  if (nuvo::ScriptPathGuard::Allows("SaveCameraTextureInShare", filePath,
+                                                    nuvo::ScriptPathGuard::Access::Write))
+                    self.SaveCameraTextureInShare(filePath, cam);
+                })
         .Method("SaveCameraTexture", &ScreenCapture::SaveCameraTexture);
     return true;
   }();

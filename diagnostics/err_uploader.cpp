@@ -56,7 +56,7 @@ nuvo::Routine ErrUploader::UploadRoutine(std::string errMsg) {
   curErrMsg = formatted;
   const std::string address = RequestAddress(formatted);
   if (!IsHttpAddress(address)) co_return;
-  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(address);
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(address, {.networkOnly = true});
   co_await std::shared_ptr<nuvo::AsyncOperation>(request);
   if (!request->IsNetworkError() && request->StatusCode() < 400) nuvo::Log::Info("upload err ok!");
 }

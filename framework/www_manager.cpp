@@ -31,18 +31,24 @@ const WWWManager::StatusCallback& NoStatusCallback() {
 
 WWWManager* WWWManager::Instance() { return GameUtility::GetInstance(_instance, "_WWWManager", true); }
 
-void WWWManager::Download(const std::string& url, DownloadCallback done, float delay, std::uint64_t maxBodyBytes) {
-  StartRoutine(DownloadRoutine(url, done ? std::move(done) : NoDownloadCallback(), delay, maxBodyBytes));
+void WWWManager::Download(const std::string& url, DownloadCallback done, float delay, std::uint64_t maxBodyBytes,
+                          bool networkOnly) {
+  StartRoutine(DownloadRoutine(url, done ? std::move(done) : NoDownloadCallback(), delay,
+                               {.maxBodyBytes = maxBodyBytes, .networkOnly = networkOnly}));
 }
 
 void WWWManager::BackgroupDownload(const std::string& url, const std::string& path, StatusCallback done,
-                                   float delay, std::uint64_t maxBodyBytes) {
-  StartRoutine(BackgroupDownloadRoutine(url, path, done ? std::move(done) : NoStatusCallback(), delay, maxBodyBytes));
+                                   float delay, std::uint64_t maxBodyBytes, bool networkOnly) {
+  // The body streams into a temporary file beside the target, which takes its place only on a
+  // complete answer with exactly status 200.
+  StartRoutine(BackgroupDownloadRoutine(
+      url, path, done ? std::move(done) : NoStatusCallback(), delay,
+      {.maxBodyBytes = maxBodyBytes, .commitStatuses = {200}, .networkOnly = networkOnly}));
 }
 
-void WWWManager::GetAssetBundle(const std::string& url, AssetBundleCallback done) {
+void WWWManager::GetAssetBundle(const std::string& url, AssetBundleCallback done, bool networkOnly) {
   if (!done) throw std::invalid_argument("GetAssetBundle needs a callback to receive the asset bundle of " + url);
-  StartRoutine(AssetBundleRoutine(url, std::move(done)));
+  StartRoutine(AssetBundleRoutine(url, std::move(done), {.networkOnly = networkOnly}));
 }
 
 float WWWManager::GetProcess() {
@@ -108,11 +114,9 @@ void WWWManager::TopUpPrefetch() {
 void WWWManager::CallNextFrame(std::function<void()> action) { StartRoutine(CallNextFrameRoutine(std::move(action))); }
 
 nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done, float delay,
-                                          std::uint64_t maxBodyBytes) {
+                                          nuvo::HttpOptions options) {
   // Waits also for 0: the request, and so the callback, always come on a later frame than the call.
   co_await nuvo::Seconds{delay};
-  nuvo::HttpOptions options;
-  options.maxBodyBytes = maxBodyBytes;
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(url, std::move(options));
   wwwDownload = request;
   co_await *request;
@@ -126,15 +130,10 @@ nuvo::Routine WWWManager::DownloadRoutine(std::string url, DownloadCallback done
 }
 
 nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string path, StatusCallback done,
-                                                   float delay, std::uint64_t maxBodyBytes) {
+                                                   float delay, nuvo::HttpOptions options) {
   if (delay > 0) co_await nuvo::Seconds{delay};
   const std::filesystem::path target =
       GameUtility::CombineToNuvoPath(nuvo::Application::WritableDataPath(), path);
-  // The body streams into a temporary file beside the target, which takes its place only on a
-  // complete answer with exactly status 200.
-  nuvo::HttpOptions options;
-  options.commitStatuses = {200};
-  options.maxBodyBytes = maxBodyBytes;
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetFile(url, target, std::move(options));
   webRequest = request;
   co_await *request;
@@ -157,12 +156,15 @@ nuvo::Routine WWWManager::BackgroupDownloadRoutine(std::string url, std::string 
   done(DownloadStatus::Done);
 }
 
-nuvo::Routine WWWManager::AssetBundleRoutine(std::string url, AssetBundleCallback done) {
-  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetBundle(url);
+nuvo::Routine WWWManager::AssetBundleRoutine(std::string url, AssetBundleCallback done, nuvo::HttpOptions options) {
+  std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::GetBundle(url, std::move(options));
   webRequest = request;
   co_await *request;
   webRequest.reset();
   if (request->IsNetworkError() || request->StatusCode() != 200) {
+    // A transfer that never started says why (a script's location of another scheme, say); other
+    // failures of a bundle request are the caller's to report.
+    if (request->IsRefused()) nuvo::Log::Info(url + "\xEF\xBC\x9A" + request->Error());
     done(nullptr);
     co_return;
   }

@@ -32,22 +32,24 @@ class WWWManager : public nuvo::Behaviour {
   // GET of `url` after `delay` seconds (always on a later frame than the call, also for 0).
   // `done` receives the finished request, valid only during the call, or nullptr when the request
   // reported an error (logged as "<url>：<error>"). A missing `done` is allowed. With `maxBodyBytes`
-  // above 0, a longer answer is such an error (nuvo::HttpOptions::maxBodyBytes).
-  void Download(const std::string& url, DownloadCallback done, float delay = 0, std::uint64_t maxBodyBytes = 0);
+  // above 0, a longer answer is such an error (nuvo::HttpOptions::maxBodyBytes). `networkOnly` marks
+  // a script's transfer: http and https only, other schemes fail (nuvo::HttpOptions::networkOnly).
+  void Download(const std::string& url, DownloadCallback done, float delay = 0, std::uint64_t maxBodyBytes = 0,
+                bool networkOnly = false);
 
   // GET of `url` stored at CombineToNuvoPath(writable data folder, path). The body streams into a
   // temporary file beside the target, which takes the target's name only after a complete answer
   // with status 200; anything else leaves an earlier file of that name untouched. `done` receives
   // Done once the file is in place, otherwise Failed (a failed write included). A `delay` above 0
   // postpones the start by that many seconds; with 0 the request starts at once. With `maxBodyBytes`
-  // above 0, a longer answer fails.
+  // above 0, a longer answer fails. `networkOnly` as for Download.
   void BackgroupDownload(const std::string& url, const std::string& path, StatusCallback done, float delay = 0,
-                         std::uint64_t maxBodyBytes = 0);
+                         std::uint64_t maxBodyBytes = 0, bool networkOnly = false);
 
   // GET of an asset bundle; `done` receives the bundle (the caller owns it; it is not entered into
   // the resource manager) or nullptr after a failed transfer, a status other than 200 or bytes that
-  // are no bundle. `done` must be given (std::invalid_argument otherwise).
-  void GetAssetBundle(const std::string& url, AssetBundleCallback done);
+  // are no bundle. `done` must be given (std::invalid_argument otherwise). `networkOnly` as for Download.
+  void GetAssetBundle(const std::string& url, AssetBundleCallback done, bool networkOnly = false);
 
   // Why the disk refused the body of the background download that ended last (None when it did not):
   // a caller told only Failed can tell a full or unwritable disk from the network.
@@ -77,10 +79,10 @@ class WWWManager : public nuvo::Behaviour {
   void CallNextFrame(std::function<void()> action);
 
  private:
-  nuvo::Routine DownloadRoutine(std::string url, DownloadCallback done, float delay, std::uint64_t maxBodyBytes);
+  nuvo::Routine DownloadRoutine(std::string url, DownloadCallback done, float delay, nuvo::HttpOptions options);
   nuvo::Routine BackgroupDownloadRoutine(std::string url, std::string path, StatusCallback done, float delay,
-                                         std::uint64_t maxBodyBytes);
-  nuvo::Routine AssetBundleRoutine(std::string url, AssetBundleCallback done);
+                                         nuvo::HttpOptions options);
+  nuvo::Routine AssetBundleRoutine(std::string url, AssetBundleCallback done, nuvo::HttpOptions options);
   nuvo::Routine CallNextFrameRoutine(std::function<void()> action);
   // Starts prefetched downloads while fewer than the concurrency run.
   void TopUpPrefetch();

@@ -123,7 +123,11 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
   r.createdFrame_ = Time::FrameCount();
   r.createdPump_ = s.pumps;
   const std::string scheme = SchemeOf(r.url_);
-  if (scheme.empty() || scheme == "file") {
+  if (r.options_.networkOnly && scheme != "http" && scheme != "https") {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = (scheme.empty() ? std::string("Location without a scheme") : "Location scheme \"" + scheme + "\"") +
+                 " refused in " + r.url_ + ": scripts fetch http and https only";
+  } else if (scheme.empty() || scheme == "file") {
     // The packaged folder read as a web request: a path, or file:// followed by a path.
     r.route_ = HttpRequest::Route::LocalFile;
     std::string path = scheme.empty() ? r.url_ : r.url_.substr(7);
@@ -181,7 +185,7 @@ void Http::StartCurl(HttpRequest& r) {
   // No downgrade: a request made over https follows redirects to https only.
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.options_.networkOnly ? 5L : 10L);
   curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);

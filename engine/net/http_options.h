@@ -39,6 +39,11 @@ struct HttpOptions {
   // File requests: the statuses whose body is put in place. Empty: any 2xx status. The downloader
   // asks for exactly 200, so that no other answer can ever replace an installed file.
   std::vector<long> commitStatuses;
+  // A transfer a script asked for: only http and https locations are fetched (any other scheme, a
+  // bare path among them, ends as a refused request whose error text names the scheme, and nothing
+  // is read), and at most 5 redirects are followed. The host's own reads of packaged files leave it
+  // off.
+  bool networkOnly = false;
 };
 
 }  // namespace nuvo

@@ -66,6 +66,9 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   StorageFault WriteFault() const { return writeFault_; }
   // The body passed HttpOptions::maxBodyBytes.
   bool IsTooLarge() const { return tooLarge_; }
+  // Refused before any transfer or read: a scheme the request may not fetch, no network, an empty
+  // location. Such a request is also a network error.
+  bool IsRefused() const { return route_ == Route::Refused; }
   // Empty on success; says what failed otherwise, including HTTP statuses of 400 and up
   // ("HTTP 404 Not Found").
   const std::string& Error() const { return error_; }

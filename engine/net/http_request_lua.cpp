@@ -34,7 +34,10 @@ void RegisterHttpRequestLua() {
     // The script's handle owns the request: dropping every handle (and every wait on it) aborts
     // the transfer.
     cls.NoConstruction()
-        .StaticMethod("Get", [](const std::string& url) -> std::shared_ptr<HttpRequest> { return Http::Get(url); })
+        .StaticMethod("Get",
+                      [](const std::string& url) -> std::shared_ptr<HttpRequest> {
+                        return Http::Get(url, {.networkOnly = true});  // a script's transfer: http(s) only
+                      })
         .Method("Abort", &HttpRequest::Abort)
         .Property("url", &HttpRequest::Url)
         .Property("isDone", &HttpRequest::IsDone)

@@ -38,6 +38,12 @@ class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
     DownloadTest::SetUp();
     server.Routes().Get("/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
     server.Routes().Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    // /hop/N redirects N more times, then answers.
+    server.Routes().Get(R"(/hop/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const int left = std::stoi(req.matches[1]);
+      if (left == 0) return res.set_content("arrived", "text/plain");
+      res.set_redirect(server.Url("/hop/" + std::to_string(left - 1)));
+    });
     server.Routes().Get("/bundle", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(bundleBytes, "application/octet-stream");
     });
@@ -128,6 +134,44 @@ TEST_F(DownloadsLuaTest, GetAssetBundleFromScripts) {
   EXPECT_TRUE(Eval("return none").AsBoolean());
   EXPECT_FALSE(ErrorOf("Zel_Framework.WWWManager.Instance:GetAssetBundle(BASE .. '/bundle')").empty());
   env->DoString("bundle = nil");
+}
+
+// A script's transfers fetch http and https only: file locations, bare paths and other schemes fail
+// as the documented failure of each call, naming the scheme, with nothing read; a background
+// download's file stays inside the writable data folder; at most 5 redirects are followed.
+TEST_F(DownloadsLuaTest, ScriptTransfersFetchHttpOnly) {
+  const std::string secret = data.WriteFile("secret.txt", "secret").string();
+  env->Global().Set("SECRET", secret);
+  env->DoString(R"(
+    local m = Zel_Framework.WWWManager.Instance
+    m:Download("file://" .. SECRET, function(r) local1 = (r == nil) end)
+    m:Download(SECRET, function(r) local2 = (r == nil) end)
+    m:Download("ftp://127.0.0.1/x", function(r) local3 = (r == nil) end)
+    m:BackgroupDownload("file://" .. SECRET, "AssetBundles/copy.txt", function(s) localFile = s end)
+    m:BackgroupDownload(BASE .. "/text", "../escaped.txt", function(s) escaped = s end)
+    m:GetAssetBundle("file://" .. SECRET, function(b) localBundle = (b == nil) end)
+    m:Download(BASE .. "/hop/5", function(r) five = r and r.Text end)
+    m:Download(BASE .. "/hop/6", function(r) six = (r == nil) end)
+    direct = HttpRequest.Get("file://" .. SECRET)
+  )");
+  ASSERT_TRUE(RunFramesUntil([&] {
+    return Eval("return not not (local1 and local2 and local3 and localFile and escaped and localBundle and five and six "
+                "and direct.isDone)")
+        .AsBoolean();
+  }));
+  EXPECT_EQ(Eval("return localFile .. ',' .. escaped").AsString(), "1,1");
+  EXPECT_EQ(Eval("return five").AsString(), "arrived");
+  EXPECT_TRUE(Eval("return direct.isNetworkError and direct.text == ''").AsBoolean());
+  EXPECT_NE(Eval("return direct.error").AsString().find("scheme \"file\""), std::string::npos);
+  for (const char* scheme : {"\"file\"", "without a scheme", "\"ftp\""}) {
+    bool named = false;
+    for (const std::string& line : Infos()) named |= line.find(scheme) != std::string::npos;
+    EXPECT_TRUE(named) << scheme;
+  }
+  EXPECT_TRUE(Logged("BackgroupDownload refused: " + data.Path().string() + "/../escaped.txt is outside the game's folders"));
+  EXPECT_FALSE(std::filesystem::exists(data.Path().parent_path() / "escaped.txt"));
+  EXPECT_FALSE(std::filesystem::exists(Bundles() / "copy.txt"));
+  env->DoString("direct = nil");
 }
 
 // The version record's statics from a script, and nothing beyond the listed members.

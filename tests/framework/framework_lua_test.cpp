@@ -53,7 +53,7 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
     Zel_Framework::RegisterGameUtilityLua();
     // The registry is complete before the environment opens.
     env = std::make_unique<nuvo::LuaEnv>();
-    env->Global().Set("TEMP", dir.Path());
+    env->Global().Set("TEMP", dir.Path("persistent"));  // the writable data folder
   }
   void TearDown() override {
     env.reset();
@@ -177,7 +177,7 @@ TEST_F(FrameworkLuaTest, ManifestFromScripts) {
 // GameUtility's statics: the constant, the network reads, both GetSpecifyFilesInFolder forms (and
 // its defaults), file operations, digests and the cipher; a host failure becomes a script error.
 TEST_F(FrameworkLuaTest, GameUtilityFromScripts) {
-  for (const char* name : {"list/a.png", "list/b.PNG", "list/sub/c.txt"}) holdfasts_test::WriteFile(dir.Path(name), "x");
+  for (const char* name : {"list/a.png", "list/b.PNG", "list/sub/c.txt"}) holdfasts_test::WriteFile(dir.Path("persistent/" + std::string(name)), "x");
   env->DoString(R"(
     local G = GameUtility
     folder = G.CombineToNuvoPath(TEMP, "list")
@@ -199,7 +199,7 @@ TEST_F(FrameworkLuaTest, GameUtilityFromScripts) {
     local key = "0123456789abcdef"
     plain = G.ConductDecrypt(G.ConductEncryption("secret text", key), key)
   )");
-  const auto path = [&](const std::string& rest) { return GameUtility::CombineToNuvoPath(dir.Path("list"), rest); };
+  const auto path = [&](const std::string& rest) { return GameUtility::CombineToNuvoPath(dir.Path("persistent/list"), rest); };
   EXPECT_EQ(Eval("return GameUtility.AssetsFolderName").AsString(), "Assets");
   EXPECT_EQ(Eval("return GameUtility.NetAvailable").AsBoolean(), GameUtility::NetAvailable());
   EXPECT_EQ(Eval("return GameUtility.IsWifi").AsBoolean(), GameUtility::IsWifi());
@@ -214,7 +214,7 @@ TEST_F(FrameworkLuaTest, GameUtilityFromScripts) {
   EXPECT_EQ(Eval("return bytes.Length").AsInteger(), 6);
   EXPECT_TRUE(Eval("return missing == nil").AsBoolean());
   EXPECT_EQ(Eval("return lines[1] .. lines[2]").AsString(), "onetwo");
-  EXPECT_EQ(holdfasts_test::ReadFile(dir.Path("out/deep/t.txt")), "raw");
+  EXPECT_EQ(holdfasts_test::ReadFile(dir.Path("persistent/out/deep/t.txt")), "raw");
   EXPECT_EQ(Eval("return md5").AsString(), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(Eval("local s = '' for i = 1, plain.Length do s = s .. string.char(plain[i]) end return s").AsString(),
             "secret text");
@@ -222,6 +222,65 @@ TEST_F(FrameworkLuaTest, GameUtilityFromScripts) {
   EXPECT_NE(error.find("GameUtility.ConductEncryption"), std::string::npos) << error;
   EXPECT_NE(ErrorOf("return GameUtility.GetSpecifyFilesInFolder(folder, 5)").find("GameUtility.GetSpecifyFilesInFolder"),
             std::string::npos);
+}
+
+// Every GameUtility operation that takes a path keeps to the game's folders: writes, creating,
+// deleting and renaming inside the writable data folder only, reads and listings also in the packaged
+// data folder. A refusal is the operation's failure value and one error line; nothing outside changes.
+TEST_F(FrameworkLuaTest, GameUtilityKeepsToTheGameFolders) {
+  holdfasts_test::WriteFile(dir.Path("outside/keep.txt"), "keep");
+  holdfasts_test::WriteFile(dir.Path("persistent/mine.txt"), "mine");
+  holdfasts_test::WriteFile(dir.Path("package/p.txt"), "packaged");
+  context.paths.packaged = dir.Path("package");
+  env->Global().Set("OUT", dir.Path("outside"));
+  env->Global().Set("PKG", dir.Path("package"));
+  holdfasts_test::LogCapture log;
+  struct Case {
+    const char* call;    // a script expression
+    const char* result;  // what it gives, as tostring shows it
+    const char* refused;  // the operation named in the one error line; "" when allowed
+  } cases[] = {
+      {"G.SafeWriteAllText(TEMP .. '/../outside/x.txt', 'p')", "false", "SafeWriteAllText"},
+      {"G.SafeWriteAllBytes(OUT .. '/x.bin', 'p')", "false", "SafeWriteAllBytes"},
+      {"G.SafeWriteAllLines(OUT .. '/x.txt', {'p'})", "false", "SafeWriteAllLines"},
+      {"G.SafeWriteAllText(PKG .. '/x.txt', 'p')", "false", "SafeWriteAllText"},
+      {"G.SafeReadAllText(OUT .. '/keep.txt')", "nil", "SafeReadAllText"},
+      {"G.SafeReadAllBytes(OUT .. '/keep.txt')", "nil", "SafeReadAllBytes"},
+      {"G.SafeReadAllLines('/etc/hostname')", "nil", "SafeReadAllLines"},
+      {"G.SafeReadAllText(PKG .. '/p.txt')", "packaged", ""},
+      {"G.GetAllFilesInFolder(OUT)", "nil", "GetAllFilesInFolder"},
+      {"G.GetSpecifyFilesInFolder(OUT, '*.txt')", "nil", "GetSpecifyFilesInFolder"},
+      {"G.GetAllDirsInFolder(TEMP .. '/..').Length", "0", "GetAllDirsInFolder"},
+      {"G.GetAllFilesInFolder(PKG).Length", "1", ""},
+      {"G.CheckDirAndCreateWhenNeeded(OUT .. '/made')", "nil", "CheckDirAndCreateWhenNeeded"},
+      {"G.CheckFileAndCreateDirWhenNeeded(OUT .. '/made2/f.txt')", "nil", "CheckFileAndCreateDirWhenNeeded"},
+      {"G.DeleteDirectory(OUT)", "nil", "DeleteDirectory"},
+      {"G.SafeDeleteDir(OUT)", "false", "SafeDeleteDir"},
+      {"G.SafeClearDir(TEMP)", "false", "SafeClearDir"},
+      {"G.SafeDeleteFile(OUT .. '/keep.txt')", "false", "SafeDeleteFile"},
+      {"G.SafeRenameFile(OUT .. '/keep.txt', TEMP .. '/stolen.txt')", "false", "SafeRenameFile"},
+      {"G.SafeRenameFile(TEMP .. '/mine.txt', OUT .. '/keep.txt')", "false", "SafeRenameFile"},
+      {"G.SafeCopyFile('/etc/hostname', TEMP .. '/h.txt')", "false", "SafeCopyFile"},
+      {"G.SafeCopyFile(TEMP .. '/mine.txt', OUT .. '/copy.txt')", "false", "SafeCopyFile"},
+      {"G.SafeCopyFile(PKG .. '/p.txt', TEMP .. '/p.txt')", "true", ""},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    EXPECT_EQ(Eval(std::string("local G = GameUtility; return tostring((") + c.call + "))").AsString(), c.result)
+        << c.call;
+    const std::vector<std::string> errors = log.Errors();
+    if (*c.refused == 0) {
+      EXPECT_TRUE(errors.empty()) << c.call;
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << c.call;
+      EXPECT_TRUE(errors[0].starts_with(std::string(c.refused) + " refused: ")) << errors[0];
+      EXPECT_TRUE(errors[0].ends_with(" is outside the game's folders")) << errors[0];
+    }
+  }
+  EXPECT_NE(ErrorOf("GameUtility.MD5FileByPath('/etc/hostname')").find("md5file() fail"), std::string::npos);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.Path("outside"))->path().filename(), "keep.txt");
+  EXPECT_EQ(holdfasts_test::ReadFile(dir.Path("outside/keep.txt")), "keep");
+  EXPECT_EQ(holdfasts_test::ReadFile(dir.Path("persistent/mine.txt")), "mine");
 }
 
 // AssetBundleUtility's statics, with the optional arguments left out or nil.
