@@ -2,65 +2,14 @@
 // promote and rollback, and signed releases.
 #include <fstream>
 
-#include "e2e_fixture.h"
+#include "tests/e2e/real_server_fixture.h"
 
 namespace holdfasts::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ReleaseTest : public E2eTest {
- protected:
-  void SetUp() override {
-    fs::create_directories(cdn);
-    realServer = std::make_unique<holdfasts::test::ChildProcess>(
-        std::vector<std::string>{ServerExe(), "--cdn", cdn.string(), "--static", "--listen", "127.0.0.1:0",
-                                 "--port-file", (dir / "port").string()},
-        dir / "server.out", dir / "server.err");
-    ASSERT_TRUE(holdfasts::test::WaitForFile(dir / "port")) << ReadFile(dir / "server.err");
-    base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(dir / "port")));
-  }
-  void TearDown() override { EXPECT_EQ(realServer->Terminate(5s), 0); }
-
-  // The sample game whose login screen says `label`, built as `version` for this server.
-  ContentBuild BuildContent(const std::string& label, const std::string& version) {
-    const fs::path src = dir / ("content-" + label);
-    fs::copy(content.contentB, src, fs::copy_options::recursive);
-    const fs::path config = src / "GameScripts/Lumo/Config.lua.txt";
-    std::string script = ReadFile(config);
-    script.replace(script.find("contentVersion = \"B\""), 20, "contentVersion = \"" + label + "\"");
-    std::ofstream(config, std::ios::binary | std::ios::trunc) << script;
-    const fs::path out = dir / ("out-" + label);
-    Tool({"build", src.string(), out.string(), "--version", version, "--ab-url", base});
-    return ContentBuild::Read(out / "AssetBundles");
-  }
-
-  void Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), ContentToolExe());
-    const ToolRun run = RunTool(args, dir.Path());
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  }
-
-  void Publish(const std::string& label, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"publish", (dir / ("out-" + label)).string(), cdn.string(), "--platform", kPlatform};
-    args.insert(args.end(), extra.begin(), extra.end());
-    Tool(args);
-  }
-
-  // Starts the runner on the writable folder `folder` against `serverBase`; the content its login
-  // screen shows ("(not logged)" when it did not get there).
-  std::string StartOn(const std::string& folder, const std::string& serverBase, std::vector<std::string> extra = {}) {
-    data = dir / folder;
-    extra.insert(extra.end(), {"--server", serverBase});
-    last = RunHost(extra);
-    return last.LoginFact("content");
-  }
-
-  fs::path cdn = dir / "cdn";
-  std::string base;
-  std::unique_ptr<holdfasts::test::ChildProcess> realServer;
-  HostRun last;
-};
+using ReleaseTest = RealServerTest;
 
 // A staging channel is just another server base address; promote gives everyone what staging has, and
 // rollback takes them back; each time a player installs exactly the re-pointed version.
