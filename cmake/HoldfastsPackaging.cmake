@@ -105,6 +105,28 @@ function(holdfasts_jvm_package out)
 endfunction()
 holdfasts_jvm_package(HOLDFASTS_JVM_PACKAGE)
 
+# The packages of the libraries the runner opens on first use (OnDemandLibrary), which dpkg-shlibdeps
+# cannot see: the owners of the files the development links lead to (the video decoder's FFmpeg
+# libraries, SDL2 for the window). A name that cannot be looked up is left to the package's user.
+function(holdfasts_on_demand_packages out)
+  set(packages "")
+  find_program(dpkg_query dpkg-query)
+  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2)
+    find_library(HOLDFASTS_ON_DEMAND_${name} ${name})
+    if(NOT dpkg_query OR NOT HOLDFASTS_ON_DEMAND_${name})
+      continue()
+    endif()
+    get_filename_component(file ${HOLDFASTS_ON_DEMAND_${name}} REALPATH)
+    execute_process(COMMAND ${dpkg_query} --search ${file} OUTPUT_VARIABLE found RESULT_VARIABLE status
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0 AND found MATCHES "^([a-z0-9.+-]+)(:[a-z0-9]+)?: ")
+      string(APPEND packages ", ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out} "${packages}" PARENT_SCOPE)
+endfunction()
+holdfasts_on_demand_packages(HOLDFASTS_ON_DEMAND_PACKAGES)
+
 set(HOLDFASTS_PACKAGE_MAINTAINER "Holdfasts maintainers <holdfasts@example.invalid>" CACHE STRING
     "The Maintainer field of the Debian package: a name and an address")
 
@@ -127,10 +149,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HOLDFASTS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link, as dpkg-shlibdeps finds them; and what the runner opens at
-# run time: the Java VM (the bridge) and Mesa's EGL and drivers (every run draws, off-screen when
-# headless). The CJK font travels inside the built-in resources.
+# run time: the Java VM (the bridge), the video decoder and the window library, and Mesa's EGL and
+# drivers (every run draws, off-screen when headless). The CJK font travels inside the built-in resources.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${HOLDFASTS_JVM_PACKAGE}, libegl-mesa0, libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "${HOLDFASTS_JVM_PACKAGE}${HOLDFASTS_ON_DEMAND_PACKAGES}, libegl-mesa0, libgl1-mesa-dri")
 # Only the binary package: a source package would sweep up build/ inside the source tree.
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

@@ -1,22 +1,23 @@
 #include "engine/bridge/java_vm.h"
 
-#include <dlfcn.h>
-
+#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "engine/bridge/java_error.h"
+#include "engine/core/on_demand_library.h"
 
 namespace nuvo {
 namespace {
 
-using CreateJavaVmFunction = jint (*)(JavaVM**, void**, void*);
+using CreateJavaVmFunction = jint(JavaVM**, void**, void*);
 
 struct VmState {
   std::mutex mutex;
   std::string classPath;
   std::string libraryPath = HOLDFASTS_JVM_LIBRARY;
   std::vector<JavaVm::CreatedHook> hooks;
+  std::unique_ptr<OnDemandLibrary> library;  // opened by the first call, from libraryPath
   JavaVM* vm = nullptr;
 };
 
@@ -29,14 +30,13 @@ VmState& State() {
 // the first compiler tier only, the serial collector, and no signal handlers beyond those the VM
 // cannot do without (the host owns SIGINT, SIGTERM and SIGQUIT).
 JavaVM* CreateEmbeddedVm(VmState& s, JNIEnv*& env) {
-  void* library = dlopen(s.libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    throw JavaError("the Java VM library " + s.libraryPath + " cannot be loaded (" + (why ? why : "unknown") +
-                    "); install default-jdk-headless");
-  }
-  auto create = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
-  if (create == nullptr) throw JavaError("the Java VM library " + s.libraryPath + " has no JNI_CreateJavaVM");
+  // A call after a failed load tries again, with the library path set by then.
+  if (!s.library || !s.library->IsLoaded())
+    s.library = std::make_unique<OnDemandLibrary>(
+        "the Java VM library", std::vector<std::string>{s.libraryPath}, "install default-jdk-headless");
+  std::string error;
+  CreateJavaVmFunction* create = nullptr;
+  if (!s.library->Load(&error) || !s.library->Bind(create, "JNI_CreateJavaVM", &error)) throw JavaError(error);
 
   std::vector<std::string> texts = {"-Djava.class.path=" + s.classPath, "-Xshare:auto", "-XX:TieredStopAtLevel=1",
                                     "-XX:+UseSerialGC", "-Xrs", "-Djava.awt.headless=true"};

@@ -1,39 +1,37 @@
 #include "engine/media/video_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 
+#include "engine/media/ffmpeg_functions.h"
+
 namespace nuvo {
 namespace {
 
+// The FFmpeg functions, loaded by the first Open; every other use follows a successful Open.
+const FfmpegFunctions& Av() { return *FfmpegFunctions::Load(); }
+
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  void operator()(AVFormatContext* f) const { Av().avformat_close_input(&f); }
 };
 struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
 };
 struct ScalerFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  void operator()(SwsContext* s) const { Av().sws_freeContext(s); }
 };
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof(text));
+  Av().av_strerror(code, text, sizeof(text));
   return text;
 }
 
@@ -46,9 +44,9 @@ void SetError(std::string* error, std::string text) {
 struct VideoDecoder::State {
   std::unique_ptr<AVFormatContext, FormatCloser> format;
   std::unique_ptr<AVCodecContext, CodecFreer> codec;
-  std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-  std::unique_ptr<AVFrame, FrameFreer> next{av_frame_alloc()};     // decoded, not yet due
-  std::unique_ptr<AVFrame, FrameFreer> current{av_frame_alloc()};  // the picture due now
+  std::unique_ptr<AVPacket, PacketFreer> packet{Av().av_packet_alloc()};
+  std::unique_ptr<AVFrame, FrameFreer> next{Av().av_frame_alloc()};     // decoded, not yet due
+  std::unique_ptr<AVFrame, FrameFreer> current{Av().av_frame_alloc()};  // the picture due now
   std::unique_ptr<SwsContext, ScalerFreer> scaler;
   int stream = -1;
   AVRational timeBase{1, 1};
@@ -82,7 +80,7 @@ struct VideoDecoder::State {
   // The next picture into `next`; false at the end of the stream or on a failure.
   bool DecodeNext(std::string* error) {
     while (true) {
-      int rc = avcodec_receive_frame(codec.get(), next.get());
+      int rc = Av().avcodec_receive_frame(codec.get(), next.get());
       if (rc == 0) {
         nextTime = FrameTime(next.get(), nextTime);
         hasNext = true;
@@ -94,15 +92,15 @@ struct VideoDecoder::State {
       }
       if (rc != AVERROR(EAGAIN)) return Fail("cannot decode a picture: " + AvError(rc), error);
       if (inputEnded) return false;
-      rc = av_read_frame(format.get(), packet.get());
+      rc = Av().av_read_frame(format.get(), packet.get());
       if (rc == AVERROR_EOF) {
         inputEnded = true;
-        avcodec_send_packet(codec.get(), nullptr);  // drains the pictures still held by the decoder
+        Av().avcodec_send_packet(codec.get(), nullptr);  // drains the pictures still held by the decoder
         continue;
       }
       if (rc < 0) return Fail("cannot read the file: " + AvError(rc), error);
-      if (packet->stream_index == stream) rc = avcodec_send_packet(codec.get(), packet.get());
-      av_packet_unref(packet.get());
+      if (packet->stream_index == stream) rc = Av().avcodec_send_packet(codec.get(), packet.get());
+      Av().av_packet_unref(packet.get());
       if (rc < 0) return Fail("cannot decode a picture: " + AvError(rc), error);
     }
   }
@@ -112,14 +110,14 @@ struct VideoDecoder::State {
   double ScanDuration() {
     std::int64_t end = std::numeric_limits<std::int64_t>::min();
     int untimed = 0;
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
+    while (Av().av_read_frame(format.get(), packet.get()) >= 0) {
       if (packet->stream_index == stream) {
         if (packet->pts != AV_NOPTS_VALUE)
           end = std::max(end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
         else
           ++untimed;
       }
-      av_packet_unref(packet.get());
+      Av().av_packet_unref(packet.get());
     }
     SeekToStart();
     const double timed = end == std::numeric_limits<std::int64_t>::min() ? 0.0 : std::max(0.0, SecondsOf(end));
@@ -128,25 +126,25 @@ struct VideoDecoder::State {
 
   // By time stamp, or for a bare stream without time stamps by position.
   int SeekToStart() {
-    const int rc = av_seek_frame(format.get(), stream, startPts, AVSEEK_FLAG_BACKWARD);
-    return rc >= 0 ? rc : av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    const int rc = Av().av_seek_frame(format.get(), stream, startPts, AVSEEK_FLAG_BACKWARD);
+    return rc >= 0 ? rc : Av().av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE);
   }
 
   bool Convert(Bitmap& picture, std::string* error) {
     const AVFrame* frame = current.get();
     if (frame->width <= 0 || frame->height <= 0) return Fail("a picture has no size", error);
-    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+    scaler.reset(Av().sws_getCachedContext(scaler.release(), frame->width, frame->height,
                                       static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) return Fail("cannot convert pictures of this pixel format to RGBA", error);
     // The picture's own colour matrix and range, so that colours come out as the encoder meant them.
     const int space = frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(space), frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    Av().sws_setColorspaceDetails(scaler.get(), Av().sws_getCoefficients(space), frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     if (picture.width != frame->width || picture.height != frame->height) picture = Bitmap(frame->width, frame->height);
     std::uint8_t* const out[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
     const int outStride[4] = {picture.width * 4, 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, out, outStride);
+    Av().sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, out, outStride);
     return true;
   }
 };
@@ -155,10 +153,12 @@ VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(stat
 VideoDecoder::~VideoDecoder() = default;
 
 std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& file, std::string* error) {
+  // The first clip opens the libraries.
+  if (FfmpegFunctions::Load(error) == nullptr) return nullptr;
   // The library's own console lines stay quiet: every failure comes back here and is logged by the
   // caller with the clip it concerns.
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(quiet, [] { Av().av_log_set_level(AV_LOG_QUIET); });
   auto state = std::make_unique<State>();
   if (!state->packet || !state->next || !state->current) {
     SetError(error, "out of memory");
@@ -168,33 +168,33 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& fi
   // (a network address, a concatenation of other files).
   const std::string url = "file:" + std::filesystem::absolute(file).string();
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  Av().av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* format = nullptr;
-  int rc = avformat_open_input(&format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  int rc = Av().avformat_open_input(&format, url.c_str(), nullptr, &options);
+  Av().av_dict_free(&options);
   if (rc < 0) {
     SetError(error, AvError(rc));
     return nullptr;
   }
   state->format.reset(format);
-  if ((rc = avformat_find_stream_info(format, nullptr)) < 0) {
+  if ((rc = Av().avformat_find_stream_info(format, nullptr)) < 0) {
     SetError(error, "cannot read the streams: " + AvError(rc));
     return nullptr;
   }
   const AVCodec* codec = nullptr;
-  state->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  state->stream = Av().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (state->stream < 0 || codec == nullptr) {
     SetError(error, "no video stream that can be decoded");
     return nullptr;
   }
   const AVStream* stream = format->streams[state->stream];
-  state->codec.reset(avcodec_alloc_context3(codec));
-  if (!state->codec || avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0) {
+  state->codec.reset(Av().avcodec_alloc_context3(codec));
+  if (!state->codec || Av().avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0) {
     SetError(error, "cannot set up the video decoder");
     return nullptr;
   }
   state->codec->thread_count = 1;  // decoding stays on the main thread, like everything else of the frame
-  if ((rc = avcodec_open2(state->codec.get(), codec, nullptr)) < 0) {
+  if ((rc = Av().avcodec_open2(state->codec.get(), codec, nullptr)) < 0) {
     SetError(error, "cannot open the video decoder: " + AvError(rc));
     return nullptr;
   }
@@ -203,7 +203,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& fi
     return nullptr;
   }
   state->timeBase = stream->time_base;
-  const AVRational rate = av_guess_frame_rate(format, format->streams[state->stream], nullptr);
+  const AVRational rate = Av().av_guess_frame_rate(format, format->streams[state->stream], nullptr);
   state->frameStep = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25;
   state->nextTime = -state->frameStep;
   state->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
@@ -235,8 +235,8 @@ bool VideoDecoder::AdvanceTo(double time, Bitmap& picture, std::string* error) {
     }
     // The first picture shows at once, whatever its time stamp; later ones when their time comes.
     if (s.shownAny && s.nextTime > time) break;
-    av_frame_unref(s.current.get());
-    av_frame_move_ref(s.current.get(), s.next.get());
+    Av().av_frame_unref(s.current.get());
+    Av().av_frame_move_ref(s.current.get(), s.next.get());
     s.hasNext = false;
     s.shownAny = true;
     taken = true;
@@ -252,8 +252,8 @@ bool VideoDecoder::Rewind(std::string* error) {
   }
   const int rc = s.SeekToStart();
   if (rc < 0) return s.Fail("cannot go back to the start: " + AvError(rc), error);
-  avcodec_flush_buffers(s.codec.get());
-  av_frame_unref(s.next.get());
+  Av().avcodec_flush_buffers(s.codec.get());
+  Av().av_frame_unref(s.next.get());
   s.hasNext = s.inputEnded = s.decoderEnded = s.shownAny = false;
   s.nextTime = -s.frameStep;
   return true;

@@ -1,59 +1,67 @@
 #include "engine/render/window_context.h"
 
 #include <GLES3/gl3.h>
-#include <SDL2/SDL.h>
 
 #include <string>
 
 #include "engine/core/application.h"
 #include "engine/render/pointer_input.h"
 #include "engine/render/screen.h"
+#include "engine/render/sdl_functions.h"
 
 namespace nuvo {
 
 WindowContext::WindowContext(const std::string& title, int width, int height, bool vsync) {
+  // The first window loads SDL2.
+  std::string why;
+  sdl_ = SdlFunctions::Load(&why);
+  if (sdl_ == nullptr) {
+    error_ = "cannot open a window: " + why;
+    return;
+  }
   // GL ES through EGL, the same driver path as the headless context.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string("cannot open a window: ") + SDL_GetError() +
+  sdl_->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  sdl_->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (sdl_->SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("cannot open a window: ") + sdl_->SDL_GetError() +
              " (is there a display? run without --window for a headless start)";
     return;
   }
   // Without a display SDL falls back to drivers that show nothing: that is no window.
-  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const std::string driver = sdl_->SDL_GetCurrentVideoDriver() != nullptr ? sdl_->SDL_GetCurrentVideoDriver() : "";
   if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
     error_ = "cannot open a window: there is no display (set DISPLAY or WAYLAND_DISPLAY, or run without --window "
              "for a headless start)";
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  sdl_->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  window_ = sdl_->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
-    error_ = std::string("cannot open a window: ") + SDL_GetError();
+    error_ = std::string("cannot open a window: ") + sdl_->SDL_GetError();
     return;
   }
-  context_ = SDL_GL_CreateContext(window_);
+  context_ = sdl_->SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
-    error_ = std::string("cannot make an OpenGL ES 3.0 context for the window: ") + SDL_GetError();
+    error_ = std::string("cannot make an OpenGL ES 3.0 context for the window: ") + sdl_->SDL_GetError();
     return;
   }
-  SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+  sdl_->SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
 
 WindowContext::~WindowContext() {
-  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdl_ == nullptr) return;
+  if (context_ != nullptr) sdl_->SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr) sdl_->SDL_DestroyWindow(window_);
+  sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool WindowContext::MakeCurrent(std::string* error) {
-  if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
-    if (error != nullptr) *error = error_.empty() ? std::string(SDL_GetError()) : error_;
+  if (context_ == nullptr || sdl_->SDL_GL_MakeCurrent(window_, context_) != 0) {
+    if (error != nullptr) *error = error_.empty() ? std::string(sdl_->SDL_GetError()) : error_;
     return false;
   }
   return true;
@@ -62,7 +70,7 @@ bool WindowContext::MakeCurrent(std::string* error) {
 void WindowContext::Present(unsigned framebuffer, int width, int height) {
   int drawableW = 0;
   int drawableH = 0;
-  SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+  sdl_->SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
   // The screen framebuffer's rows run top to bottom; the window's bottom to top: flip while copying.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -70,18 +78,18 @@ void WindowContext::Present(unsigned framebuffer, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   glBlitFramebuffer(0, 0, width, height, 0, drawableH, drawableW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  SDL_GL_SwapWindow(window_);
+  sdl_->SDL_GL_SwapWindow(window_);
 }
 
 void WindowContext::PollEvents() {
   int windowW = 1;
   int windowH = 1;
-  SDL_GetWindowSize(window_, &windowW, &windowH);
+  sdl_->SDL_GetWindowSize(window_, &windowW, &windowH);
   // Window coordinates to screen pixels.
   const float sx = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(windowW, 1));
   const float sy = static_cast<float>(Screen::Height()) / static_cast<float>(std::max(windowH, 1));
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (sdl_->SDL_PollEvent(&event) != 0) {
     PointerAction action;
     switch (event.type) {
       case SDL_QUIT:

@@ -12,6 +12,8 @@ struct SDL_Window;
 
 namespace nuvo {
 
+struct SdlFunctions;
+
 class WindowContext : public GlContext {
  public:
   // Opens the window at once (windows belong to the main thread). Check Error() afterwards.
@@ -25,6 +27,7 @@ class WindowContext : public GlContext {
   void PollEvents() override;
 
  private:
+  const SdlFunctions* sdl_ = nullptr;  // loaded by the first window
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::string error_;

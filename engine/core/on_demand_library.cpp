@@ -1,0 +1,43 @@
+#include "engine/core/on_demand_library.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace nuvo {
+
+OnDemandLibrary::OnDemandLibrary(std::string what, std::vector<std::string> files, std::string remedy, Binder bind)
+    : what_(std::move(what)), files_(std::move(files)), remedy_(std::move(remedy)), bind_(std::move(bind)) {}
+
+bool OnDemandLibrary::Load(std::string* error) {
+  std::call_once(once_, [this] { loaded_ = Open(); });
+  if (!loaded_ && error != nullptr) *error = failure_;
+  return loaded_;
+}
+
+bool OnDemandLibrary::Open() {
+  for (const std::string& file : files_) {
+    // Local: the library's symbols serve only the binds made through this object, so a library
+    // opened later never replaces the host's own functions or another library's.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      failure_ = what_ + " " + file + " cannot be loaded (" + (why != nullptr ? why : "unknown reason") + "); " + remedy_;
+      return false;
+    }
+    handles_.push_back(handle);
+  }
+  return !bind_ || bind_(*this, &failure_);
+}
+
+void* OnDemandLibrary::Find(const char* name, std::string* error) const {
+  for (void* handle : handles_)
+    if (void* address = dlsym(handle, name)) return address;
+  if (error != nullptr) {
+    const std::string files = files_.size() == 1 ? files_.front() : "(" + files_.front() + " and the others)";
+    *error = what_ + " " + files + " has no " + name + " (not the version the host was built with); " + remedy_;
+  }
+  return nullptr;
+}
+
+}  // namespace nuvo

@@ -1,0 +1,117 @@
+// The libraries a start does not need are opened only when used: a plain start to the login scene
+// loads neither the video decoder (FFmpeg) nor the window library (SDL2); the splash screen's clip
+// loads the decoder and still plays to its end; --window loads SDL2 and still opens a window (under
+// a private Xvfb; skipped with a message when none can start). What the runner loaded is read from
+// the dynamic loader's own record of every file it opened (LD_DEBUG=files).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace holdfasts::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual X server on a display of its own, for as long as the object lives.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    display_ = ":" + std::to_string(200 + getpid() % 700);
+    const fs::path socket = "/tmp/.X11-unix/X" + display_.substr(1);
+    try {
+      server_ = std::make_unique<holdfasts::test::ChildProcess>(
+          std::vector<std::string>{"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    } catch (const std::exception&) {
+      return;
+    }
+    for (int i = 0; i < 100 && server_->Running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+    ready_ = server_->Running() && fs::exists(socket);
+  }
+  bool Ready() const { return ready_; }
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::string display_;
+  std::unique_ptr<holdfasts::test::ChildProcess> server_;
+  bool ready_ = false;
+};
+
+// Sets an environment variable for the runs of one test (each test is a process of its own).
+void SetEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+
+class OnDemandLibrariesTest : public E2eTest {
+ protected:
+  // Every shared library the loader opened during the last run, one "file=..." line each.
+  std::string LoadedBy(const HostRun& run) const {
+    std::string files;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      if (entry.path().filename().string().starts_with("loader."))
+        for (const std::string& line : SplitLines(ReadFile(entry.path())))
+          if (line.find("file=") != std::string::npos) files += line + "\n";
+    EXPECT_NE(files.find("liblua5.4.so"), std::string::npos) << "the loader's record is empty\n" << run.Describe();
+    return files;
+  }
+  static std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  }
+};
+
+TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool window;
+    bool video;
+  };
+  const Case cases[] = {
+      {"a plain start", {}, false, false},
+      // The splash screen plays its clip; its end loads "Launch".
+      {"the splash screen's clip", {"--scene", "SplashScene"}, false, true},
+      {"a window", {"--window"}, true, false},
+  };
+  server.SetEndpoint(content.ACurrent());
+  std::unique_ptr<PrivateXServer> x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.window) {
+      x = std::make_unique<PrivateXServer>();
+      if (!x->Ready()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": no X server could start (install xvfb)\n";
+        continue;
+      }
+      SetEnv("DISPLAY", x->Display());
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      if (entry.path().filename().string().starts_with("loader.")) fs::remove(entry.path());
+    SetEnv("LD_DEBUG", "files");
+    SetEnv("LD_DEBUG_OUTPUT", (dir / "loader").string());
+    const HostRun run = RunHost(c.args, 60);
+    ::unsetenv("LD_DEBUG");
+    ::unsetenv("LD_DEBUG_OUTPUT");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
+    const std::string loaded = LoadedBy(run);
+    for (const char* decoder : {"libavformat.so", "libavcodec.so", "libswscale.so", "libavutil.so"})
+      EXPECT_EQ(loaded.find(decoder) != std::string::npos, c.video) << decoder << "\n" << loaded;
+    EXPECT_EQ(loaded.find("libSDL2") != std::string::npos, c.window) << loaded;
+    if (c.video) {
+      EXPECT_EQ(run.FindLog("[info] Scene loaded: SplashScene"), 0) << run.Describe();
+      EXPECT_GT(run.FindLog("[info] Scene loaded: Launch"), 0) << run.Describe();
+    }
+    // No clip that could not be opened or played, no window that failed (that run would not exit 0).
+    EXPECT_EQ(run.CountLogStartingWith("[error]"), 0) << run.Describe();
+  }
+}
+
+}  // namespace
+}  // namespace holdfasts::e2e
