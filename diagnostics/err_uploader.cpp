@@ -1,5 +1,6 @@
 #include "diagnostics/err_uploader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -25,6 +26,37 @@ bool IsHttpAddress(std::string_view address) {
     return true;
   };
   return startsWith("http://") || startsWith("https://");
+}
+
+// A NUL or another control character would end or split the request line (a NUL cuts the
+// address there, so the collector sees the prefix alone while the upload counts as done): such an
+// address sends nothing, like one of another kind.
+bool HasControlCharacter(std::string_view address) {
+  return std::any_of(address.begin(), address.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The percent-encoded length of one byte.
+std::size_t EncodedLength(char c) { return nuvo::UriData::IsUnreserved(static_cast<unsigned char>(c)) ? 1 : 3; }
+
+// The formatted message as it can travel in an address: whole when its encoded form fits, else
+// cut at a character boundary so that, with a note of the cut at its end, the encoded form still
+// fits in ErrUploader::kMaxEncodedMessage bytes (servers refuse longer request lines).
+std::string FittingMessage(std::string_view message) {
+  std::size_t encoded = 0;
+  for (char c : message) encoded += EncodedLength(c);
+  if (encoded <= ErrUploader::kMaxEncodedMessage) return std::string(message);
+  const std::string note = " [cut: " + std::to_string(message.size()) + " bytes in all]";
+  std::size_t room = ErrUploader::kMaxEncodedMessage;
+  for (char c : note) room -= EncodedLength(c);
+  std::size_t end = 0;
+  for (std::size_t used = 0; end < message.size() && used + EncodedLength(message[end]) <= room; ++end)
+    used += EncodedLength(message[end]);
+  // Never end inside a UTF-8 sequence: step back to the first byte of the cut character.
+  while (end > 0 && end < message.size() && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+  return std::string(message.substr(0, end)) + note;
 }
 
 }  // namespace
@@ -55,7 +87,7 @@ nuvo::Routine ErrUploader::UploadRoutine(std::string errMsg) {
   // The message counts as sent from here on, whatever the answer: a failed upload is not retried.
   curErrMsg = formatted;
   const std::string address = RequestAddress(formatted);
-  if (!IsHttpAddress(address)) co_return;
+  if (!IsHttpAddress(address) || HasControlCharacter(Uri())) co_return;
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(address, {.networkOnly = true});
   co_await std::shared_ptr<nuvo::AsyncOperation>(request);
   if (!request->IsNetworkError() && request->StatusCode() < 400) nuvo::Log::Info("upload err ok!");
@@ -68,7 +100,7 @@ std::string ErrUploader::FormatMessage(std::string_view errMsg) {
 }
 
 std::string ErrUploader::RequestAddress(std::string_view formattedMessage) {
-  return Uri() + nuvo::UriData::Escape(formattedMessage);
+  return Uri() + nuvo::UriData::Escape(FittingMessage(formattedMessage));
 }
 
 const std::string& ErrUploader::PlayerId() { return Cached(playerId, "PLAYER_ID"); }

@@ -4,6 +4,7 @@
 // set the address prefix in the global UPLOADER_ERR_URI and the identifier in PLAYER_ID; both are
 // read when first needed and kept once they are not empty.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,14 @@ class ErrUploader : public nuvo::Behaviour {
   const std::string& PlayerId();
   const std::string& Uri();
 
+  // The most bytes the encoded message takes in an address, so that the request line stays within
+  // the 8 KiB that servers commonly accept: a longer message is cut to fit, and
+  // " [cut: <length> bytes in all]" at its end says so.
+  static constexpr std::size_t kMaxEncodedMessage = 7 * 1024;
+
   // "[Player_ID = <PlayerId>]------------>>> <errMsg>".
   std::string FormatMessage(std::string_view errMsg);
-  // Uri() followed by the percent-encoded formatted message.
+  // Uri() followed by the percent-encoded formatted message (cut to kMaxEncodedMessage).
   std::string RequestAddress(std::string_view formattedMessage);
 
   void Awake() override;

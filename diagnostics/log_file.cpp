@@ -55,7 +55,12 @@ bool LogFile::AppendLine(const std::string& path, std::string_view text, std::st
   pieces[count++] = {const_cast<char*>(text.data()), text.size()};
   pieces[count++] = {&lineFeed, 1};
   const bool written = WriteAll(fd, pieces, count);
-  if (!written) error = Reason("cannot write the file");
+  if (!written) {
+    error = Reason("cannot write the file");
+    // A part of the entry may have reached the file (a full disk takes what fits): cut the file
+    // back to where the entry began, so the retry writes it whole after the previous entry.
+    if (::ftruncate(fd, info.st_size) != 0) error += "; " + Reason("cannot remove the part written");
+  }
   // A failing close can report a write that did not reach the file.
   if (::close(fd) != 0 && written) {
     error = Reason("cannot close the file");

@@ -12,6 +12,7 @@ class LogFile {
 
   // Opens `path` for appending (creating it when missing; a new or empty file first gets the
   // byte-order mark), writes `text` and a line feed, and closes it. False with the reason in
-  // `error` when the file cannot be opened, written or closed.
+  // `error` when the file cannot be opened, written or closed. An entry is written whole or not
+  // at all: after a failed write the file is cut back to its size before the entry.
   static bool AppendLine(const std::string& path, std::string_view text, std::string& error);
 };

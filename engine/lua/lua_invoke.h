@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -66,7 +67,9 @@ struct Param {
   using Holder = std::conditional_t<kByHandle, Bare*, Bare>;
   // A non-const reference to a plain value: its value after the call is returned as an extra result.
   static constexpr bool kOut = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>> && !kByHandle;
-  static constexpr bool kOptional = kAcceptsNil<Bare>;
+  static constexpr bool kIsRest = std::is_same_v<Bare, LuaRestArgs>;
+  // A trailing rest parameter may take no value at all.
+  static constexpr bool kOptional = kAcceptsNil<Bare> || kIsRest;
 
   static bool Is(lua_State* L, int index) { return Traits::Is(L, index); }
   static Holder To(lua_State* L, int index) { return Traits::To(L, index); }
@@ -98,6 +101,13 @@ constexpr int TrailingOptional() {
   int n = 0;
   for (int i = static_cast<int>(sizeof...(A)) - 1; i >= 0 && optional[i]; --i) ++n;
   return n;
+}
+
+// True when the last parameter is a LuaRestArgs (it takes every remaining argument).
+template <class... A>
+constexpr bool LastIsRest() {
+  constexpr bool rest[] = {Param<A>::kIsRest..., false};
+  return sizeof...(A) > 0 && rest[sizeof...(A) - 1];
 }
 
 template <class... A>
@@ -151,9 +161,11 @@ struct MemberSelf {};  // the member is a member function pointer: the object is
 template <class T, int kFirst, class F, class S, class R, class... A>
 struct Invoker {
   static constexpr bool kInstance = !std::is_void_v<T>;
-  static constexpr int kMax = static_cast<int>(sizeof...(A));
-  static constexpr int kMin = kMax - TrailingOptional<A...>();
-  static_assert(kMax < 16, "too many parameters for a scripted member");
+  static constexpr int kCount = static_cast<int>(sizeof...(A));
+  static constexpr bool kRest = kCount > 0 && LastIsRest<A...>();
+  static constexpr int kMax = kRest ? std::numeric_limits<int>::max() : kCount;
+  static constexpr int kMin = kCount - TrailingOptional<A...>();
+  static_assert(kCount < 16, "too many parameters for a scripted member");
 
   static bool Match(lua_State* L) noexcept {
     const int nargs = lua_gettop(L) - (kFirst - 1);

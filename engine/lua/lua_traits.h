@@ -390,6 +390,19 @@ struct LuaTraits<LuaValue> {
   }
 };
 
+// The rest of a call's arguments as a last parameter (`OutLog.Log(...)` takes any number of
+// values): every script value from its position to the last one, nil included.
+template <>
+struct LuaTraits<LuaRestArgs> {
+  static std::string Name() { return "..."; }
+  static bool Is(lua_State*, int) { return true; }
+  static LuaRestArgs To(lua_State* L, int index) {
+    LuaRestArgs rest;
+    for (int i = index, top = lua_gettop(L); i <= top; ++i) rest.values.push_back(LuaValue::FromStack(L, i));
+    return rest;
+  }
+};
+
 template <>
 struct LuaTraits<LuaRef> {
   static std::string Name() { return "any value"; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/lua/lua_ref.h"
 #include "engine/lua/lua_traits_fwd.h"
@@ -63,6 +64,11 @@ class LuaValue {
  private:
   Type type_ = Type::Nil;
   std::variant<std::monostate, bool, lua_Integer, double, std::string, LuaRef> value_;
+};
+
+// A host member's last parameter that takes all remaining script arguments, however many.
+struct LuaRestArgs {
+  std::vector<LuaValue> values;
 };
 
 }  // namespace nuvo

@@ -161,6 +161,44 @@ TEST_F(ErrUploaderTest, AnUnsetAddressSendsNothing) {
   EXPECT_EQ(uploader->Uri(), server.Url("/err?msg="));
 }
 
+// An address holding a NUL or another control character sends nothing (a NUL would cut the request
+// at the prefix) and logs nothing; the message counts as sent, as with an unset address.
+TEST_F(ErrUploaderTest, AnAddressWithControlCharactersSendsNothing) {
+  for (const std::string& bad : {std::string(1, '\0'), std::string("\n"), std::string("\r"), std::string("\t"), std::string("\x7f")}) {
+    SCOPED_TRACE(static_cast<int>(bad[0]));
+    SetGlobal("UPLOADER_ERR_URI", server.Url("/err" + bad + "x?msg="));
+    ErrUploader* uploader = NewUploader();
+    uploader->UploadErrMsg("boom");
+    EXPECT_EQ(nuvo::Http::ActiveCount(), 0u);
+    Settle();
+    EXPECT_EQ(uploader->curErrMsg, "[Player_ID = ]------------>>> boom");
+  }
+  EXPECT_TRUE(Targets().empty());
+  EXPECT_EQ(CountInfo("upload err ok!"), 0);
+}
+
+// A huge message is cut so the encoded message stays within 7 KiB (the request line within 8), at a character boundary, with a
+// note of the cut at its end; it still arrives.
+TEST_F(ErrUploaderTest, AHugeMessageArrivesCutWithANote) {
+  PointAtServer();
+  std::string huge;
+  while (huge.size() < (1u << 20)) huge += "错误 x";
+  ErrUploader::GetInstance()->UploadErrMsg(huge);
+  Settle();
+  ASSERT_EQ(Targets().size(), 1u);
+  const std::string prefix = "/err?msg=";
+  EXPECT_LE(Targets()[0].size() - prefix.size(), ErrUploader::kMaxEncodedMessage);
+  EXPECT_GT(Targets()[0].size() - prefix.size(), ErrUploader::kMaxEncodedMessage - 16);
+  const std::string formatted = "[Player_ID = ]------------>>> " + huge;
+  const std::string note = " [cut: " + std::to_string(formatted.size()) + " bytes in all]";
+  const std::string arrived = Messages()[0];
+  ASSERT_TRUE(arrived.ends_with(note)) << arrived.substr(arrived.size() - 80);
+  const std::string kept = arrived.substr(0, arrived.size() - note.size());
+  EXPECT_TRUE(formatted.starts_with(kept));
+  EXPECT_NE((static_cast<unsigned char>(formatted[kept.size()]) & 0xC0), 0x80) << "cut inside a character";
+  EXPECT_EQ(CountInfo("upload err ok!"), 1);
+}
+
 // A script uploads before and after it sets PLAYER_ID: the second message carries it, and it
 // stays once read even when the script changes it.
 TEST_F(ErrUploaderTest, ThePlayerIdIsReadUntilItIsSet) {

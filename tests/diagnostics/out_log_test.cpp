@@ -1,7 +1,9 @@
 // Log capture: the file's bytes, the queue, the screen lines and the script-visible Log.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +169,38 @@ TEST_F(OutLogTest, AnUnwritableFileIsRetriedNextTick) {
   EXPECT_EQ(CountErrors(failure), 2);  // a new streak, a new line
 }
 
+// A full disk takes part of an entry: the file is cut back to the entry's start, and the retry
+// writes the entry once, whole, after the previous one (the limit on file size stands in for the
+// disk, which makes the write stop part-way as a full disk does).
+TEST_F(OutLogTest, AnEntryCutShortByAFullDiskIsWrittenWholeOnRetry) {
+  Started(true);
+  const std::string before = ReadFileText(File());
+  ASSERT_EQ(before, kBom + "OutLogStart\n");
+  const std::string entry(200, 'e');
+  {
+    struct FileSizeLimit {
+      rlimit old{};
+      void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+      explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+      }
+      ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+      }
+    } full(before.size() + 50);
+    nuvo::Log::Info(entry);
+    Frames(2);
+    EXPECT_EQ(ReadFileText(File()), before);
+  }
+  Frames(1);
+  const std::string text = ReadFileText(File());
+  EXPECT_TRUE(text.starts_with(before + entry + "\nOutLog: cannot write the log file")) << text;
+}
+
 // An old file that cannot be deleted ends the start: the log is not captured at all.
 TEST_F(OutLogTest, AnUndeletableOldFileStopsTheCapture) {
   dir.WriteFile("outLog.txt/inside", "a folder in the way");
@@ -215,9 +249,14 @@ TEST_F(OutLogTest, ScriptsJoinValuesIntoOneLine) {
     OutLog.Log()
     OutLog.Log("a", nil, true, 2.5, setmetatable({}, {__tostring = function() return "T" end}))
     OutLog.Log(setmetatable({}, {__tostring = function() error("no text") end}))
+    OutLog.Log("end", nil)
+    local many = {}
+    for i = 1, 40 do many[i] = i end
+    OutLog.Log(table.unpack(many))
   )");
-  EXPECT_EQ(OutLog::ScreenLines(), (std::vector<std::string>{"1, x", "", "a, , true, 2.5, T", "(table)"}));
-  EXPECT_NE(holdfasts::test::ScriptErrorOf(env, "OutLog.Log(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)"), "");
+  std::string forty = "1";
+  for (int i = 2; i <= 40; ++i) forty += ", " + std::to_string(i);
+  EXPECT_EQ(OutLog::ScreenLines(), (std::vector<std::string>{"1, x", "", "a, , true, 2.5, T", "(table)", "end, ", forty}));
 }
 
 }  // namespace
