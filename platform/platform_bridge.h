@@ -3,6 +3,7 @@
 // UmengAPI (analytics), called by name with the argument types the conventions give (texts as
 // String, whole numbers as int, amounts as double), and the native-message channel back.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,8 @@ class PlatformBridge {
   static void SDKTool(std::string_view method, const A&... args) {
     nuvo::JavaBridge::Call(kSDKTool, method, args...);
   }
-  static std::string SDKToolText(std::string_view method) { return nuvo::JavaBridge::CallText(kSDKTool, method); }
+  // A query's String answer; no text when Java answered null.
+  static std::optional<std::string> SDKToolText(std::string_view method) { return nuvo::JavaBridge::CallText(kSDKTool, method); }
   template <class... A>
   static void UmengAPI(std::string_view method, const A&... args) {
     nuvo::JavaBridge::Call(kUmengAPI, method, args...);

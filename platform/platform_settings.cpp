@@ -1,7 +1,12 @@
 #include "platform/platform_settings.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -37,6 +42,38 @@ bool ReadNumber(const ordered_json& section, const char* key, double& out, std::
   }
   out = section[key].get<double>();
   return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+// True for a host of this machine: "localhost", an IPv4 address 127.x.y.z, or [::1].
+bool IsLoopbackHost(std::string host) {
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// The token endpoint receives the app secret and the code: https, or plain http only to a loopback
+// address (a test endpoint on this machine), where nothing crosses a network in the clear.
+bool IsSafeOAuthUrl(std::string_view url) {
+  if (StartsWithNoCase(url, "https://")) return url.size() > 8;
+  if (!StartsWithNoCase(url, "http://")) return false;
+  std::string_view authority = url.substr(7);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+  } else if (const auto colon = host.find(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  return IsLoopbackHost(std::string(host));
 }
 
 std::string ReadLocation(const ordered_json& section, nuvo::LocationSource& source) {
@@ -79,18 +116,19 @@ std::string PlatformSettings::Read(const ordered_json& settings, nuvo::HostConte
         !ReadText(*wechat, "wechat", "oauth_url", oauthUrl, error))
       return error;
     while (!oauthUrl.empty() && oauthUrl.back() == '/') oauthUrl.pop_back();
-    if (oauthUrl.rfind("https://", 0) != 0 && oauthUrl.rfind("http://", 0) != 0)
-      return "settings: \"wechat.oauth_url\" must be an http:// or https:// address";
+    if (!IsSafeOAuthUrl(oauthUrl))
+      return "settings: \"wechat.oauth_url\" must be an https:// address (http:// only for a loopback host such as "
+             "127.0.0.1 or localhost: the token exchange carries the app secret and the login code)";
   }
   if (!error.empty()) return error;
   if (const char* secret = std::getenv(kSecretVariable); secret != nullptr && *secret != '\0') appSecret = secret;
 
   if (const ordered_json* kits = Section(settings, "desktop_kits", error)) {
     for (const auto& [key, value] : kits->items()) {
-      if (key == "throw" && value.is_object()) {
+      if ((key == "throw" || key == "null") && value.is_object()) {
         for (const auto& [method, text] : value.items()) {
-          if (!text.is_string()) return "settings: \"desktop_kits.throw." + method + "\" must be a text";
-          kitAnswers["throw." + method] = text.get<std::string>();
+          if (!text.is_string()) return "settings: \"desktop_kits." + key + "." + method + "\" must be a text";
+          kitAnswers[key + "." + method] = text.get<std::string>();
         }
       } else if (value.is_string()) {
         kitAnswers[key] = value.get<std::string>();

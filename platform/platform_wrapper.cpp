@@ -11,6 +11,7 @@
 #include "luahost/lua_behaviour.h"
 #include "platform/login_info.h"
 #include "platform/platform_bridge.h"
+#include "platform/secret_mask.h"
 #include "engine/core/host_context.h"
 #include "platform/wechat_oauth.h"
 
@@ -23,18 +24,6 @@ nuvo::LuaFunction ResolvePath(const nuvo::LuaTable& globals, std::string_view pa
   if (!table.IsTable()) return {};
   const nuvo::LuaValue function = table.AsTable().Get(std::string(path.substr(dot + 1)));
   return function.IsFunction() ? function.AsFunction() : nuvo::LuaFunction();
-}
-
-// `text` with every occurrence of each non-empty secret replaced, as it came and as it stands in a
-// query (an error text may quote the request's address), for a log line.
-std::string Redacted(std::string text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    for (const std::string& form : {secret, WeChatOAuth::PercentEncode(secret)})
-      for (auto at = text.find(form); at != std::string::npos; at = text.find(form, at + 3))
-        text.replace(at, form.size(), "***");
-  }
-  return text;
 }
 
 }  // namespace
@@ -126,7 +115,7 @@ void PlatformWrapper::RegisterNativeMessages() {
 void PlatformWrapper::OnApplicationPause(bool paused) { _onEnterBackgroundCallBack(paused); }
 
 // Hub level.
-std::string PlatformWrapper::GetAppChannel() { return PlatformBridge::SDKToolText("GetAppChannel"); }
+std::optional<std::string> PlatformWrapper::GetAppChannel() { return PlatformBridge::SDKToolText("GetAppChannel"); }
 void PlatformWrapper::OpenVedioAdv() { PlatformBridge::SDKTool("OpenVedioAdv"); }
 void PlatformWrapper::LookVedioBack(const std::string& result) { _lookvedioback(result); }
 void PlatformWrapper::BackKeyDown() { _onBackKeyDownCallBack(); }
@@ -161,7 +150,7 @@ nuvo::Routine PlatformWrapper::GetAccessToken(std::string url, std::string kind,
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(std::move(url));
   co_await request;
   if (!request->Error().empty()) {
-    nuvo::Log::Info("---------token error WWW:-------------" + Redacted(request->Error(), secrets));
+    nuvo::Log::Info("---------token error WWW:-------------" + SecretMask::Masked(request->Error(), secrets));
     _tokenInfoCallBack("network error", "", "");
     co_return;
   }
@@ -175,7 +164,7 @@ nuvo::Routine PlatformWrapper::GetAccessToken(std::string url, std::string kind,
   if (info->errmsg) {
     secrets.push_back(info->access_token.value_or(""));
     secrets.push_back(info->refresh_token.value_or(""));
-    nuvo::Log::Info("---------token error sever:-------------" + Redacted(*info->errmsg, secrets));
+    nuvo::Log::Info("---------token error sever:-------------" + SecretMask::Masked(*info->errmsg, secrets));
     _tokenInfoCallBack("get token error", "", "");
     co_return;
   }
@@ -183,7 +172,7 @@ nuvo::Routine PlatformWrapper::GetAccessToken(std::string url, std::string kind,
   _openid = info->openid;
   _refreshToken = kind == "refresh" ? std::optional<std::string>("refresh") : info->refresh_token;
   nuvo::Log::Info("---------get token succ:-------------" + kind);
-  _tokenInfoCallBack(_openid.value_or(""), _accesstoken.value_or(""), _refreshToken.value_or(""));
+  _tokenInfoCallBack(_openid, _accesstoken, _refreshToken);
 }
 
 void PlatformWrapper::OppoLogin() { PlatformBridge::SDKTool("OppoLogin"); }
@@ -216,8 +205,8 @@ void PlatformWrapper::MidasPay(const std::string& zoneid, const std::string& ord
 void PlatformWrapper::PayByUrl(const std::string& url) { StaticPayByUrl(url); }
 void PlatformWrapper::StaticPayByUrl(const std::string& url) { PlatformBridge::SDKTool("ShowPayUrl", url); }
 void PlatformWrapper::AppPay(const std::string&) {}
-std::string PlatformWrapper::GetPf() { return PlatformBridge::SDKToolText("GetPf"); }
-std::string PlatformWrapper::GetPfkey() { return PlatformBridge::SDKToolText("GetPfkey"); }
+std::optional<std::string> PlatformWrapper::GetPf() { return PlatformBridge::SDKToolText("GetPf"); }
+std::optional<std::string> PlatformWrapper::GetPfkey() { return PlatformBridge::SDKToolText("GetPfkey"); }
 void PlatformWrapper::PayResultCallBack(const std::string& result) { _payCallBack(result); }
 void PlatformWrapper::AliPayResultCallback(const std::string& result) { _aliPayCallback(result); }
 void PlatformWrapper::GetHuaWeiPayResult(const std::string& data) { _huaweipayback(data); }
@@ -267,4 +256,4 @@ void PlatformWrapper::UmengUse(const std::string& item, int number, double price
 void PlatformWrapper::UmengBonus(double coin, int trigger) { PlatformBridge::UmengAPI("bonus", coin, trigger); }
 
 // Location.
-std::string PlatformWrapper::GetLocationInfo() { return PlatformBridge::SDKToolText("GetAddInfoStr"); }
+std::optional<std::string> PlatformWrapper::GetLocationInfo() { return PlatformBridge::SDKToolText("GetAddInfoStr"); }

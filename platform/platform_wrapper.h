@@ -29,7 +29,8 @@ class Texture2D;
 class PlatformWrapper : public nuvo::Behaviour {
  public:
   // Callback kinds, each bound to one function of PLATFORM_WRAPPER.
-  using TokenInfoCallBack = ScriptCallback<std::string, std::string, std::string>;  // openID, token, refreshToken
+  // openID, token, refreshToken; a field the token answer lacks is nil (absent is not empty).
+  using TokenInfoCallBack = ScriptCallback<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>;
   using PayCallBack = ScriptCallback<std::string>;
   using AliPayCallback = ScriptCallback<std::string>;
   using ShareGameCallBack = ScriptCallback<std::string>;
@@ -88,8 +89,9 @@ class PlatformWrapper : public nuvo::Behaviour {
   void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
 
-  // Hub level.
-  std::string GetAppChannel();
+  // Hub level. The four queries (GetAppChannel, GetPf, GetPfkey, GetLocationInfo) hand back the
+  // kit's String unchanged: a Java null is no text (nil for scripts), apart from "".
+  std::optional<std::string> GetAppChannel();
   void OpenVedioAdv();
   void LookVedioBack(const std::string& result);
   void BackKeyDown();
@@ -130,8 +132,8 @@ class PlatformWrapper : public nuvo::Behaviour {
   void PayByUrl(const std::string& url);
   static void StaticPayByUrl(const std::string& url);
   void AppPay(const std::string& productID);
-  std::string GetPf();
-  std::string GetPfkey();
+  std::optional<std::string> GetPf();
+  std::optional<std::string> GetPfkey();
   void PayResultCallBack(const std::string& result);
   void AliPayResultCallback(const std::string& result);
   void GetHuaWeiPayResult(const std::string& data);
@@ -173,7 +175,7 @@ class PlatformWrapper : public nuvo::Behaviour {
   void UmengBonus(double coin, int trigger);
 
   // Location.
-  std::string GetLocationInfo();
+  std::optional<std::string> GetLocationInfo();
 
  private:
   // Resolves the sixteen PLATFORM_WRAPPER paths in the shared Lua environment's globals.

@@ -36,7 +36,7 @@ std::string Dotted(std::string_view className) {
 
 }  // namespace
 
-std::string JavaBridge::CallStatic(std::string_view className, std::string_view method, std::span<const JavaArg> args,
+std::optional<std::string> JavaBridge::CallStatic(std::string_view className, std::string_view method, std::span<const JavaArg> args,
                                    JavaReturn result) {
   const std::string where = Dotted(className) + "." + std::string(method) + JavaParameterList(args);
   auto fail = [&](const std::string& what) -> JavaError { return JavaError(where + ": " + what); };
@@ -76,11 +76,11 @@ std::string JavaBridge::CallStatic(std::string_view className, std::string_view 
       values[i].d = std::get<double>(args[i]);
     }
   }
-  std::string answer;
+  std::optional<std::string> answer;
   if (result == JavaReturn::String) {
     auto text = static_cast<jstring>(env.CallStaticObjectMethodA(type, target, values.data()));
     if (const auto pending = JavaError::TakePending(env)) throw fail("threw " + *pending);
-    answer = JavaStrings::FromJava(env, text);
+    if (text != nullptr) answer = JavaStrings::FromJava(env, text);
   } else {
     env.CallStaticVoidMethodA(type, target, values.data());
     if (const auto pending = JavaError::TakePending(env)) throw fail("threw " + *pending);

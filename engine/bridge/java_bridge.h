@@ -4,12 +4,14 @@
 // the static call made through it; nothing is kept between calls.
 //
 //   nuvo::JavaBridge::Call("com/example/Kit", "pay", 12.5, 125.0, 3);        // pay(double, double, int)
-//   std::string channel = nuvo::JavaBridge::CallText("com/example/Kit", "GetAppChannel");
+//   std::optional<std::string> channel = nuvo::JavaBridge::CallText("com/example/Kit", "GetAppChannel");
 //
 // A class or method that cannot be found, or an exception the Java code throws, is a JavaError
-// naming the class, the method and what happened; the Java exception is cleared.
+// naming the class, the method and what happened; the Java exception is cleared. A String result
+// that is null comes back as no text (std::nullopt), apart from an empty one.
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ namespace nuvo {
 class JavaBridge {
  public:
   // `className` in JNI form: "com/zavurud/veva/pomra/SDKTool".
-  static std::string CallStatic(std::string_view className, std::string_view method, std::span<const JavaArg> args,
+  static std::optional<std::string> CallStatic(std::string_view className, std::string_view method, std::span<const JavaArg> args,
                                 JavaReturn result);
 
   template <class... A>
@@ -30,7 +32,7 @@ class JavaBridge {
     CallStatic(className, method, list, JavaReturn::Void);
   }
   template <class... A>
-  static std::string CallText(std::string_view className, std::string_view method, const A&... args) {
+  static std::optional<std::string> CallText(std::string_view className, std::string_view method, const A&... args) {
     const std::array<JavaArg, sizeof...(A)> list{JavaArg(args)...};
     return CallStatic(className, method, list, JavaReturn::String);
   }

@@ -106,7 +106,7 @@ class PlatformTest : public luahost_test::LuaHostTest {
   // Every call the desktop kits recorded, one a line: "UmengAPI.pay(double 12.5, double 125.0, int 3)".
   static std::vector<std::string> KitCalls() {
     std::vector<std::string> out;
-    std::istringstream lines(nuvo::JavaBridge::CallText(PlatformBridge::kDesktopKits, "recordedCalls"));
+    std::istringstream lines(nuvo::JavaBridge::CallText(PlatformBridge::kDesktopKits, "recordedCalls").value_or(""));
     for (std::string line; std::getline(lines, line);) out.push_back(line);
     return out;
   }

@@ -108,6 +108,17 @@ TEST_F(PlatformRoutingTest, QueriesReturnTheBridgesTextUnchanged) {
   EXPECT_EQ(Eval("return hub:GetLocationInfo()").AsString(), "上海市 · 31.23,121.47");
 }
 
+// A Java null from any of the four queries is nil for the script, never "".
+TEST_F(PlatformRoutingTest, AJavaNullFromAQueryIsNil) {
+  StartedHub();
+  for (const auto& [query, method] : std::vector<std::pair<std::string, std::string>>{
+           {"GetAppChannel", "GetAppChannel"}, {"GetPf", "GetPf"}, {"GetPfkey", "GetPfkey"}, {"GetLocationInfo", "GetAddInfoStr"}}) {
+    SCOPED_TRACE(query);
+    SetKitAnswer("null." + method, "");
+    EXPECT_TRUE(Eval("return hub:" + query + "()").IsNil());
+  }
+}
+
 // A Java exception becomes a script error at the call site naming the class, the method and the
 // exception; the JVM is left clean, so the next call works.
 TEST_F(PlatformRoutingTest, JavaExceptionIsAScriptErrorAndTheNextCallWorks) {

@@ -50,7 +50,7 @@ TEST(PlatformSettingsTest, WrongValuesAreNamed) {
   } cases[] = {
       {R"({"wechat": "x"})", "\"wechat\" must be an object"},
       {R"({"wechat": {"app_secret": 42}})", "\"wechat.app_secret\" must be a text"},
-      {R"({"wechat": {"oauth_url": "api.weixin.qq.com"}})", "\"wechat.oauth_url\" must be an http:// or https:// address"},
+      {R"({"wechat": {"oauth_url": "api.weixin.qq.com"}})", "\"wechat.oauth_url\" must be an https:// address"},
       {R"({"desktop_kits": {"channel": 1}})", "\"desktop_kits.channel\" must be a text"},
       {R"({"location": {"source": "moon"}})", "\"location.source\" must be disabled, never-ready, failing or fixed"},
       {R"({"location": {"latitude": "north"}})", "\"location.latitude\" must be a number"},
@@ -59,6 +59,36 @@ TEST(PlatformSettingsTest, WrongValuesAreNamed) {
     nuvo::HostContext context;
     const std::string error = PlatformSettings::Read(ordered_json::parse(c.json), context);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave " << error;
+  }
+}
+
+// The token exchange carries the secret: https anywhere, plain http only to this machine. A refused
+// address is named by its key, never shown.
+TEST(PlatformSettingsTest, TheTokenEndpointIsHttpsOrLoopback) {
+  const struct {
+    const char* url;
+    bool accepted;
+  } cases[] = {
+      {"https://api.weixin.qq.com", true},      {"HTTPS://tokens.example:8443/base", true},
+      {"http://127.0.0.1:8080", true},          {"http://127.5.0.1/", true},
+      {"http://localhost:9000", true},          {"http://[::1]:9000/x", true},
+      {"http://user@127.0.0.1/", true},         {"http://api.weixin.qq.com", false},
+      {"http://10.0.0.1:80", false},            {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.evil.example", false}, {"http://evil.example/@127.0.0.1", false},
+      {"http://[::2]/", false},                 {"ftp://127.0.0.1/", false},
+      {"https://", false},
+  };
+  for (const auto& c : cases) {
+    nuvo::HostContext context;
+    const ordered_json settings = {{"wechat", {{"oauth_url", c.url}}}};
+    const std::string error = PlatformSettings::Read(settings, context);
+    EXPECT_EQ(error.empty(), c.accepted) << c.url << " gave " << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find("\"wechat.oauth_url\""), std::string::npos) << error;
+      if (std::string(c.url) != "https://") {
+        EXPECT_EQ(error.find(c.url), std::string::npos) << error;
+      }
+    }
   }
 }
 

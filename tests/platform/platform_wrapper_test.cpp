@@ -46,6 +46,26 @@ TEST_F(PlatformWrapperTest, EntryPointsForwardToTheirFunctions) {
                                       "BackKeyDown()", "OnIAPEvent(r, item)", "OnIAPEvent(r, item)"}));
 }
 
+// The sample game's callbacks (content/) print no token or payload of a channel's answer, and take
+// the nil of a field the token answer lacked.
+TEST_F(PlatformWrapperTest, TheSampleGamesCallbacksPrintNoTokens) {
+  Eval(holdfasts::test::ReadFileText(HOLDFASTS_SOURCE_DIR "/content/GameScripts/Platform/Callbacks.lua.txt"));
+  SpawnHub();
+  Frames(1);
+  Eval("hub = PlatformWrapper.ins");
+  const std::string token = "VENDOR-TOKEN-7f3a";
+  for (const char* entry : {"GetHuaWeiToken", "GetOppoUserInfo", "GetAliUserInfo", "GetYYBInfo", "GetVIVOUserInfo",
+                            "XiaoMiLoginBack", "PayResultCallBack", "ShareSuccCallBack"})
+    Eval(std::string("hub:") + entry + "('{\"accessToken\":\"" + token + "\"}')");
+  Eval("hub:IapProcess('" + token + "', 'item')");
+  Eval("PLATFORM_WRAPPER.OnGetTokenInfo('oid', '" + token + "', nil) PLATFORM_WRAPPER.OnGetTokenInfo(nil, nil, nil)");
+  EXPECT_TRUE(Failures().empty());
+  EXPECT_EQ(CountInfo("Platform: HuaWeiSignInCallback (35 bytes)"), 1);
+  EXPECT_EQ(CountInfo("WeChat login: open id oid"), 1);
+  EXPECT_EQ(CountInfo("WeChat login failed: nil"), 1);
+  for (const auto& [type, line] : lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
 // A message for a function the scripts did not define is dropped without a line; the next one is
 // delivered. Messages from a thread keep their order. A message for a missing object or method
 // is a warning and dropped.

@@ -147,10 +147,22 @@ TEST_F(WeChatTokenTest, FailuresKeepTheStoredTokens) {
   }
   EXPECT_EQ(Eval("return hub:GetToken() .. hub:GetOpenId() .. hub:GetRefreshToken()").AsString(), "AT-okoid-okRT-ok");
 
-  // An answer without errmsg is a success even with errcode.
+  // An answer without errmsg is a success even with errcode; a key it lacks reaches the scripts as
+  // nil (absent), as the getters give it, and an empty one as "".
   Answer(200, R"({"errcode":0,"access_token":"AT-3","openid":"oid-3"})");
-  EXPECT_EQ(Exchange("hub:GetTokenFromServer('code-3')"), (std::vector<std::string>{"OnGetTokenInfo(oid-3, AT-3, )"}));
+  EXPECT_EQ(Exchange("hub:GetTokenFromServer('code-3')"), (std::vector<std::string>{"OnGetTokenInfo(oid-3, AT-3, nil)"}));
   EXPECT_TRUE(Eval("return hub:GetRefreshToken() == nil").AsBoolean());
+  Answer(200, R"({"refresh_token":""})");
+  EXPECT_EQ(Exchange("hub:GetTokenFromServer('code-4')"), (std::vector<std::string>{"OnGetTokenInfo(nil, nil, )"}));
+}
+
+// A one-letter refresh token is hidden where it stands as a value, not inside the words of the
+// server's errmsg.
+TEST_F(WeChatTokenTest, AOneLetterTokenLeavesTheErrmsgReadable) {
+  StartedHub();
+  Answer(200, R"({"errcode":40030,"errmsg":"invalid refresh_token e, hint: [e]"})");
+  EXPECT_EQ(Exchange("hub:WeChatLogin('e')"), (std::vector<std::string>{"OnGetTokenInfo(get token error, , )"}));
+  EXPECT_EQ(CountInfo("---------token error sever:-------------invalid refresh_token ***, hint: [***]"), 1);
 }
 
 // No server: a network error, logged with the transfer's error text (never the address's query).

@@ -44,7 +44,7 @@ TEST_F(JavaBridgeTest, TextsCrossAsRealUnicode) {
   EXPECT_EQ(nuvo::JavaBridge::CallText(kProbe, "madeInJava"), text);
   const std::string withNul("a\0b", 3);
   EXPECT_EQ(nuvo::JavaBridge::CallText(kProbe, "echo", withNul), withNul);
-  EXPECT_EQ(nuvo::JavaBridge::CallText(kProbe, "nothing"), "");
+  EXPECT_EQ(nuvo::JavaBridge::CallText(kProbe, "nothing"), std::nullopt);  // a null String is no text
   EXPECT_TRUE(nuvo::JavaVm::IsCreated());
 }
 

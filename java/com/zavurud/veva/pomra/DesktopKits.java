@@ -24,7 +24,7 @@ public final class DesktopKits {
 
     private DesktopKits() {}
 
-    /** Sets one answer ("wechat_code", "channel", "throw.GetPf", ...); a null value removes it. */
+    /** Sets one answer ("wechat_code", "channel", "throw.GetPf", "null.GetPf", ...); a null value removes it. */
     public static void set(String key, String value) {
         if (value == null) {
             answers.remove(key);
@@ -73,6 +73,11 @@ public final class DesktopKits {
     /** The configured answer, or the fallback. */
     static String answer(String key, String fallback) {
         return answers.getOrDefault(key, fallback);
+    }
+
+    /** A query's answer: null when the settings say so ("null.<method>"), else as answer() gives it. */
+    static String queryAnswer(String method, String key, String fallback) {
+        return answers.containsKey("null." + method) ? null : answer(key, fallback);
     }
 
     /** Sends the configured answer to the hub's scene object, from the kits' thread. */

@@ -16,7 +16,7 @@ public class SDKTool {
     // Hub level: channel and video adverts.
     public static String GetAppChannel() {
         record("GetAppChannel");
-        return DesktopKits.answer("channel", "desktop");
+        return DesktopKits.queryAnswer("GetAppChannel", "channel", "desktop");
     }
 
     public static void OpenVedioAdv() {
@@ -110,12 +110,12 @@ public class SDKTool {
 
     public static String GetPf() {
         record("GetPf");
-        return DesktopKits.answer("pf", "desktop");
+        return DesktopKits.queryAnswer("GetPf", "pf", "desktop");
     }
 
     public static String GetPfkey() {
         record("GetPfkey");
-        return DesktopKits.answer("pfkey", "desktop");
+        return DesktopKits.queryAnswer("GetPfkey", "pfkey", "desktop");
     }
 
     // Sharing, clipboard and mini programs.
@@ -140,6 +140,6 @@ public class SDKTool {
     // Location.
     public static String GetAddInfoStr() {
         record("GetAddInfoStr");
-        return DesktopKits.answer("add_info", "");
+        return DesktopKits.queryAnswer("GetAddInfoStr", "add_info", "");
     }
 }
