@@ -17,6 +17,8 @@
 #include "diagnostics/diagnostics_component_types.h"
 #include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
+#include "engine/audio/audio_component_types.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/frame_loop.h"
@@ -180,6 +182,9 @@ bool Runner::Prepare(const RunnerOptions& options) {
   PlatformBridge::Install(context);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
+  nuvo::RegisterAudioComponentTypes();
+  // A window plays through the system's sound output; a headless run through the dummy driver.
+  nuvo::AudioDevice::UseSystemOutput(context.screen.window);
   RegisterLauncherComponentTypes(screen_);
   RegisterLuaHostComponentTypes();
   ScriptApi::AddRegistrar(&RegisterLaunchLua);

@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/animation/animation_lua.h"
 #include "engine/assets/assets_lua.h"
+#include "engine/audio/audio_lua.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
 #include "engine/ui/ui_lua.h"
@@ -46,6 +48,8 @@ void RegisterScriptApi() {
   nuvo::RegisterAssetBundleLua();
   nuvo::RegisterTextAssetLua();
   nuvo::RegisterHttpRequestLua();
+  nuvo::RegisterAnimationLua();
+  nuvo::RegisterAudioLua();
   RegisterFramework();
   Zel_Framework::RegisterLumoManagerLua();
   RegisterLuaBehaviourLua();

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "engine/assets/asset_bundle_manifest.h"
+#include "engine/assets/audio_clip.h"
 #include "engine/assets/asset_payloads.h"
 #include "engine/assets/material.h"
 #include "engine/assets/prefab.h"
@@ -344,6 +345,8 @@ std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, B
       }
       return std::make_unique<Shader>(shader->name, shader->source);
     }
+    case AssetType::AudioClip:
+      return std::make_unique<AudioClip>(name, std::move(payload));
   }
   error = "asset type " + std::to_string(static_cast<std::uint32_t>(entry.type)) + " is not known to this build";
   return nullptr;

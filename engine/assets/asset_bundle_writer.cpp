@@ -72,6 +72,10 @@ bool AssetBundleWriter::AddTextAsset(std::string_view path, std::string_view tex
   return Add(path, AssetName(path), AssetType::TextAsset, ToBytes(text));
 }
 
+bool AssetBundleWriter::AddAudioClip(std::string_view path, std::span<const std::uint8_t> encoded) {
+  return Add(path, AssetName(path), AssetType::AudioClip, Bytes(encoded.begin(), encoded.end()));
+}
+
 bool AssetBundleWriter::AddTexture(std::string_view path, std::span<const std::uint8_t> png) {
   std::string error;
   if (!PngCodec::Decode(png, &error)) {

@@ -36,6 +36,8 @@ class AssetBundleWriter {
   // duplicate path, undecodable PNG, malformed JSON); the writer then refuses to Build.
   bool AddTextAsset(std::string_view path, std::span<const std::uint8_t> bytes);
   bool AddTextAsset(std::string_view path, std::string_view text);
+  // A sound file (WAV or Ogg Vorbis) stored as it is; it is decoded when it first plays.
+  bool AddAudioClip(std::string_view path, std::span<const std::uint8_t> encoded);
   // A PNG file stored as it is (its header is checked).
   bool AddTexture(std::string_view path, std::span<const std::uint8_t> png);
   // An image stored as PNG.

@@ -11,6 +11,7 @@ const char* AssetTypeName(AssetType type) {
     case AssetType::AssetBundleManifest: return "AssetBundleManifest";
     case AssetType::Material: return "Material";
     case AssetType::Shader: return "Shader";
+    case AssetType::AudioClip: return "AudioClip";
   }
   return "unknown";
 }

@@ -13,6 +13,7 @@ enum class AssetType : std::uint32_t {
   AssetBundleManifest = 5,  // every bundle's name, hash, dependencies and variant (JSON)
   Material = 6,             // shader name with colour and float properties (JSON)
   Shader = 7,               // a shader's name (JSON)
+  AudioClip = 8,            // a WAV or Ogg Vorbis file, decoded when it first plays
 };
 
 // "TextAsset", "Texture2D", ...; "unknown" for a number this build does not know.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/assets/asset_payloads.h"
+#include "engine/assets/audio_clip.h"
 #include "engine/assets/material.h"
 #include "engine/assets/prefab.h"
 #include "engine/assets/shader.h"
@@ -149,6 +150,10 @@ bool DecodeFile(const fs::path& file, const std::string& fileName, LoadedFile& o
       return false;
     }
     out.emplace_back(AssetType::Shader, std::make_unique<Shader>(std::move(shader.name), std::move(shader.source)));
+    return true;
+  }
+  if (ext == ".wav" || ext == ".ogg") {
+    out.emplace_back(AssetType::AudioClip, std::make_unique<AudioClip>(name, std::move(*bytes)));
     return true;
   }
   out.emplace_back(AssetType::TextAsset, std::make_unique<TextAsset>(name, std::move(*bytes)));

@@ -117,6 +117,8 @@ void AddAsset(nuvo::AssetBundleWriter& writer, const SourceAsset& asset, const B
     const std::optional<nuvo::MaterialDescriptor> material = nuvo::Material::FromPayload(text, &error);
     if (!material) throw ContentError(asset.packagePath + ": not a material description: " + error);
     ok = writer.AddMaterial(assetPath, *material);
+  } else if (lower.ends_with(".wav") || lower.ends_with(".ogg")) {
+    ok = writer.AddAudioClip(assetPath, bytes);
   } else if (lower.ends_with(".shader")) {
     const nuvo::Shader::File shader = nuvo::Shader::ParseFile(text);
     ok = writer.AddShader(assetPath, shader.name, shader.source);
