@@ -193,7 +193,6 @@ bool EnsureCurrent(RendererState& s, bool wait) {
   for (const auto& line : s.setupErrors) Log::Error(line);
   s.setupErrors.clear();
   Bind(s, s.screen);
-  PixelSource::Install(&s.pixels);
   return true;
 }
 
@@ -413,6 +412,10 @@ bool Renderer::Start(const RendererOptions& options, std::string* error) {
   s.running = true;
   s.failed = false;
   s.framesDrawn = 0;
+  // Nothing is drawn yet: the first read draws the screen as it stands.
+  s.screenStale = true;
+  // Reads of the screen go to the renderer from the start: the first read makes the headless context.
+  PixelSource::Install(&s.pixels);
   s.hooks = {FrameHooks::Add(FramePhase::Input, [] {
                if (State().context) State().context->PollEvents();
              }),
@@ -560,6 +563,7 @@ void Renderer::DrawFrame() {
   }
   if (!EnsureCurrent(s, false)) return;
   DrawCamerasAndOverlay(s);
+  s.screenStale = false;
   s.frameOpen = true;
 }
 

@@ -124,6 +124,8 @@ TEST_F(ScreenCaptureRenderTest, NoGpuObjectOutlivesItsCapture) {
     glDeleteRenderbuffers(1, &n.renderbuffer);
     return n;
   };
+  // The probe calls GL itself, so the context must be current before it.
+  ASSERT_TRUE(nuvo::Renderer::WaitReady());
   RunFrames(2);
   const Names before = probe();
   nuvo::Camera* side = Camera("Side", nuvo::Color{0, 1, 0, 1}, -1);

@@ -72,6 +72,61 @@ TEST_F(ScreenTest, PointerScriptPressesTheDialogButton) {
   EXPECT_EQ(run.LoginFact("content"), "B");
 }
 
+// The entry module of a package captures the screen before anything else has drawn or read a
+// pixel: every kind of read-back makes the headless context itself, and what it reads is the drawn
+// patch screen (the launch scene's background and its gold logo), not an empty framebuffer.
+TEST_F(ScreenTest, EntryModuleThatCapturesFirstGetsTheDrawnScreen) {
+  const fs::path source = dir / "content-capture";
+  fs::copy(fs::path(HOLDFASTS_SOURCE_DIR) / "content", source, fs::copy_options::recursive);
+  const fs::path entry = source / "GameScripts/Lumo/HotfixMain.lua.txt";
+  std::string script = ReadFile(entry);
+  const std::string start = "function HotfixMain.Start()\n";
+  ASSERT_NE(script.find(start), std::string::npos);
+  script.replace(script.find(start), start.size(), start + R"(
+  local cap = GameObject.Create("ScreenCaput"):AddComponent("ScreenCapture")
+  local folder = Application.WritableDataPath()
+  cap:SaveScreenshot(CaptureMethod.ReadPixels_Synch, folder .. "/saved.png")
+  local tex = cap:GetScreenshot(CaptureMethod.ReadPixels_Synch)
+  GameUtility.SafeWriteAllBytes(folder .. "/got.png", tex:EncodeToPNG())
+  cap:SaveScreenshot(CaptureMethod.ReadPixels_Asynch, folder .. "/share.png")
+)");
+  std::ofstream(entry, std::ios::binary | std::ios::trunc) << script;
+  const fs::path package = dir / "package";
+  const ToolRun build = RunTool({ContentToolExe(), "build", source.string(), package.string(), "--version", "1.0.0",
+                                 "--ab-url", server.Url()},
+                                dir.Path());
+  ASSERT_EQ(build.exitCode, 0) << build.out << build.err;
+  EndpointAnswer same;
+  same.version = ContentBuild::Read(package / "AssetBundles").versionName;
+  same.url = server.Url();
+  server.SetEndpoint(same);
+
+  const HostRun run = RunHost({"--package", package.string(), "--screen", "640x360"});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.CountLogStartingWith("[error] ScreenCapture"), 0) << run.Describe();
+  for (const char* name : {"saved.png", "got.png"}) {
+    SCOPED_TRACE(name);
+    const nuvo::Bitmap image = ReadPng(data / name);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 360);
+    const std::uint8_t* corner = image.Pixel(5, 5);
+    EXPECT_NEAR(corner[0], 20, 4);
+    EXPECT_NEAR(corner[2], 31, 4);
+    int gold = 0;
+    for (int y = 100; y < 200; ++y)
+      for (int x = 160; x < 480; ++x) {
+        const std::uint8_t* p = image.Pixel(x, y);
+        gold += p[0] > 180 && p[1] > 120 && p[2] < 120;
+      }
+    EXPECT_GT(gold, 200);
+  }
+  // The share copy (routine A) reads at the end of the frame: a JPEG of 800 x 450.
+  const std::string share = ReadFile(data / "share.png");
+  ASSERT_GT(share.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(share[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(share[1]), 0xD8);
+}
+
 // A malformed pointer script stops the runner before it starts, naming the line.
 TEST_F(ScreenTest, MalformedPointerScriptIsRefused) {
   const fs::path script = dir / "bad.txt";

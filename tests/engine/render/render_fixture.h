@@ -30,8 +30,8 @@ class RenderTest : public ::testing::Test {
     });
     Screen::SetSize(kScreenWidth, kScreenHeight);
     std::string error;
+    // No WaitReady: the first read makes the headless context, as in a run.
     ASSERT_TRUE(Renderer::Start(RendererOptions{}, &error)) << error;
-    ASSERT_TRUE(Renderer::WaitReady());
   }
   void TearDown() override {
     SceneManager::Get().Reset();
