@@ -269,7 +269,7 @@ int Runner::Run(const RunnerOptions& options) {
     });
   }
   nuvo::FrameLoopOptions loop;
-  loop.fps = options.fps;
+  loop.fps = FrameRate(options);
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;

@@ -36,7 +36,7 @@ constexpr Flag kFlags[] = {
     {"--until-scene", "NAME", "exit 0 a few frames after this scene has loaded"},
     {"--frames", "N", "exit 0 after N frames"},
     {"--timeout", "SECONDS", "exit 3 when this much time has passed"},
-    {"--fps", "N", "cap the frame rate (headless runs are uncapped by default)"},
+    {"--fps", "N", "cap the frame rate; 0: uncapped (default: uncapped headless, 60 with --input)"},
     {"--log", "FILE", "write every log line to FILE, one per line, with its kind"},
     {"--ca-file", "FILE", "PEM file of the certificate authorities to trust instead of the system's"},
     {"--answer", "cancel|ok|ok:N|pointer", "answer dialogs without a terminal: cancel (default), ok, ok N times then cancel, or pointer (leave them to the mouse or --input; the default with --window or --input)"},
@@ -45,7 +45,7 @@ constexpr Flag kFlags[] = {
     {"--window", nullptr, "show the screens in a desktop window (needs a display); default: headless, off-screen"},
     {"--render", "on|off", "draw the frames (default on); off runs without a renderer: no pixels, no screenshots"},
     {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
-    {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left)"},
+    {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left); runs at 60 fps unless --fps"},
     {"--quiet", nullptr, "no log lines on the console"},
     {"--help", nullptr, "show this text (also -h)"},
     {"--version", nullptr, "show the version"},
@@ -94,6 +94,7 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     if (!ParseNumber(value, o.timeout) || o.timeout < 0) return bad("expects a number of seconds");
   } else if (flag == "--fps") {
     if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("expects a whole number of frames per second");
+    o.fpsGiven = true;
   } else if (flag == "--log") {
     o.logFile = value;
   } else if (flag == "--server") {
@@ -229,6 +230,11 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
   for (const auto& [flag, value] : pairs)
     if (!Apply(options, flag, value, error)) return ParseResult::Error;
   return ParseResult::Run;
+}
+
+int FrameRate(const RunnerOptions& options) {
+  if (options.fpsGiven) return options.fps;
+  return options.input.empty() ? 0 : kPointerScriptFps;
 }
 
 std::string RunnerHelpText() {

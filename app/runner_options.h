@@ -17,7 +17,8 @@ struct RunnerOptions {
   std::string untilScene;
   std::int64_t frames = 0;
   double timeout = 0;
-  int fps = 0;
+  int fps = 0;            // --fps N; 0: uncapped
+  bool fpsGiven = false;   // --fps (or the "fps" setting) was given
   std::string logFile;
   bool quiet = false;      // no log lines on the console
   std::string server;      // update server base address (empty: the built-in default)
@@ -32,6 +33,13 @@ struct RunnerOptions {
   std::string screenshot;  // write the last frame as a PNG file at exit
   std::string input;       // a pointer script of timed pointer actions (headless input)
 };
+
+// A pointer script counts frames, so a run with --input and no --fps runs at this rate: its clicks
+// are then spread over time as a player's would be, not spent in the first uncapped second.
+inline constexpr int kPointerScriptFps = 60;
+
+// The frame rate the run uses: --fps when given; otherwise 60 with --input and uncapped without.
+int FrameRate(const RunnerOptions& options);
 
 enum class ParseResult { Run, Help, Version, Error };
 

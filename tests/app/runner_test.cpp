@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,32 @@ TEST_F(RunnerTest, RunsToAScene) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("[info] Scene loaded: Sample\n"), std::string::npos) << text.str();
+}
+
+// A pointer script counts frames: with --input and no --fps the run goes at 60 frames a second
+// (60 frames take a second, where uncapped they take a few ms); --fps still decides when given.
+TEST_F(RunnerTest, PointerScriptRunsAtSixtyFramesASecond) {
+  const std::string script = Write("clicks.txt", "1 down 5 5\n2 up 5 5\n");
+  const std::string flags = "--quiet --scene Sample --frames 60 --data " + (dir / "data").string();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunHost(flags + " --input " + script).status, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+
+  struct Case {
+    std::vector<const char*> args;
+    int fps;
+  } cases[] = {
+      {{}, 0}, {{"--input", "x.txt"}, 60}, {{"--input", "x.txt", "--fps", "0"}, 0}, {{"--input", "x.txt", "--fps=25"}, 25},
+      {{"--fps", "30"}, 30},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"holdfasts"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    RunnerOptions o;
+    std::string error;
+    ASSERT_EQ(ParseRunnerOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseResult::Run) << error;
+    EXPECT_EQ(FrameRate(o), c.fps) << c.args.size();
+  }
 }
 
 // A missing first scene exits 1; a run that cannot finish exits 3 at --timeout.
