@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <ostream>
+#include <utility>
 
 #include "engine/core/frame_hooks.h"
 
@@ -25,14 +26,30 @@ std::string Trim(std::string s) {
 }  // namespace
 
 HeadlessPatchScreen::HeadlessPatchScreen(PatchScreen& screen, std::ostream& out, AnswerPolicy policy)
-    : screen_(screen), out_(out), policy_(policy) {}
+    : screen_(screen), out_(out), policy_(policy) {
+  observerId_ = screen_.AddObserver([this](PatchScreen::Change change) { Observe(change); });
+}
 
 HeadlessPatchScreen::HeadlessPatchScreen(PatchScreen& screen, std::ostream& out, std::istream& in)
     : HeadlessPatchScreen(screen, out, AnswerPolicy{}) {
   in_ = &in;
 }
 
-HeadlessPatchScreen::~HeadlessPatchScreen() { Detach(); }
+HeadlessPatchScreen::~HeadlessPatchScreen() {
+  Detach();
+  screen_.RemoveObserver(observerId_);
+}
+
+void HeadlessPatchScreen::Observe(PatchScreen::Change change) {
+  // The screen is looked at once a frame, but a phase may be over before the frame ends (a patch list
+  // compared at once): its description is kept until it is printed.
+  if (change == PatchScreen::Change::Begun) {
+    pendingDescs_.emplace_back(std::nullopt);
+    pendingDescs_.emplace_back(screen_.Description());
+  } else if (change == PatchScreen::Change::Description) {
+    pendingDescs_.emplace_back(screen_.Description());
+  }
+}
 
 std::unique_ptr<HeadlessPatchScreen> HeadlessPatchScreen::ForStandardInput(PatchScreen& screen, std::ostream& out,
                                                                            std::optional<AnswerPolicy> policy) {
@@ -70,11 +87,18 @@ void HeadlessPatchScreen::Tick() {
 }
 
 void HeadlessPatchScreen::ShowDescription() {
-  const std::string& text = screen_.Description();
-  if (lastDesc_ && *lastDesc_ == text) return;
-  lastDesc_ = text;
-  EndBarLine();
-  out_ << text << '\n' << std::flush;
+  std::vector<std::optional<std::string>> texts = std::exchange(pendingDescs_, {});
+  if (texts.empty()) texts.emplace_back(screen_.Description());
+  for (const std::optional<std::string>& text : texts) {
+    if (!text) {
+      lastDesc_.reset();
+      continue;
+    }
+    if (lastDesc_ && *lastDesc_ == *text) continue;
+    lastDesc_ = *text;
+    EndBarLine();
+    out_ << *text << '\n' << std::flush;
+  }
 }
 
 std::string HeadlessPatchScreen::ProgressLine() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/headless/answer_policy.h"
 #include "launcher/patch_screen.h"
@@ -36,13 +37,15 @@ class HeadlessPatchScreen {
   // each change is a line of its own. Off unless set.
   void SetRedrawInPlace(bool inPlace) { inPlace_ = inPlace; }
 
-  // Shows the screen once per frame, at the end of the frame, until Detach or destruction.
+  // Shows the screen once per frame, at the end of the frame, until Detach or destruction. A phase
+  // that begins and ends within one frame still has its description printed, in order.
   void Attach();
   void Detach();
   // Prints what changed since the last look and answers a dialog that has just been shown.
   void Tick();
 
  private:
+  void Observe(PatchScreen::Change change);
   void ShowDescription();
   void ShowProgress();
   void ShowDialog();
@@ -65,6 +68,10 @@ class HeadlessPatchScreen {
   // What was printed last, for the launcher that took the screen over last (`starts_`).
   unsigned starts_ = 0;
   std::optional<std::string> lastDesc_;
+  // Descriptions set since the last look, in order; an empty entry stands for a new launcher's start
+  // (what was printed before no longer counts as shown).
+  std::vector<std::optional<std::string>> pendingDescs_;
+  int observerId_ = 0;
   std::optional<std::string> lastProgress_;
   unsigned lastDialog_ = 0;  // DialogCount of the show already printed
 };

@@ -111,6 +111,25 @@ TEST_F(HeadlessPatchScreenTest, PrintsLabelChangesOnlyOnChange) {
   EXPECT_EQ(Printed(), "加载资源文件\n[####################] 100%\n");
 }
 
+// Phases that begin and end within one frame (a patch list compared at once) are printed all the
+// same, in order; a new launcher's first description is printed even when it repeats the last one.
+TEST_F(HeadlessPatchScreenTest, PrintsEveryDescriptionOfAFrameInOrder) {
+  HeadlessPatchScreen screen(model, out, AnswerPolicy{});
+  screen.Tick();
+  Printed();
+  SetLoadDesc("获取版本文件");
+  SetLoadDesc("获取补丁列表");
+  SetLoadDesc("更新资源文件");
+  SetProgress(0.5f);
+  screen.Tick();
+  EXPECT_EQ(Printed(), "获取版本文件\n获取补丁列表\n更新资源文件\n[##########..........] 50%\n");
+  SetLoadDesc("加载资源文件");
+  model.Begin("加载资源文件", 0, "0%");
+  SetLoadDesc("获取版本文件");
+  screen.Tick();
+  EXPECT_EQ(Printed(), "加载资源文件\n加载资源文件\n获取版本文件\n[....................] 0%\n");
+}
+
 // On a terminal the bar is redrawn in place on its own line; a description or a dialog starts on a
 // new line after it, and so does whatever follows the screen once it is detached.
 TEST_F(HeadlessPatchScreenTest, RedrawsTheBarInPlaceOnATerminal) {
