@@ -1,6 +1,7 @@
 // Releases as a team runs them, served by the real holdfasts-server to the real runner: channels,
 // promote and rollback, and signed releases.
 #include <fstream>
+#include <thread>
 
 #include "tests/e2e/real_server_fixture.h"
 
@@ -31,7 +32,11 @@ TEST_F(ReleaseTest, ChannelsPromoteAndRollbackReachPlayers) {
   Tool({"rollback", cdn.string(), "--platform", kPlatform, "--to", "1.0.1"});
   EXPECT_EQ(StartOn("player", base), "B") << last.Describe();
   ExpectInstalled(b);
-  const std::string log = ReadFile(dir / "server.out");
+  std::string log;  // the access log is written out at least once a second
+  for (int i = 0; i < 30 && log.find("POST /staging/service/newGameVersion/getNewVersion") == std::string::npos; ++i) {
+    log = ReadFile(dir / "server.out");
+    if (log.find("POST /staging/") == std::string::npos) std::this_thread::sleep_for(100ms);
+  }
   EXPECT_NE(log.find("POST /staging/service/newGameVersion/getNewVersion"), std::string::npos) << log;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <thread>
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/test_certificates.h"
@@ -224,17 +225,22 @@ TEST_F(StartupTest, RealServerServesThePatch) {
     EXPECT_EQ(run.LoginFact("content"), "B");
     EXPECT_EQ(run.LoginFact("HOTUPDATE_DOWNLOAD_URL"), base + kEndpointPath);
     ExpectInstalled(published);
-    const std::string firstLog = ReadFile(work / "server.out");
+    // The access log is written out at least once a second.
+    std::string firstLog;
+    for (int i = 0; i < 30 && firstLog.find(published.versionName) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(100ms);
+      firstLog = ReadFile(work / "server.out");
+    }
     EXPECT_NE(firstLog.find(published.versionName), std::string::npos) << firstLog;
 
     const HostRun again = RunHost(hostArgs);
     ASSERT_EQ(again.exitCode, 0) << again.Describe();
     EXPECT_EQ(again.LoginFact("content"), "B");
+    EXPECT_EQ(real.Terminate(5s), 0);  // which writes out the rest of the log
     const std::string secondLog = ReadFile(work / "server.out").substr(firstLog.size());
     EXPECT_NE(secondLog.find("\"POST /service/newGameVersion/getNewVersion HTTP/1.1\" 200"), std::string::npos)
         << secondLog;
     EXPECT_EQ(secondLog.find("GET "), std::string::npos) << secondLog;
-    EXPECT_EQ(real.Terminate(5s), 0);
   }
 }
 

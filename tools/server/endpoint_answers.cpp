@@ -1,5 +1,7 @@
 #include "tools/server/endpoint_answers.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,10 +16,12 @@ std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& 
 
 EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {
   std::lock_guard lock(mutex_);
-  std::error_code ec;
-  const auto time = std::filesystem::last_write_time(file_, ec);
-  const auto size = ec ? 0 : std::filesystem::file_size(file_, ec);
-  if (ec) {
+  // One stat per request: a publish renames a new file into place, which changes both.
+  struct stat st {};
+  const bool exists = ::stat(file_.c_str(), &st) == 0;
+  const std::int64_t time = exists ? st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec : 0;
+  const std::uintmax_t size = exists ? static_cast<std::uintmax_t>(st.st_size) : 0;
+  if (!exists) {
     // Removed (or never written): answer from the last good state, if any.
     seen_ = false;
     if (!loaded_) error_.clear();

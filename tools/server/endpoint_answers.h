@@ -49,7 +49,7 @@ class EndpointAnswers {
   std::mutex mutex_;
   bool loaded_ = false;  // a good state was read
   std::map<std::string, PlatformAnswer> answers_;  // keys lower-cased
-  std::filesystem::file_time_type seenTime_{};
+  std::int64_t seenTime_ = 0;  // nanoseconds
   std::uintmax_t seenSize_ = 0;
   bool seen_ = false;
   std::string error_;

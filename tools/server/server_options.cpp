@@ -83,9 +83,17 @@ std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenErr
   app->add_option("--idle-timeout", options.idleTimeoutSeconds,
                   "close a connection that sends nothing for SECS seconds (default 10)")
       ->type_name("SECS")->check(CLI::Range(1, 3600));
+  app->add_option("--header-timeout", options.headerTimeoutSeconds,
+                  "close a connection whose request header is not complete within SECS seconds, however\n"
+                  "slowly it trickles in (default 10)")
+      ->type_name("SECS")->check(CLI::Range(1, 3600));
+  app->add_option("--max-connections", options.maxConnections,
+                  "connections open at once; past that a request gets 503 with Retry-After (default 10000)")
+      ->type_name("N")->check(CLI::Range(1, 1000000));
   app->add_option("--max-per-client", options.maxPerClient,
-                  "connections at once from one client address (default 64)")
-      ->type_name("N")->check(CLI::Range(1, 100000));
+                  "connections at once from one client address (default 0: no cap, since a carrier puts\n"
+                  "thousands of players behind one address)")
+      ->type_name("N")->check(CLI::Range(0, 100000));
   return app;
 }
 

@@ -18,7 +18,9 @@ struct ServerOptions {
   std::filesystem::path tlsKey;
   int workerThreads = 4;            // --workers: threads of the event loop
   int idleTimeoutSeconds = 10;      // --idle-timeout: a connection that sends nothing this long is closed
-  int maxPerClient = 64;            // --max-per-client: connections at once from one client address
+  int headerTimeoutSeconds = 10;    // --header-timeout: a request's header must be complete within this
+  int maxConnections = 10000;       // --max-connections: connections at once; more are answered 503
+  int maxPerClient = 0;             // --max-per-client: connections at once from one address; 0: no cap
   bool help = false;                // --help
   bool version = false;             // --version
 };

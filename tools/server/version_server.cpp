@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -43,6 +45,14 @@ using Json = nlohmann::ordered_json;
 
 // The endpoint's request is a small JSON object.
 constexpr size_t kMaxRequestBody = 64 * 1024;
+// Content-addressed files kept open at most.
+constexpr size_t kCachedFiles = 4096;
+// Cached files up to this size are kept in memory too.
+constexpr std::uint64_t kInMemoryFile = 64 * 1024;
+// Connections beyond --max-connections still accepted, to be answered 503.
+constexpr int kBusyReserve = 128;
+// How often the log is written out and the header deadlines are checked.
+constexpr auto kHousekeeping = std::chrono::milliseconds(500);
 // How long a stop waits for running requests.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
@@ -83,20 +93,18 @@ std::string ClientAddress(MHD_Connection* connection) {
   return std::string(host) + ":" + std::to_string(port);
 }
 
-void AccessLog(MHD_Connection* connection, const VersionServer::Exchange& exchange) {
-  static std::mutex mutex;
+std::string AccessLine(MHD_Connection* connection, const VersionServer::Exchange& exchange) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  const std::string client = ClientAddress(connection);
-  std::lock_guard lock(mutex);
-  std::fprintf(stdout, "%s %s \"%s %s %s\" %d %llu\n", stamp, Printable(client).c_str(),
-               Printable(exchange.method).c_str(), Printable(exchange.target).c_str(),
-               Printable(exchange.version).c_str(), exchange.status,
-               static_cast<unsigned long long>(exchange.bytes));
-  std::fflush(stdout);
+  std::string line = stamp;
+  line += ' ';
+  line += Printable(ClientAddress(connection));
+  line += " \"" + Printable(exchange.method) + " " + Printable(exchange.target) + " " + Printable(exchange.version) +
+          "\" " + std::to_string(exchange.status) + " " + std::to_string(exchange.bytes) + "\n";
+  return line;
 }
 
 // Decodes %XX once; other bytes (a NUL among them) are kept as they are, so the path check sees them.
@@ -122,30 +130,53 @@ std::string_view TargetPath(std::string_view target) {
   return target.substr(0, std::min(target.find('?'), target.find('#')));
 }
 
+// Queues `response` and drops this request's reference to it (a cached answer keeps its own).
 int Queue(MHD_Connection* connection, VersionServer::Exchange& exchange, int status, MHD_Response* response,
-          std::uint64_t bytes) {
+          std::uint64_t bytes, bool shared = false) {
   if (!response) return MHD_NO;
   exchange.status = status;
   exchange.bytes = bytes;
   const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(status), response);
-  MHD_destroy_response(response);
+  if (!shared) MHD_destroy_response(response);
   return queued;
 }
 
+// `cacheControl`: the Cache-Control header, if any.
 int QueueText(MHD_Connection* connection, VersionServer::Exchange& exchange, int status, const std::string& text,
-              const char* contentType) {
+              const char* contentType, const char* cacheControl = nullptr) {
   MHD_Response* response =
       MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
-  if (response) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+  if (response) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+    if (cacheControl) MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
+  }
   return Queue(connection, exchange, status, response, text.size());
 }
+
+// The endpoint's answers change with every publish: no cache may keep them.
+constexpr const char* kNoStore = "no-store";
+// A content-addressed file never changes.
+constexpr const char* kImmutable = "public, max-age=31536000, immutable";
 
 int QueueJsonError(MHD_Connection* connection, VersionServer::Exchange& exchange, int status,
                    const std::string& message) {
   Json body;
   body["ok"] = false;
   body["error"] = message;
-  return QueueText(connection, exchange, status, body.dump(), "application/json");
+  return QueueText(connection, exchange, status, body.dump(), "application/json", kNoStore);
+}
+
+// Refused for --max-connections: the client is told when to try again, and the connection closes.
+int QueueBusy(MHD_Connection* connection, VersionServer::Exchange& exchange) {
+  const std::string text = "the server is busy; try again in a second\n";
+  MHD_Response* response =
+      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+  if (response) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, "1");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+  }
+  return Queue(connection, exchange, 503, response, text.size());
 }
 
 // A single byte range of a file of `size` bytes: "bytes=A-B", "bytes=A-" or "bytes=-N".
@@ -213,8 +244,12 @@ struct DaemonCallbacks {
       exchange->started = true;
       exchange->method = method ? method : "";
       exchange->version = version ? version : "";
-      // A POST's body arrives in the calls that follow.
-      if (exchange->method == MHD_HTTP_METHOD_POST) return MHD_YES;
+      if (auto* tracked = Tracked(connection)) server->deadlines_.HeaderComplete(*tracked);
+      if (server->deadlines_.OpenConnections() > static_cast<size_t>(server->options_.maxConnections))
+        return QueueBusy(connection, *exchange) == MHD_YES ? MHD_YES : MHD_NO;
+      // Answered in the next call, once the body (if any) has arrived: an answer queued before that
+      // would make the daemon close the connection instead of keeping it for the next request.
+      return MHD_YES;
     }
     if (*uploadSize != 0) {
       if (exchange->body.size() + *uploadSize > kMaxRequestBody)
@@ -228,20 +263,61 @@ struct DaemonCallbacks {
     return server->Answer(connection, *exchange) == MHD_YES ? MHD_YES : MHD_NO;
   }
 
-  static void Completed(void*, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+  static void Completed(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+    auto* server = static_cast<VersionServer*>(cls);
     auto* exchange = static_cast<VersionServer::Exchange*>(*state);
     if (!exchange) return;
-    if (exchange->status != 0) AccessLog(connection, *exchange);
+    if (exchange->status != 0) server->log_.Write(AccessLine(connection, *exchange));
+    if (auto* tracked = Tracked(connection)) server->deadlines_.AnswerDone(*tracked);
     delete exchange;
     *state = nullptr;
   }
+
+  // Every connection is known to the header deadlines from its start to its close.
+  static void Connections(void* cls, MHD_Connection* connection, void** socketContext,
+                          MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<VersionServer*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      *socketContext = info ? server->deadlines_.Opened(info->connect_fd) : nullptr;
+    } else if (*socketContext) {
+      server->deadlines_.Closed(static_cast<HeaderDeadlines::Connection*>(*socketContext));
+      *socketContext = nullptr;
+    }
+  }
+
+  static HeaderDeadlines::Connection* Tracked(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<HeaderDeadlines::Connection*>(info->socket_context) : nullptr;
+  }
 };
 
-VersionServer::VersionServer(ServerOptions options) : options_(std::move(options)) {}
+VersionServer::VersionServer(ServerOptions options)
+    : options_(std::move(options)),
+      log_(stdout),
+      deadlines_(std::chrono::seconds(options_.headerTimeoutSeconds), std::chrono::seconds(options_.idleTimeoutSeconds)) {}
 
 VersionServer::~VersionServer() {
   if (daemon_) MHD_stop_daemon(daemon_);
   else if (listenFd_ >= 0) ::close(listenFd_);
+  files_.reset();
+}
+
+void VersionServer::RaiseOpenFileLimit() const {
+  // Each connection and each cached file takes a descriptor; the usual soft limit (1,024) is far below
+  // what --max-connections allows, so it is raised as far as the hard limit lets.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(options_.maxConnections) + kBusyReserve + kCachedFiles + 64;
+  if (limit.rlim_cur < wanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur < wanted)
+    std::fprintf(stderr,
+                 "holdfasts-server: warning: the open-files limit (%llu) is below what --max-connections %d needs; "
+                 "raise it (ulimit -n) or lower --max-connections\n",
+                 static_cast<unsigned long long>(limit.rlim_cur), options_.maxConnections);
 }
 
 bool VersionServer::Bind(std::string& error) {
@@ -252,7 +328,16 @@ bool VersionServer::Bind(std::string& error) {
   }
   answers_[std::string(content_format::ReleaseChannel::Default)] =
       std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
-  if (options_.serveStatic) files_ = std::make_unique<StaticFiles>(options_.cdn);
+  if (options_.serveStatic) {
+    try {
+      files_ = std::make_unique<StaticFiles>(options_.cdn);
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    cache_ = std::make_unique<FileCache>(kCachedFiles);
+  }
+  RaiseOpenFileLimit();
 
   const bool tls = !options_.tlsCert.empty();
   if (tls) {
@@ -315,6 +400,8 @@ bool VersionServer::Bind(std::string& error) {
       MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options_.workerThreads),          //
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.idleTimeoutSeconds),   //
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxPerClient),    //
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections + kBusyReserve),  //
+      MHD_OPTION_NOTIFY_CONNECTION, &DaemonCallbacks::Connections, this,                   //
       MHD_OPTION_URI_LOG_CALLBACK, &DaemonCallbacks::Begin, this,                          //
       MHD_OPTION_UNESCAPE_CALLBACK, &DaemonCallbacks::KeepEscapes, this,                   //
       MHD_OPTION_NOTIFY_COMPLETED, &DaemonCallbacks::Completed, this,                      //
@@ -416,56 +503,127 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
   content_format::VersionAnswer answer = found.answer;
   answer.ok = true;
   if (answer.url.empty() && files_) answer.url = OwnBase(host ? host : "");
-  return QueueText(connection, exchange, 200, answer.ToJson(), "application/json");
+  return QueueText(connection, exchange, 200, answer.ToJson(), "application/json", kNoStore);
+}
+
+// The file answer's headers; the body is `length` bytes of the descriptor from `offset`.
+void AddFileHeaders(MHD_Response* response, const std::string& path) {
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, StaticFiles::ContentType(path));
+  MHD_add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+  if (StaticFiles::IsContentAddressed(path)) MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, kImmutable);
+}
+
+MHD_Response* FileResponse(int fd, std::uint64_t offset, std::uint64_t length, const std::string& path) {
+  MHD_Response* response = MHD_create_response_from_fd_at_offset64(length, fd, static_cast<int64_t>(offset));
+  if (response) AddFileHeaders(response, path);
+  return response;
+}
+
+VersionServer::OpenedFile VersionServer::OpenFile(const std::string& path) {
+  OpenedFile out;
+  const bool cacheable = StaticFiles::IsContentAddressed(path);
+  if (cacheable) {
+    if ((out.cached = cache_->Find(path))) {
+      out.result = StaticFiles::Result::Found;
+      out.size = out.cached->size;
+      return out;
+    }
+  }
+  const StaticFiles::Opened opened = files_->Open(path);
+  out.result = opened.result;
+  out.size = opened.size;
+  if (opened.result != StaticFiles::Result::Found || !cacheable) {
+    out.fd = opened.fd;
+    return out;
+  }
+  FileCache::Entry entry{nullptr, opened.fd, opened.size, false};
+  if (opened.size <= kInMemoryFile) {
+    // A small file goes out with its headers in one write, which sendfile after the headers cannot do.
+    void* bytes = std::malloc(std::max<std::uint64_t>(opened.size, 1));
+    if (bytes && ::pread(opened.fd, bytes, opened.size, 0) == static_cast<ssize_t>(opened.size)) {
+      entry.response = MHD_create_response_from_buffer_with_free_callback(opened.size, bytes, &std::free);
+      entry.inMemory = entry.response != nullptr;
+    }
+    if (entry.response) AddFileHeaders(entry.response, path);
+    else std::free(bytes);
+  } else {
+    // The whole-file answer owns the descriptor from here on.
+    entry.response = FileResponse(opened.fd, 0, opened.size, path);
+  }
+  if (!entry.response) {
+    ::close(opened.fd);
+    out.result = StaticFiles::Result::NotFound;
+    return out;
+  }
+  if ((out.cached = cache_->Add(path, entry))) return out;
+  // The cache is full: this request's answer alone.
+  out.uncached = entry;
+  return out;
 }
 
 int VersionServer::AnswerFile(MHD_Connection* connection, Exchange& exchange) {
-  const auto resolved = files_->Resolve(PercentDecode(TargetPath(exchange.target)));
-  if (resolved.result == StaticFiles::Result::Forbidden)
+  const std::string path = PercentDecode(TargetPath(exchange.target));
+  OpenedFile file = OpenFile(path);
+  if (file.result == StaticFiles::Result::Forbidden)
     return QueueText(connection, exchange, 400, "bad path\n", "text/plain");
-  const int fd = resolved.result == StaticFiles::Result::Found ? ::open(resolved.file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
+  if (file.result != StaticFiles::Result::Found) return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+  MHD_Response* whole = file.cached ? file.cached->response : file.uncached ? file.uncached->response : nullptr;
+  ByteRange range;
+  const char* rangeHeader = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
+  const RangeRequest kind = rangeHeader ? ParseRange(rangeHeader, file.size, range) : RangeRequest::None;
+  if (kind == RangeRequest::None) {
+    if (file.cached) return Queue(connection, exchange, 200, whole, file.size, true);
+    if (file.uncached) {
+      // The daemon keeps its own reference while it sends.
+      const int queued = Queue(connection, exchange, 200, whole, file.size, true);
+      FileCache::Destroy(*file.uncached);
+      return queued;
+    }
+    return Queue(connection, exchange, 200, FileResponse(file.fd, 0, file.size, path), file.size);
+  }
+  // A part of the file: from its own descriptor (a copy of the cached one).
+  int fd = file.fd;
+  if (file.cached) fd = ::fcntl(file.cached->fd, F_DUPFD_CLOEXEC, 0);
+  if (file.uncached) {
+    fd = ::fcntl(file.uncached->fd, F_DUPFD_CLOEXEC, 0);
+    FileCache::Destroy(*file.uncached);
+  }
+  if (kind == RangeRequest::Unsatisfiable) {
+    if (fd >= 0) ::close(fd);
+    MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    if (response)
+      MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, ("bytes */" + std::to_string(file.size)).c_str());
+    return Queue(connection, exchange, 416, response, 0);
+  }
+  const std::uint64_t length = range.last - range.first + 1;
+  MHD_Response* response = fd >= 0 ? FileResponse(fd, range.first, length, path) : nullptr;
+  if (!response) {
     if (fd >= 0) ::close(fd);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  ByteRange range;
-  const char* rangeHeader = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
-  const RangeRequest kind = rangeHeader ? ParseRange(rangeHeader, size, range) : RangeRequest::None;
-  if (kind == RangeRequest::Unsatisfiable) {
-    ::close(fd);
-    MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-    if (response) MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, ("bytes */" + std::to_string(size)).c_str());
-    return Queue(connection, exchange, 416, response, 0);
-  }
-  const std::uint64_t first = kind == RangeRequest::Satisfiable ? range.first : 0;
-  const std::uint64_t length = kind == RangeRequest::Satisfiable ? range.last - range.first + 1 : size;
-  // The daemon sends the file from its descriptor (and closes it): a large file never sits in memory.
-  MHD_Response* response = MHD_create_response_from_fd_at_offset64(length, fd, first);
-  if (!response) {
-    ::close(fd);
-    return MHD_NO;
-  }
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, StaticFiles::ContentType(resolved.file));
-  MHD_add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
-  if (kind == RangeRequest::Satisfiable) {
-    const std::string contentRange = "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
-                                     std::to_string(size);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, contentRange.c_str());
-  }
-  return Queue(connection, exchange, kind == RangeRequest::Satisfiable ? 206 : 200, response, length);
+  const std::string contentRange =
+      "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(file.size);
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, contentRange.c_str());
+  return Queue(connection, exchange, 206, response, length);
 }
 
 bool VersionServer::Run() {
   if (!daemon_) return false;
-  {
-    std::unique_lock lock(mutex_);
-    stopped_.wait(lock, [this] { return stopRequested_; });
+  // This thread keeps house while the workers serve: the access log is written out and connections
+  // past their header deadline are closed, twice a second.
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (stopped_.wait_for(lock, kHousekeeping, [this] { return stopRequested_; })) break;
+    }
+    log_.Flush();
+    deadlines_.CloseOverdue(HeaderDeadlines::Clock::now());
   }
   // Stop accepting, let the running requests finish, then close everything.
   const MHD_socket listening = MHD_quiesce_daemon(daemon_);
   if (listening != MHD_INVALID_SOCKET) ::close(listening);
+  // Kept-alive connections waiting for a next request end now; those in a request get the grace time.
+  deadlines_.CloseWaiting();
   const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
   while (std::chrono::steady_clock::now() < deadline) {
     const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
@@ -478,6 +636,7 @@ bool VersionServer::Run() {
     std::swap(daemon, daemon_);
   }
   MHD_stop_daemon(daemon);
+  log_.Flush();
   return true;
 }
 

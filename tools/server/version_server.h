@@ -7,14 +7,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "tools/server/access_log.h"
 #include "tools/server/endpoint_answers.h"
+#include "tools/server/file_cache.h"
+#include "tools/server/header_deadlines.h"
 #include "tools/server/server_options.h"
 #include "tools/server/static_files.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
+struct MHD_Response;
 
 namespace holdfasts::server {
 
@@ -49,6 +54,17 @@ class VersionServer {
   // for a channel nobody published to, so made-up names cost nothing.
   EndpointAnswers* AnswersOf(const std::string& channel);
   int AnswerFile(MHD_Connection* connection, Exchange& exchange);
+  // A file of the tree: its cached whole-file answer, or an open descriptor (then `fd`, or
+  // `uncached` when the cache was full, is this request's to use or close).
+  struct OpenedFile {
+    StaticFiles::Result result = StaticFiles::Result::NotFound;
+    std::optional<FileCache::Entry> cached;
+    std::optional<FileCache::Entry> uncached;
+    int fd = -1;
+    std::uint64_t size = 0;
+  };
+  OpenedFile OpenFile(const std::string& path);
+  void RaiseOpenFileLimit() const;
   std::string OwnBase(const std::string& hostHeader) const;
   // Says on standard error when, without --static, the published answers send clients to this server.
   void WarnWhenAnswersPointHere() const;
@@ -59,6 +75,9 @@ class VersionServer {
   std::mutex channelsMutex_;
   std::map<std::string, std::unique_ptr<EndpointAnswers>> answers_;  // by channel
   std::unique_ptr<StaticFiles> files_;
+  std::unique_ptr<FileCache> cache_;
+  AccessLog log_;
+  HeaderDeadlines deadlines_;
   std::string tlsCert_;
   std::string tlsKey_;
   int listenFd_ = -1;

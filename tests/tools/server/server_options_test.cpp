@@ -9,7 +9,8 @@ namespace {
 
 ParsedOptions Parse(std::vector<std::string> args) { return ParseServerOptions(args); }
 
-// Defaults: loopback port 8080, plain HTTP, no static files.
+// Defaults: loopback port 8080, plain HTTP, no static files, no cap per client address, a 10 s header
+// deadline.
 TEST(ServerOptionsTest, Defaults) {
   const auto parsed = Parse({"--cdn", "cdn"});
   ASSERT_TRUE(parsed.options) << parsed.error;
@@ -18,6 +19,8 @@ TEST(ServerOptionsTest, Defaults) {
   EXPECT_EQ(parsed.options->port, 8080);
   EXPECT_FALSE(parsed.options->serveStatic);
   EXPECT_TRUE(parsed.options->tlsCert.empty());
+  EXPECT_EQ(parsed.options->maxPerClient, 0);
+  EXPECT_EQ(parsed.options->headerTimeoutSeconds, 10);
 }
 
 // Every flag, in both "--flag value" and "--flag=value" forms, including IPv6 and port 0.
@@ -33,11 +36,14 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(parsed.options->tlsKey, "key.pem");
   EXPECT_TRUE(Parse({"--help"}).options->help);
   EXPECT_TRUE(Parse({"--version"}).options->version);
-  const auto tuned = Parse({"--cdn", "c", "--workers", "2", "--idle-timeout=30", "--max-per-client", "500"});
+  const auto tuned = Parse({"--cdn", "c", "--workers", "2", "--idle-timeout=30", "--max-per-client", "500",
+                            "--header-timeout", "3", "--max-connections=20"});
   ASSERT_TRUE(tuned.options) << tuned.error;
   EXPECT_EQ(tuned.options->workerThreads, 2);
   EXPECT_EQ(tuned.options->idleTimeoutSeconds, 30);
   EXPECT_EQ(tuned.options->maxPerClient, 500);
+  EXPECT_EQ(tuned.options->headerTimeoutSeconds, 3);
+  EXPECT_EQ(tuned.options->maxConnections, 20);
 }
 
 // Wrong arguments are refused with a message naming the problem.

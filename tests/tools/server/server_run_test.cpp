@@ -6,10 +6,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/net/http.h"
 #include "tests/support/child_process.h"
@@ -207,42 +210,166 @@ TEST_F(ServerRunTest, ByteRanges) {
   }
 }
 
-// Hundreds of clients that connect and send nothing, or drip a request a byte at a time, hold no
-// worker: a legitimate endpoint request and a 16 KiB file are still answered at once.
-TEST_F(ServerRunTest, IdleAndSlowClientsDoNotStarveOthers) {
+// A connection to 127.0.0.1:port, or -1.
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(0x7f000001);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Sends `request` on an open connection and reads one answer: its head, then Content-Length bytes.
+holdfasts::test::RawHttpResponse ExchangeOn(int fd, const std::string& request) {
+  holdfasts::test::RawHttpResponse out;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return out;
+  std::string data;
+  char buffer[65536];
+  size_t headEnd = std::string::npos;
+  size_t length = 0;
+  while (headEnd == std::string::npos || data.size() < headEnd + 4 + length) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return out;
+    data.append(buffer, static_cast<size_t>(n));
+    if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+      const size_t at = data.find("Content-Length: ");
+      if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
+    }
+  }
+  out.head = data.substr(0, headEnd);
+  out.body = data.substr(headEnd + 4, length);
+  out.status = std::stoi(out.head.substr(9, 3));
+  return out;
+}
+
+// Connections from one address beyond the usual 1,024 open files.
+void AllowManyFiles() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// File answers keep the connection for the next request (a small file, a large one sent from its
+// descriptor, a range of it, the endpoint); content-addressed files are immutable for caches, other
+// files carry no such promise, and the endpoint's answers are never stored.
+TEST_F(ServerRunTest, KeepAliveAndCacheHeaders) {
+  const std::string small = "small bundle";
+  std::string large(200 * 1024, 'l');
+  large[1] = 'x';
+  const std::string md5 = "0123456789abcdef0123456789abcdef";
+  dir.WriteFile("cdn/AssetBundles/Android/" + md5 + "!small.assetbundle", small);
+  dir.WriteFile("cdn/AssetBundles/Android/ui/" + md5 + "!large.assetbundle", large);
+  Publish(R"({"Android":{"version":"abc!version.txt","url":""}})");
+  Start({"--static"});
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  const auto get = [&](const std::string& path, const std::string& extra = "") {
+    return ExchangeOn(fd, "GET " + path + " HTTP/1.1\r\nHost: a\r\n" + extra + "\r\n");
+  };
+  constexpr const char* kImmutable = "Cache-Control: public, max-age=31536000, immutable";
+  for (int round = 0; round < 2; ++round) {  // the second round comes from the cache
+    const auto a = get("/AssetBundles/Android/" + md5 + "!small.assetbundle");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, small);
+    EXPECT_NE(a.head.find(kImmutable), std::string::npos) << a.head;
+    EXPECT_EQ(a.head.find("Connection: close"), std::string::npos) << a.head;
+    const auto b = get("/AssetBundles/Android/ui/" + md5 + "!large.assetbundle");
+    EXPECT_EQ(b.status, 200);
+    EXPECT_EQ(b.body, large);
+    EXPECT_NE(b.head.find(kImmutable), std::string::npos) << b.head;
+    const auto part = get("/AssetBundles/Android/ui/" + md5 + "!large.assetbundle", "Range: bytes=1-2\r\n");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, "xl");
+  }
+  const auto plain = get("/AssetBundles/Android/abc!version.txt");
+  EXPECT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.head.find("Cache-Control"), std::string::npos) << plain.head;
+  const auto missing = get("/AssetBundles/Android/" + md5 + "!absent.assetbundle");
+  EXPECT_EQ(missing.status, 404);
+  const auto answer = ExchangeOn(fd, "POST " + std::string(kEndpoint) + " HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+                                         std::to_string(kAndroid.size()) + "\r\n\r\n" + kAndroid);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.head.find("Cache-Control: no-store"), std::string::npos) << answer.head;
+  ::close(fd);
+}
+
+// A thousand connections from the very address of the legitimate client (players behind one carrier
+// address), half of them with a request begun and never finished, hold no worker and hit no cap: an
+// endpoint request and a 16 KiB file from 127.0.0.1 are answered within 100 ms.
+TEST_F(ServerRunTest, ThousandIdleConnectionsFromOneAddress) {
+  AllowManyFiles();
   Publish(R"({"Android":{"version":"abc!version.txt","url":"","minimumVer":0,"permissionsVer":0}})");
   const std::string file(16 * 1024, 'f');
-  dir.WriteFile("cdn/AssetBundles/Android/file.bin", file);
-  const std::string base = Start({"--static"});
-
-  // From other loopback addresses than the legitimate client, as other players would be.
+  dir.WriteFile("cdn/AssetBundles/Android/0123456789abcdef0123456789abcdef!file.bin", file);
+  Start({"--static"});
   std::vector<int> sockets;
-  for (int i = 0; i < 500; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7f000002 + i % 100);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(0x7f000001);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0) << "connection " << i;
     sockets.push_back(fd);
   }
-  // Half of them start a request they never finish.
   for (size_t i = 0; i < sockets.size(); i += 2) ASSERT_EQ(::send(sockets[i], "GET /Asset", 10, MSG_NOSIGNAL), 10);
 
-  const auto started = std::chrono::steady_clock::now();
-  auto answer = nuvo::Http::Post(base + kEndpoint, kAndroid, {});
-  auto fetched = nuvo::Http::Get(base + "/AssetBundles/Android/file.bin");
-  ASSERT_TRUE(nuvo::Http::WaitFor(*answer, 5s));
-  ASSERT_TRUE(nuvo::Http::WaitFor(*fetched, 5s));
-  EXPECT_EQ(answer->StatusCode(), 200) << answer->Error();
-  EXPECT_EQ(fetched->Text(), file);
-  // Far below the time-outs a starved server would show; the figure itself is measured by a benchmark.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  // The best of three, so one scheduling hiccup of a busy machine does not decide.
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto started = std::chrono::steady_clock::now();
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    const auto answer = ExchangeOn(fd, "POST " + std::string(kEndpoint) + " HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+                                           std::to_string(kAndroid.size()) + "\r\n\r\n" + kAndroid);
+    const auto fetched =
+        ExchangeOn(fd, "GET /AssetBundles/Android/0123456789abcdef0123456789abcdef!file.bin HTTP/1.1\r\nHost: a\r\n\r\n");
+    best = std::min(best, std::chrono::steady_clock::now() - started);
+    ::close(fd);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(fetched.body, file);
+  }
+  EXPECT_LT(best, 100ms);
   for (const int fd : sockets) ::close(fd);
+}
+
+// A header trickled in a byte at a time is cut off at the header deadline (here 1 s), although every
+// byte comes well within the idle time-out; a new connection is served as usual.
+TEST_F(ServerRunTest, TricklingHeaderIsClosedAtItsDeadline) {
+  Start({"--static", "--header-timeout", "1"});
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  timeval wait{0, 200 * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string request = "GET /AssetBundles/Android/abc!version.txt HTTP/1.1\r\nHost: a\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaa";
+  bool closed = false;
+  for (size_t i = 0; i < request.size() && !closed; ++i) {
+    closed = ::send(fd, &request[i], 1, MSG_NOSIGNAL) != 1;
+    char byte = 0;
+    if (!closed) closed = ::recv(fd, &byte, 1, 0) == 0;  // times out (-1) while the connection lives
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ::close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_GE(elapsed, 900ms);
+  EXPECT_LT(elapsed, 3s);
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt").status, 200);
+}
+
+// At --max-connections a further request is answered 503 with Retry-After (not a bare close); once
+// connections are gone, requests are served again.
+TEST_F(ServerRunTest, BusyAnswerAtTheConnectionLimit) {
+  Start({"--static", "--max-connections", "3"});
+  std::vector<int> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(Connect(port));
+  std::this_thread::sleep_for(200ms);  // the server has taken them in
+  const auto busy = holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.head.find("Retry-After: 1"), std::string::npos) << busy.head;
+  for (const int fd : idle) ::close(fd);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(holdfasts::test::RawHttpGet(port, "/AssetBundles/Android/abc!version.txt").status, 200);
 }
 
 // Without --static, answers that send clients to this very server (an empty address, or its own) are

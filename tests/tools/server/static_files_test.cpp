@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "tests/support/temp_dir.h"
 
 namespace holdfasts::server {
@@ -23,18 +25,31 @@ class StaticFilesTest : public ::testing::Test {
   std::unique_ptr<StaticFiles> files;
 };
 
-// Paths inside the tree resolve to their files, also with doubled or "." segments.
-TEST_F(StaticFilesTest, ResolvesFilesOfTheTree) {
-  for (const char* path : {"/AssetBundles/Android/abc!version.txt", "//AssetBundles/./Android/abc!version.txt"}) {
-    const auto r = files->Resolve(path);
-    EXPECT_EQ(r.result, StaticFiles::Result::Found) << path;
-    EXPECT_EQ(r.file, files->Root() / "AssetBundles/Android/abc!version.txt");
-  }
-  EXPECT_EQ(files->Resolve("/AssetBundles/Android/ui/x!main.assetbundle").result, StaticFiles::Result::Found);
+// The file's bytes, read from an opened descriptor (which is closed).
+std::string Contents(const StaticFiles::Opened& opened) {
+  std::string text(opened.size, '\0');
+  EXPECT_EQ(::pread(opened.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+  ::close(opened.fd);
+  return text;
 }
 
-// Hostile paths never resolve outside the root; folders, missing files and the state file are not served.
+// Paths inside the tree open their files, also with doubled or "." segments, and through a symbolic
+// link that stays inside the tree.
+TEST_F(StaticFilesTest, OpensFilesOfTheTree) {
+  std::filesystem::create_symlink("Android/abc!version.txt", dir / "cdn/AssetBundles/inside.txt");
+  for (const char* path : {"/AssetBundles/Android/abc!version.txt", "//AssetBundles/./Android/abc!version.txt",
+                           "/AssetBundles/inside.txt"}) {
+    const auto r = files->Open(path);
+    ASSERT_EQ(r.result, StaticFiles::Result::Found) << path;
+    EXPECT_EQ(Contents(r), "v") << path;
+  }
+  EXPECT_EQ(Contents(files->Open("/AssetBundles/Android/ui/x!main.assetbundle")), "b");
+}
+
+// Hostile paths never open anything outside the root; folders, missing files and the state file are
+// not served. A folder link out of the tree is refused as a file link is.
 TEST_F(StaticFilesTest, RefusesPathsOutOfTheTree) {
+  std::filesystem::create_directory_symlink(dir.Path(), dir / "cdn/AssetBundles/up");
   const struct {
     std::string path;
     StaticFiles::Result result;
@@ -46,6 +61,8 @@ TEST_F(StaticFilesTest, RefusesPathsOutOfTheTree) {
       {std::string("/AssetBundles/Android/abc!version.txt") + '\0' + ".png", StaticFiles::Result::Forbidden},
       {"AssetBundles/Android/abc!version.txt", StaticFiles::Result::Forbidden},
       {"/AssetBundles/link.txt", StaticFiles::Result::Forbidden},
+      {"/AssetBundles/up/secret.txt", StaticFiles::Result::Forbidden},
+      {"/AssetBundles/up/cdn/endpoint.json", StaticFiles::Result::Forbidden},
       {"/", StaticFiles::Result::NotFound},
       {"/AssetBundles", StaticFiles::Result::NotFound},
       {"/AssetBundles/Android/missing.assetbundle", StaticFiles::Result::NotFound},
@@ -53,9 +70,9 @@ TEST_F(StaticFilesTest, RefusesPathsOutOfTheTree) {
       {"/%2e%2e/secret.txt", StaticFiles::Result::NotFound},  // arrives decoded; a literal name is just missing
   };
   for (const auto& c : cases) {
-    const auto r = files->Resolve(c.path);
+    const auto r = files->Open(c.path);
     EXPECT_EQ(r.result, c.result) << c.path;
-    EXPECT_TRUE(r.file.empty()) << c.path;
+    EXPECT_EQ(r.fd, -1) << c.path;
   }
 }
 
@@ -64,6 +81,17 @@ TEST_F(StaticFilesTest, ContentTypes) {
   EXPECT_STREQ(StaticFiles::ContentType("abc!version.txt"), "text/plain; charset=utf-8");
   EXPECT_STREQ(StaticFiles::ContentType("x!main.assetbundle"), "application/octet-stream");
   EXPECT_STREQ(StaticFiles::ContentType("MD5File.bytes"), "application/octet-stream");
+}
+
+// Only names that carry their content's digest are cached and sent as immutable.
+TEST_F(StaticFilesTest, ContentAddressedNames) {
+  const std::string md5 = "0123456789abcdef0123456789ABCDEF";
+  for (const std::string& name : {"/AssetBundles/Android/" + md5 + "!version.txt", md5 + "!main.assetbundle.zst",
+                                  md5 + "-" + md5 + "!main.assetbundle.zpatch"})
+    EXPECT_TRUE(StaticFiles::IsContentAddressed(name)) << name;
+  for (const std::string& name : {std::string("/AssetBundles/Android/digits.bin"), std::string("abc!version.txt"),
+                                  md5 + "!", md5 + "x!a", md5 + "!version.txt.sig", md5 + "+" + md5 + "!a", "/AssetBundles/" + md5 + "/a"})
+    EXPECT_FALSE(StaticFiles::IsContentAddressed(name)) << name;
 }
 
 }  // namespace
