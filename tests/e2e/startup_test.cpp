@@ -225,12 +225,9 @@ TEST_F(StartupTest, RealServerServesThePatch) {
     EXPECT_EQ(run.LoginFact("content"), "B");
     EXPECT_EQ(run.LoginFact("HOTUPDATE_DOWNLOAD_URL"), base + kEndpointPath);
     ExpectInstalled(published);
-    // The access log is written out at least once a second.
-    std::string firstLog;
-    for (int i = 0; i < 30 && firstLog.find(published.versionName) == std::string::npos; ++i) {
-      std::this_thread::sleep_for(100ms);
-      firstLog = ReadFile(work / "server.out");
-    }
+    // The access log is written out at least once a second: wait that long for the first run's lines.
+    std::this_thread::sleep_for(1100ms);
+    const std::string firstLog = ReadFile(work / "server.out");
     EXPECT_NE(firstLog.find(published.versionName), std::string::npos) << firstLog;
 
     const HostRun again = RunHost(hostArgs);
