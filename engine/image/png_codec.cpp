@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
+#include <new>
 
 namespace nuvo {
 namespace {
@@ -15,11 +17,49 @@ std::uint32_t ReadBigEndian(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// Frees the simplified-API state whichever way a decode or encode ends.
+// Frees the simplified-API state whichever way a decode ends.
 struct ImageGuard {
   png_image* image;
   ~ImageGuard() { png_image_free(image); }
 };
+
+// Appends libpng's output to the growing buffer of an encode.
+void AppendToBuffer(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  // libpng's error jumps back to the encode; never from inside a catch block.
+  if (!grown) png_error(png, "out of memory");
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports an encode failure through this; its text is kept for the error.
+[[noreturn]] void EncodeFailed(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  if (text != nullptr) *text = message != nullptr ? message : "unknown libpng error";
+  png_longjmp(png, 1);
+}
+
+void EncodeWarning(png_structp, png_const_charp) {}
+
+// The one pass of an encode: everything with a destructor lives in the caller, so libpng's jump
+// back on failure leaves nothing undestroyed.
+bool WriteRows(png_structp png, png_infop info, const Bitmap& source, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(source.width), static_cast<png_uint_32>(source.height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The pixels are sRGB (one sRGB chunk, as before).
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
 
 }  // namespace
 
@@ -68,24 +108,28 @@ std::optional<std::vector<std::uint8_t>> PngCodec::Encode(const Bitmap& source, 
     SetError(error, "cannot encode an empty or malformed image as PNG");
     return std::nullopt;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(source.width);
-  image.height = static_cast<png_uint_32>(source.height);
-  image.format = PNG_FORMAT_RGBA;
-  ImageGuard guard{&image};
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, source.pixels.data(), 0, nullptr) == 0) {
-    SetError(error, std::string("cannot encode PNG: ") + image.message);
+  // One pass into a buffer that grows as libpng writes (asking the size first compresses twice).
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(source.pixels.size() / 8 + 1024);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(source.height));
+  const std::size_t rowBytes = static_cast<std::size_t>(source.width) * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(source.pixels.data() + y * rowBytes);
+  std::string failure;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, EncodeFailed, EncodeWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    SetError(error, "cannot encode PNG: out of memory");
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes(size);
-  if (png_image_write_to_memory(&image, bytes.data(), &size, 0, source.pixels.data(), 0, nullptr) == 0) {
-    SetError(error, std::string("cannot encode PNG: ") + image.message);
+  png_set_write_fn(png, &bytes, AppendToBuffer, NoFlush);
+  const bool written = WriteRows(png, info, source, rows.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) {
+    SetError(error, "cannot encode PNG: " + failure);
     return std::nullopt;
   }
-  bytes.resize(size);
   return bytes;
 }
 
