@@ -5,6 +5,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/glyph_atlas.h"
+#include "engine/render/line_breaks.h"
 
 namespace nuvo {
 namespace {
@@ -41,32 +42,6 @@ std::vector<Char> Decode(std::string_view text) {
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
-bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
-
-// Characters a line must not start with (closing punctuation) or end with (opening punctuation).
-bool NoBreakBefore(char32_t c) {
-  static constexpr std::u32string_view kClosing =
-      U"，。、；：？！）」』】》〉〕］｝”’…‥・ー々ゝゞヽヾぁぃぅぇぉっゃゅょァィゥェォッャュョ%,.;:?!)]}>";
-  return kClosing.find(c) != std::u32string_view::npos;
-}
-
-bool NoBreakAfter(char32_t c) {
-  static constexpr std::u32string_view kOpening = U"（「『【《〈〔［｛“‘([{<";
-  return kOpening.find(c) != std::u32string_view::npos;
-}
-
-// Whether a line may start at chars[i] (i > 0).
-bool CanBreakBefore(const std::vector<Char>& chars, std::size_t i) {
-  const char32_t prev = chars[i - 1].code;
-  const char32_t cur = chars[i].code;
-  if (IsSpace(cur) || NoBreakBefore(cur) || NoBreakAfter(prev)) return false;
-  if (IsSpace(prev)) return true;
-  return IsCjk(prev) || IsCjk(cur);
-}
-
 }  // namespace
 
 std::vector<TextLayout::Line> TextLayout::Lines(Font& font, std::string_view text, int fontSize, float maxWidth) {
@@ -86,13 +61,19 @@ std::vector<TextLayout::Line> TextLayout::Lines(Font& font, std::string_view tex
       while (c > 0 && chars[c].offset > g.cluster) --c;
       if (!chars.empty()) chars[c].advance += g.advance;
     }
-    // Greedy breaking: [lineStart, i) fits; a break goes at the last opportunity.
+    // Greedy breaking: [lineStart, i) fits; a break goes at the last opportunity of Unicode line
+    // breaking, and inside a word only when the word alone is wider than the line.
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const std::vector<std::size_t> opportunities =
+        maxWidth > 0 ? LineBreaks::Opportunities(paragraph) : std::vector<std::size_t>{};
+    std::size_t nextOpportunity = 0;
     std::size_t lineStart = 0;
     std::size_t lastBreak = 0;
     float width = 0;
     for (std::size_t i = 0; i < chars.size(); ++i) {
-      if (i > lineStart && CanBreakBefore(chars, i)) lastBreak = i;
+      while (nextOpportunity < opportunities.size() && opportunities[nextOpportunity] < chars[i].offset) ++nextOpportunity;
+      const bool canBreak = nextOpportunity < opportunities.size() && opportunities[nextOpportunity] == chars[i].offset;
+      if (i > lineStart && canBreak) lastBreak = i;
       width += chars[i].advance;
       if (maxWidth > 0 && width > maxWidth + 0.01f && i > lineStart && !IsSpace(chars[i].code)) {
         const std::size_t breakAt = lastBreak > lineStart ? lastBreak : i;
@@ -108,6 +89,8 @@ std::vector<TextLayout::Line> TextLayout::Lines(Font& font, std::string_view tex
     // Place the glyphs of each range.
     for (const auto& [from, to] : ranges) {
       Line line;
+      line.textBegin = start + (from < chars.size() ? chars[from].offset : paragraph.size());
+      line.textEnd = start + (to < chars.size() ? chars[to].offset : paragraph.size());
       const std::size_t fromByte = from < chars.size() ? chars[from].offset : paragraph.size();
       const std::size_t toByte = to < chars.size() ? chars[to].offset : paragraph.size();
       float pen = 0;

@@ -1,8 +1,8 @@
 #pragma once
-// Lays text out in a rectangle: shaping (HarfBuzz), line breaking for Latin and CJK text (between
-// words at spaces; between any two CJK characters except before closing and after opening
-// punctuation; inside a word only when the word alone is wider than the line), alignment, and the
-// glyph quads of the result. "\n" starts a new line. Also the text's preferred size, for layout.
+// Lays text out in a rectangle: shaping (HarfBuzz), line breaking (Unicode line breaking through
+// ICU, LineBreaks: between words, after an address's "/", between two CJK characters but never
+// before closing or after opening punctuation; inside a word only when the word alone is wider than
+// the line), alignment, and the glyph quads of the result. "\n" starts a new line. Also the text's preferred size, for layout.
 
 #include <string_view>
 #include <vector>
@@ -34,6 +34,8 @@ class TextLayout {
   struct Line {
     std::vector<PlacedGlyph> glyphs;
     float width = 0;  // without trailing spaces
+    std::size_t textBegin = 0;  // the bytes of the text the line shows: [textBegin, textEnd)
+    std::size_t textEnd = 0;
   };
 
   // The lines of the text at that size, broken at `maxWidth` (no breaking when 0 or less).
