@@ -2,4 +2,5 @@
 
 void RegisterGameComponentsLua() {
   RegisterTouchEventComLua();
+  RegisterTextMaxWidthLua();
 }

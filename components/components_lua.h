@@ -3,5 +3,6 @@
 // add them all with ScriptApi::AddRegistrar(&RegisterGameComponentsLua).
 
 void RegisterTouchEventComLua();
+void RegisterTextMaxWidthLua();
 // Every registration above.
 void RegisterGameComponentsLua();

@@ -1,6 +1,7 @@
 #pragma once
 // Sizes its object's rectangle to the preferred size of the text label on the same object, in each
-// direction where its fit is set; the layout runs before each frame is drawn.
+// direction where its fit is set; the layout runs at every frame's render step and before a canvas
+// is drawn.
 
 #include "engine/core/behaviour.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -98,6 +99,11 @@ void DrawLabels() {
 
 void UiDrawing::Install() {
   static const bool installed = [] {
+    // Every frame's render step lays the canvases out, drawn or not (headless, a frame is drawn only
+    // when its pixels are read): scripts that measure a control see its size for the current text.
+    FrameHooks::Add(FramePhase::Render, [] {
+      for (const Canvas* canvas : Canvas::AllCanvases()) LayOut(*canvas);
+    });
     Renderer::AddLayer(LayerStage::Camera, [](const Camera* camera) {
       for (const Canvas* canvas : Canvas::AllCanvases())
         if (DrawnBy(*canvas, camera)) DrawCanvas(*canvas);

@@ -1,4 +1,5 @@
 #pragma once
+// Lays the canvases out at every frame's render step (their size fitters), drawn or not.
 // Draws the UI: each canvas's tree of controls (lays out its size fitters, then draws its graphics in
 // tree order, parents before children, with canvas-group alpha), overlay canvases over every camera,
 // camera canvases by their camera; and, after the drawing pass, the immediate-mode labels.
