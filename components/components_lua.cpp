@@ -3,4 +3,9 @@
 void RegisterGameComponentsLua() {
   RegisterTouchEventComLua();
   RegisterTextMaxWidthLua();
+  RegisterSetFlowlightLua();
+  RegisterSetLogoFlashLua();
+  RegisterSetWaterShakeLua();
+  RegisterControlAngleRimlightLua();
+  RegisterTurnGreyLua();
 }

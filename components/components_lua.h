@@ -4,5 +4,10 @@
 
 void RegisterTouchEventComLua();
 void RegisterTextMaxWidthLua();
+void RegisterSetFlowlightLua();
+void RegisterSetLogoFlashLua();
+void RegisterSetWaterShakeLua();
+void RegisterControlAngleRimlightLua();
+void RegisterTurnGreyLua();
 // Every registration above.
 void RegisterGameComponentsLua();

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/assets/asset_lookup.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
@@ -40,6 +41,14 @@ ResourceManager::~ResourceManager() {
   // Scripts may still hold shared handles to some bundles; the cache's end unloads them all
   // the same, as removing them one by one would.
   for (auto& [name, bundle] : loadAssetBundles) bundle->Unload(true);
+}
+
+void ResourceManager::Awake() {
+  // A weak handle: once this manager is gone, documents find the built-in resources only.
+  nuvo::AssetLookup::Set([self = nuvo::Ref<ResourceManager>(this)](const std::string& name) {
+    ResourceManager* manager = self.Get();
+    return manager != nullptr ? manager->LoadAssetWithSubAssets(name) : std::vector<nuvo::Object*>{};
+  });
 }
 
 void ResourceManager::AddAssetBundle(std::unique_ptr<nuvo::AssetBundle> ab) {

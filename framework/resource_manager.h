@@ -21,6 +21,9 @@ class ResourceManager : public nuvo::Behaviour {
 
   // Unloads every cached bundle with the assets loaded from it.
   ~ResourceManager() override;
+  // Becomes the engine's asset lookup for scene and prefab documents (AssetLookup): the assets
+  // their fields name are found by package path through LoadAssetWithSubAssets.
+  void Awake() override;
 
   // Enters a loaded bundle under its own name; the cache owns it from then on. Throws
   // std::runtime_error for a null or already unloaded bundle and for a name that is already

@@ -1,6 +1,7 @@
 #pragma once
-// Script registrations of the asset types scripts hold: asset bundles, text assets, textures and sprites. Each call
-// registers its class once per process, with Object, its base, before the first environment opens
+// Script registrations of the asset types scripts hold: asset bundles, text assets, textures, sprites,
+// shaders and materials. Each call registers its class once per process, with Object, its base,
+// before the first environment opens
 // (later calls, or a type registered elsewhere first, change nothing).
 
 namespace nuvo {
@@ -13,5 +14,9 @@ void RegisterTextAssetLua();
 void RegisterTexture2DLua();
 // Sprite: its texture, and Sprite.Create over a texture (with Texture2D).
 void RegisterSpriteLua();
+// Shader: Shader.Find(name), the live shader of that name.
+void RegisterShaderLua();
+// Material: its shader's name, SetColor/GetColor and SetFloat/GetFloat by property name, HasProperty.
+void RegisterMaterialLua();
 
 }  // namespace nuvo

@@ -15,6 +15,7 @@
 #include "engine/assets/texture2d.h"
 #include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/image/png_codec.h"
 #include "engine/io/files.h"
 #include "engine/render/camera.h"
@@ -248,6 +249,8 @@ void SetUniforms(const ShaderProgram& program, const Material* material, const T
   const float h = static_cast<float>(target.height);
   const float projection[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
   glUniformMatrix4fv(program.Projection(), 1, GL_FALSE, projection);
+  // Shaders that animate by themselves (a flash, a ripple) read the game time.
+  if (program.TimeUniform() >= 0) glUniform1f(program.TimeUniform(), static_cast<float>(Time::TimeSinceStart()));
   for (const auto& [name, uniform] : program.Uniforms()) {
     switch (uniform.type) {
       case GL_SAMPLER_2D:

@@ -117,6 +117,8 @@ std::optional<ShaderProgram> ShaderProgram::Compile(std::string_view name, std::
     const int location = glGetUniformLocation(out.program_, key.c_str());
     if (key == "uProjection")
       out.projection_ = location;
+    else if (key == "uTime")
+      out.time_ = location;
     else
       out.uniforms_[key] = Uniform{location, type};
   }
@@ -124,13 +126,17 @@ std::optional<ShaderProgram> ShaderProgram::Compile(std::string_view name, std::
 }
 
 ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept
-    : program_(std::exchange(other.program_, 0)), projection_(other.projection_), uniforms_(std::move(other.uniforms_)) {}
+    : program_(std::exchange(other.program_, 0)),
+      projection_(other.projection_),
+      time_(other.time_),
+      uniforms_(std::move(other.uniforms_)) {}
 
 ShaderProgram& ShaderProgram::operator=(ShaderProgram&& other) noexcept {
   if (this != &other) {
     if (program_ != 0) glDeleteProgram(program_);
     program_ = std::exchange(other.program_, 0);
     projection_ = other.projection_;
+    time_ = other.time_;
     uniforms_ = std::move(other.uniforms_);
   }
   return *this;

@@ -1,6 +1,7 @@
 #pragma once
 // A linked GL ES program made from a shader's source (both stages in one text, see Shader), with the
-// locations the renderer sets: the projection, the main texture and every other uniform by name.
+// locations the renderer sets: the projection, the game time, the main texture and every other uniform
+// by name.
 // A source that does not compile or link gives no program and error lines that name the shader and
 // the source line.
 
@@ -29,13 +30,16 @@ class ShaderProgram {
 
   unsigned Id() const { return program_; }
   int Projection() const { return projection_; }
-  // Every active uniform except the projection, by name.
+  // `float uTime`, the game time in seconds, when the program declares it (-1 when not).
+  int TimeUniform() const { return time_; }
+  // Every active uniform except the projection and the time, by name.
   const std::map<std::string, Uniform>& Uniforms() const { return uniforms_; }
 
  private:
   ShaderProgram() = default;
   unsigned program_ = 0;
   int projection_ = -1;
+  int time_ = -1;
   std::map<std::string, Uniform> uniforms_;
 };
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/assets/asset_lookup.h"
 #include "engine/assets/material.h"
-#include "engine/assets/resources.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/texture2d.h"
 #include "engine/core/component_types.h"
@@ -15,6 +15,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/content_size_fitter.h"
+#include "engine/ui/document_colors.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
@@ -25,16 +26,6 @@ namespace nuvo {
 namespace {
 
 using nlohmann::json;
-
-Color ReadColor(const json& value, Color fallback) {
-  if (!value.is_array() || value.size() < 3) return fallback;
-  Color c;
-  c.r = value[0].get<float>();
-  c.g = value[1].get<float>();
-  c.b = value[2].get<float>();
-  c.a = value.size() > 3 ? value[3].get<float>() : 1.0f;
-  return c;
-}
 
 void ReadVector(const json& fields, const char* key, Vector2& out) {
   const auto it = fields.find(key);
@@ -63,19 +54,10 @@ T* ComponentOf(const json& fields, const char* key, const ObjectResolver& resolv
   return object != nullptr ? object->GetComponent<T>() : nullptr;
 }
 
-template <class T>
-T* AssetAt(const json& fields, const char* key) {
-  const auto it = fields.find(key);
-  if (it == fields.end() || !it->is_string()) return nullptr;
-  T* asset = Resources::Load<T>(it->get<std::string>());
-  if (asset == nullptr) Log::Warning("UI document: no " + std::string(key) + " \"" + it->get<std::string>() + "\" in the built-in resources");
-  return asset;
-}
-
 void ReadGraphic(Graphic& g, const json& f) {
-  if (f.contains("color")) g.SetColor(ReadColor(f["color"], g.GetColor()));
+  if (f.contains("color")) g.SetColor(DocumentColors::ToColor(f["color"], g.GetColor()));
   if (f.contains("raycastTarget")) g.SetRaycastTarget(f["raycastTarget"].get<bool>());
-  if (Material* material = AssetAt<Material>(f, "material")) g.SetMaterial(material);
+  if (Material* material = AssetLookup::FromField<Material>(f, "material")) g.SetMaterial(material);
 }
 
 constexpr std::array<std::string_view, 9> kAnchors = {"UpperLeft",  "UpperCenter",  "UpperRight",
@@ -115,7 +97,7 @@ void RegisterUiComponentTypes() {
     CameraClearFlags flags = c.ClearFlags();
     ReadEnum(f, "clearFlags", std::array<std::string_view, 3>{"SolidColor", "Depth", "Nothing"}, flags);
     c.SetClearFlags(flags);
-    if (f.contains("backgroundColor")) c.SetBackgroundColor(ReadColor(f["backgroundColor"], c.BackgroundColor()));
+    if (f.contains("backgroundColor")) c.SetBackgroundColor(DocumentColors::ToColor(f["backgroundColor"], c.BackgroundColor()));
   });
   ComponentTypes::Register<Text>("Text", [](Text& t, const json& f, const ObjectResolver&) {
     ReadGraphic(t, f);
@@ -142,14 +124,14 @@ void RegisterUiComponentTypes() {
   });
   ComponentTypes::Register<Image>("Image", [](Image& i, const json& f, const ObjectResolver&) {
     ReadGraphic(i, f);
-    if (Sprite* sprite = AssetAt<Sprite>(f, "sprite")) i.SetSprite(sprite);
+    if (Sprite* sprite = AssetLookup::FromField<Sprite>(f, "sprite")) i.SetSprite(sprite);
     ImageType type = i.Type();
     ReadEnum(f, "imageType", std::array<std::string_view, 2>{"Simple", "Sliced"}, type);
     i.SetType(type);
   });
   ComponentTypes::Register<RawImage>("RawImage", [](RawImage& i, const json& f, const ObjectResolver&) {
     ReadGraphic(i, f);
-    if (Texture2D* texture = AssetAt<Texture2D>(f, "texture")) i.SetTexture(texture);
+    if (Texture2D* texture = AssetLookup::FromField<Texture2D>(f, "texture")) i.SetTexture(texture);
   });
 }
 

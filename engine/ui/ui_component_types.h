@@ -4,7 +4,8 @@
 namespace nuvo {
 
 // Colours are [r, g, b] or [r, g, b, a]; vectors [x, y]; object references {"$ref": "path"};
-// sprites, textures and materials resource paths of the built-in resources.
+// sprites, textures and materials names that AssetLookup finds (the bundles' package paths through the
+// game's lookup, then the built-in resources).
 //   "RectTransform" {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}
 //   "Canvas" {renderMode: "Overlay"|"Camera", camera, sortingOrder, referenceResolution, matchWidthOrHeight}
 //   "CanvasGroup" {alpha, interactable, blocksRaycasts}

@@ -1,0 +1,15 @@
+// Script registration of TurnGrey: its grey material.
+
+#include "components/components_lua.h"
+#include "components/turn_grey.h"
+#include "engine/assets/assets_lua.h"
+#include "engine/lua/lua_class.h"
+
+void RegisterTurnGreyLua() {
+  static const bool registered = [] {
+    nuvo::RegisterMaterialLua();
+    nuvo::LuaClass<TurnGrey>("TurnGrey").Base<nuvo::Behaviour>().Field("grey", &TurnGrey::grey);
+    return true;
+  }();
+  (void)registered;
+}
