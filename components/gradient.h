@@ -4,7 +4,7 @@
 // highest. The graphic's own colour is replaced; positions and texture coordinates stay.
 
 #include "engine/ui/base_mesh_effect.h"
-#include "engine/ui/color32.h"
+#include "engine/core/math/color32.h"
 
 class Gradient : public nuvo::BaseMeshEffect {
  public:

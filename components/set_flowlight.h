@@ -13,7 +13,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 

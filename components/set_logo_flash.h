@@ -9,7 +9,7 @@
 #include "engine/assets/shader.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 #include "engine/ui/image.h"
 
 class SetLogoFlash : public nuvo::Behaviour {

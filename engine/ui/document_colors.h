@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/color.h"
-#include "engine/ui/color32.h"
+#include "engine/core/math/color.h"
+#include "engine/core/math/color32.h"
 
 namespace nuvo {
 
