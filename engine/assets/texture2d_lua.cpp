@@ -25,6 +25,7 @@ void RegisterTexture2DLua() {
     LuaClass<Texture2D> cls("Texture2D");
     cls.Base<Object>();
     cls.NoConstruction()
+        .Hide("alphaIsTransparency")
         .Method("Width", &Texture2D::Width)
         .Method("Height", &Texture2D::Height)
         .Method("Apply", [](Texture2D& tex) { tex.Apply(); })

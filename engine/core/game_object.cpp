@@ -5,6 +5,7 @@
 #include "engine/core/component_dispatcher.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/transform.h"
 
 namespace nuvo {
 
@@ -39,6 +40,8 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   ComponentDispatcher::Get().Attach(*raw);
   return raw;
 }
+
+Transform* GameObject::GetTransform() { return Transform::Of(*this); }
 
 void GameObject::SetParent(GameObject* parent) {
   if (parent == parent_ && (parent != nullptr || scene_ != nullptr)) return;

@@ -12,6 +12,7 @@
 namespace nuvo {
 
 class Scene;
+class Transform;
 
 class GameObject final : public Object {
  public:
@@ -52,6 +53,9 @@ class GameObject final : public Object {
     for (const auto& child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // The object's transform: its own (a RectTransform on UI objects), made on demand.
+  Transform* GetTransform();
 
   GameObject* Parent() const { return parent_; }
   // Moves the object under `parent`, or to the roots of its scene when null.

@@ -20,10 +20,12 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_enum.h"
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_error.h"
+#include "engine/lua/math_types_lua.h"
 
 namespace nuvo {
 namespace {
@@ -78,6 +80,8 @@ void RegisterObjects() {
       .Method("FindChild", [](const GameObject& object, const std::string& name) { return object.FindChild(name); })
       .Method("FindDescendant", [](const GameObject& object, const std::string& path) { return object.FindDescendant(path); })
       .Method("Path", &GameObject::Path)
+      .Method("GetTransform", &GameObject::GetTransform)
+      .Hide("networkView")
       .Method("SetActive", &GameObject::SetActive)
       .Method("ActiveSelf", &GameObject::ActiveSelf)
       .Method("ActiveInHierarchy", &GameObject::ActiveInHierarchy)
@@ -123,7 +127,8 @@ void RegisterServices() {
       .StaticMethod("DataPath", &Application::DataPath)
       .StaticMethod("Quit", [](std::optional<int> exitCode) { Application::Quit(exitCode.value_or(0)); })
       .StaticMethod("OpenURL", &Application::OpenURL)
-      .StaticMethod("IsPaused", &Application::IsPaused);
+      .StaticMethod("IsPaused", &Application::IsPaused)
+      .Hide("ExternalEval");
 
   LuaClass<SceneManager>("SceneManager")
       .NoConstruction()
@@ -175,7 +180,13 @@ void RegisterForLua(LuaTag<Component>) {
     LuaClass<Component>("Component")
         .Base<Object>()
         .Method("GetGameObject", &Component::GetGameObject)
-        .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled);
+        .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled)
+        .Method("GetTransform", [](const Component& c) {
+          GameObject* object = c.GetGameObject();
+          if (object == nullptr) throw LuaError("the component is not on a scene object");
+          return object->GetTransform();
+        })
+        .Hide("networkView");
     return true;
   }();
   (void)registered;
@@ -188,7 +199,8 @@ void RegisterForLua(LuaTag<Behaviour>) {
         .Method("Enabled", &Behaviour::Enabled)
         .Method("SetEnabled", &Behaviour::SetEnabled)
         .Method("StopRoutine", [](Behaviour& b, const std::string& name) { b.StopRoutine(name); })
-        .Method("StopAllRoutines", &Behaviour::StopAllRoutines);
+        .Method("StopAllRoutines", &Behaviour::StopAllRoutines)
+        .Hide("runInEditMode");
     return true;
   }();
   (void)registered;
@@ -204,12 +216,46 @@ void RegisterForLua(LuaTag<AsyncOperation>) {
   (void)registered;
 }
 
+void RegisterForLua(LuaTag<Transform>) {
+  static const bool registered = [] {
+    LuaClass<Transform>("Transform")
+        .Base<Component>()
+        .Field("localPosition", &Transform::localPosition)
+        .Field("localRotation", &Transform::localRotation)
+        .Field("localScale", &Transform::localScale)
+        .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("position", &Transform::Position, &Transform::SetPosition)
+        .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
+        .Property("eulerAngles", [](const Transform& t) { return t.Rotation().EulerAngles(); },
+                  [](Transform& t, const Vector3& degrees) { t.SetRotation(Quaternion::Euler(degrees)); })
+        .Property("lossyScale", &Transform::LossyScale)
+        .Property("localToWorldMatrix", &Transform::LocalToWorldMatrix)
+        .Property("worldToLocalMatrix", &Transform::WorldToLocalMatrix)
+        .Property("parent", &Transform::Parent)
+        .Property("childCount", [](const Transform& t) { return static_cast<int>(t.ChildCount()); })
+        .Method("SetParent", [](Transform& t, Ref<Transform> parent, std::optional<bool> worldPositionStays) {
+          t.SetParent(parent.Get(), worldPositionStays.value_or(true));
+        })
+        .Method("GetChild", [](const Transform& t, int index) {
+          if (index < 0) throw LuaError("child index " + std::to_string(index) + " out of range");
+          return t.GetChild(static_cast<std::size_t>(index));
+        })
+        .Method("Find", &Transform::Find)
+        .Method("TransformPoint", &Transform::TransformPoint)
+        .Method("InverseTransformPoint", &Transform::InverseTransformPoint);
+    return true;
+  }();
+  (void)registered;
+}
+
 void RegisterEngineTypesForLua() {
   static const bool registered = [] {
+    RegisterMathTypesForLua();
     RegisterForLua(LuaTag<Object>{});
     RegisterForLua(LuaTag<Component>{});
     RegisterForLua(LuaTag<Behaviour>{});
     RegisterForLua(LuaTag<AsyncOperation>{});
+    RegisterForLua(LuaTag<Transform>{});
     RegisterObjects();
     RegisterServices();
     RegisterWaits();

@@ -28,6 +28,7 @@ namespace nuvo {
 class AsyncOperation;
 class Behaviour;
 class Component;
+class Transform;
 
 // Names a class to its own registration: `void RegisterForLua(LuaTag<B>)`, declared beside B's
 // script registration (in B's namespace or this one) and run once per process however often it is
@@ -40,6 +41,7 @@ void RegisterForLua(LuaTag<Object>);
 void RegisterForLua(LuaTag<Component>);
 void RegisterForLua(LuaTag<Behaviour>);
 void RegisterForLua(LuaTag<AsyncOperation>);
+void RegisterForLua(LuaTag<Transform>);
 
 template <class T>
 class LuaClass {
@@ -186,6 +188,19 @@ class LuaClass {
   LuaClass& NoConstruction() {
     info_->construct = nullptr;
     info_->constructorInfo.overloads.clear();
+    return Changed();
+  }
+
+  // An operator on handles of T: "__add", "__sub", "__mul", "__div" and "__eq" take both operands,
+  // "__unm" and "__tostring" the one. Registering the name again adds an overload, so `v * 2` and
+  // `2 * v` are two registrations. Operands that fit no overload are a script error naming the
+  // class and the operator, except for "__eq", which is then false.
+  template <class F>
+  LuaClass& Operator(std::string_view name, F f) {
+    if (!lua_detail::IsOperatorName(name))
+      throw std::logic_error(info_->qualifiedName + ": '" + std::string(name) + "' is not an operator the binding offers");
+    lua_detail::MethodInfo& m = MethodSlot(info_->operators, name, true);
+    m.overloads.push_back(lua_detail::MakeStaticOverload(std::move(f), &m));
     return Changed();
   }
 

@@ -84,6 +84,7 @@ struct ClassInfo {
   NameMap<MethodInfo> staticMethods;
   NameMap<PropertyInfo> properties;
   NameMap<PropertyInfo> staticProperties;
+  NameMap<MethodInfo> operators;                 // metamethods by name ("__add"); operands as parameters
   std::set<std::string, std::less<>> hidden;     // members kept out of the scripts' reach
   std::vector<const ClassInfo*> derived;
   MethodInfo constructorInfo;                    // names the class in construction errors

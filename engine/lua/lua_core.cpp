@@ -347,6 +347,11 @@ void LuaCore::FillClassTables(const ClassInfo& info, ClassTables& t) {
   lua_setfield(L, mt, "__name");
   SetField(L, mt, "__gc", &HandleGc);
   SetField(L, mt, "__tostring", &HandleToString);
+  for (const ClassInfo* c : chain)  // a derived class's operator replaces its base's
+    for (const auto& [name, op] : c->operators) {
+      PushOperator(L, *op);
+      lua_setfield(L, mt, name.c_str());
+    }
   if (!hasProperties) {
     // Methods only: the VM looks methods up in a plain table; a miss reaches MissingMember.
     lua_newtable(L);  // [-1] metatable of the methods table

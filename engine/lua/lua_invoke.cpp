@@ -123,4 +123,44 @@ void PushMethod(lua_State* L, const MethodInfo& method) {
   lua_pushcclosure(L, &MethodTrampoline, 1);
 }
 
+namespace {
+
+// Lua passes the operand twice to "__unm": the overloads take it once.
+int UnaryTrampoline(lua_State* L) {
+  lua_settop(L, 1);
+  return MethodTrampoline(L);
+}
+
+// Values of unrelated types are simply not equal.
+int EqualTrampoline(lua_State* L) {
+  const auto* method = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_settop(L, 2);
+  for (const Overload& o : method->overloads)
+    if (o.match(L)) {
+      const int n = o.invoke(L, o);
+      if (n != kRaise) return n;
+      return LuaCore::RaisePending(L);
+    }
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+}  // namespace
+
+bool IsOperatorName(std::string_view name) {
+  for (std::string_view known : {"__add", "__sub", "__mul", "__div", "__unm", "__eq", "__tostring"})
+    if (name == known) return true;
+  return false;
+}
+
+void PushOperator(lua_State* L, const MethodInfo& method) {
+  lua_pushlightuserdata(L, const_cast<MethodInfo*>(&method));
+  if (method.name == "__unm")
+    lua_pushcclosure(L, &UnaryTrampoline, 1);
+  else if (method.name == "__eq")
+    lua_pushcclosure(L, &EqualTrampoline, 1);
+  else
+    lua_pushcclosure(L, &MethodTrampoline, 1);
+}
+
 }  // namespace nuvo::lua_detail

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -145,6 +146,10 @@ int Dispatch(lua_State* L, const MethodInfo& method) noexcept;
 int MethodTrampoline(lua_State* L);
 // Pushes a closure calling `method` (upvalue: the MethodInfo).
 void PushMethod(lua_State* L, const MethodInfo& method);
+// True for the metamethod names LuaClass<T>::Operator accepts.
+bool IsOperatorName(std::string_view name);
+// Pushes the metamethod closure of an operator registered under `method.name`.
+void PushOperator(lua_State* L, const MethodInfo& method);
 
 // Converts argument `i` (0-based) and records its position for an error message.
 template <class A, int kFirst>

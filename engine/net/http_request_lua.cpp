@@ -53,7 +53,9 @@ void RegisterHttpRequestLua() {
         .Property("Error", &HttpRequest::Error)
         .Property("DownloadProgress", &HttpRequest::DownloadProgress)
         .Property("Text", &HttpRequest::Text)
-        .Property("Bytes", Body);
+        .Property("Bytes", Body)
+        .Hide("movie")
+        .Hide("GetMovieTexture");
     return true;
   }();
   (void)registered;

@@ -3,16 +3,20 @@
 // the parent, min and max corner), a pivot (fraction of its own size), the pivot's position
 // relative to the anchors, and a size delta (its size minus the anchors' span). Units are the canvas's,
 // with y growing upwards. An object without one fills its parent's rectangle.
+//
+// As a Transform, its local scale and the z angle of its local rotation turn and scale what the
+// object and its children draw, about the pivot; the layout position stays `anchoredPosition`
+// (the local position takes no part in the layout).
 
 #include "engine/assets/rect.h"
-#include "engine/core/component.h"
+#include "engine/core/transform.h"
 #include "engine/core/math/vector2.h"
 
 namespace nuvo {
 
 class GameObject;
 
-class RectTransform : public Component {
+class RectTransform : public Transform {
  public:
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/frame_hooks.h"
 #include "engine/core/game_object.h"
@@ -24,7 +25,24 @@ struct WalkState {
   float alpha;
   bool blocks;
   bool interactable;
+  UiDrawing::MeshTransform transform;
 };
+
+// Scale, then turn by the z angle, about the pivot of `pixels` (the rect transform's rectangle).
+UiDrawing::MeshTransform LocalTransform(const RectTransform& rt, const Rect& pixels) {
+  const float degrees = rt.localRotation.EulerAngles().z;
+  const float radians = degrees * 3.14159265358979f / 180.0f;
+  const float cs = std::cos(radians), sn = std::sin(radians);
+  const float px = pixels.x + rt.pivot.x * pixels.width, py = pixels.y + rt.pivot.y * pixels.height;
+  UiDrawing::MeshTransform m;
+  m.a = cs * rt.localScale.x;
+  m.b = sn * rt.localScale.x;
+  m.c = -sn * rt.localScale.y;
+  m.d = cs * rt.localScale.y;
+  m.tx = px - (m.a * px + m.c * py);
+  m.ty = py - (m.b * px + m.d * py);
+  return m;
+}
 
 // `rect` is the parent's rectangle, or the canvas's for the canvas object itself.
 void WalkObject(const GameObject& object, bool isCanvas, const Rect& parentRect, WalkState state,
@@ -33,17 +51,20 @@ void WalkObject(const GameObject& object, bool isCanvas, const Rect& parentRect,
   // A canvas inside this one draws on its own.
   if (!isCanvas && object.GetComponent<Canvas>() != nullptr) return;
   Rect rect = parentRect;
-  if (const RectTransform* rt = object.GetComponent<RectTransform>(); rt != nullptr && !isCanvas) rect = rt->RectIn(parentRect);
+  const RectTransform* rt = isCanvas ? nullptr : object.GetComponent<RectTransform>();
+  if (rt != nullptr) rect = rt->RectIn(parentRect);
   if (const CanvasGroup* group = object.GetComponent<CanvasGroup>(); group != nullptr && group->IsActiveAndEnabled()) {
     state.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
     state.blocks = state.blocks && group->blocksRaycasts;
     state.interactable = state.interactable && group->interactable;
   }
   const Rect pixels{rect.x * state.scale, rect.y * state.scale, rect.width * state.scale, rect.height * state.scale};
+  if (rt != nullptr && (rt->localScale != Vector3{1, 1, 1} || rt->localRotation != Quaternion{}))
+    state.transform = state.transform.Then(LocalTransform(*rt, pixels));
   for (const auto& component : object.Components()) {
     auto* graphic = dynamic_cast<Graphic*>(component.get());
     if (graphic != nullptr && graphic->IsActiveAndEnabled())
-      visit(UiDrawing::Visit{graphic, pixels, state.scale, state.alpha, state.blocks, state.interactable});
+      visit(UiDrawing::Visit{graphic, pixels, state.scale, state.alpha, state.blocks, state.interactable, state.transform});
   }
   for (std::size_t i = 0; i < object.ChildCount(); ++i) WalkObject(*object.Child(i), false, rect, state, visit);
 }
@@ -64,6 +85,12 @@ void DrawCanvas(const Canvas& canvas) {
     if (v.alpha < 1)
       for (UIVertex& vertex : mesh.vertices)
         vertex.color.a = static_cast<std::uint8_t>(static_cast<float>(vertex.color.a) * v.alpha + 0.5f);
+    if (!v.transform.IsIdentity())
+      for (UIVertex& vertex : mesh.vertices) {
+        const float x = vertex.x, y = vertex.y;
+        vertex.x = v.transform.a * x + v.transform.c * y + v.transform.tx;
+        vertex.y = v.transform.b * x + v.transform.d * y + v.transform.ty;
+      }
     Renderer::Draw(mesh, v.graphic->GetDrawState());
   });
 }
@@ -97,6 +124,17 @@ void DrawLabels() {
 
 }  // namespace
 
+UiDrawing::MeshTransform UiDrawing::MeshTransform::Then(const MeshTransform& inner) const {
+  MeshTransform r;
+  r.a = a * inner.a + c * inner.b;
+  r.b = b * inner.a + d * inner.b;
+  r.c = a * inner.c + c * inner.d;
+  r.d = b * inner.c + d * inner.d;
+  r.tx = a * inner.tx + c * inner.ty + tx;
+  r.ty = b * inner.tx + d * inner.ty + ty;
+  return r;
+}
+
 void UiDrawing::Install() {
   static const bool installed = [] {
     // Every frame's render step lays the canvases out, drawn or not (headless, a frame is drawn only
@@ -122,7 +160,7 @@ void UiDrawing::Walk(const Canvas& canvas, int targetWidth, int targetHeight,
                      const std::function<void(const Visit&)>& visit) {
   const GameObject* root = canvas.GetGameObject();
   if (root == nullptr) return;
-  WalkObject(*root, true, canvas.CanvasSize(), WalkState{canvas.ScaleFactor(targetWidth, targetHeight), 1.0f, true, true},
+  WalkObject(*root, true, canvas.CanvasSize(), WalkState{canvas.ScaleFactor(targetWidth, targetHeight), 1.0f, true, true, {}},
              visit);
 }
 

@@ -19,6 +19,15 @@ class UiDrawing {
   // Joins the renderer's layers once; canvases and immediate-mode labels call it.
   static void Install();
 
+  // A 2D affine map of target pixels: (x, y) -> (a x + c y + tx, b x + d y + ty). The scale and
+  // z rotation of the rect transforms above a graphic, each about its own pivot.
+  struct MeshTransform {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool IsIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+    // This map after `inner` (inner applies first).
+    MeshTransform Then(const MeshTransform& inner) const;
+  };
+
   // What a walk sees of each active, enabled graphic, in drawing order.
   struct Visit {
     Graphic* graphic;
@@ -27,6 +36,7 @@ class UiDrawing {
     float alpha;           // product of the canvas groups above
     bool blocksRaycasts;   // false when a canvas group above lets the pointer through
     bool interactable;     // false when a canvas group above turns input off
+    MeshTransform transform;  // applied to the graphic's mesh when drawn
   };
   static void Walk(const Canvas& canvas, int targetWidth, int targetHeight, const std::function<void(const Visit&)>& visit);
 };

@@ -6,16 +6,16 @@
 
 #include "engine/core/game_object.h"
 #include "engine/lua/lua_class.h"
+#include "engine/lua/math_types_lua.h"
 #include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
-#include "engine/core/math/color.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_event.h"
-#include "engine/core/math/vector2.h"
 
 namespace nuvo {
 namespace {
@@ -39,15 +39,7 @@ void RegisterUiTypesForLua() {
     RegisterEvent<>("UIEvent");
     RegisterEvent<float>("UIEventFloat");
 
-    LuaClass<Color>("Color")
-        .Constructor<float, float, float>()
-        .Constructor<float, float, float, float>()
-        .Field("r", &Color::r)
-        .Field("g", &Color::g)
-        .Field("b", &Color::b)
-        .Field("a", &Color::a);
-
-    LuaClass<Vector2>("Vector2").Constructor<float, float>().Field("x", &Vector2::x).Field("y", &Vector2::y);
+    RegisterMathTypesForLua();  // Color and Vector2, which the controls' members take
 
     // Scripts get the record by value (a copy each): the event system's own record is cleared with
     // its pointers, so no script keeps a reference into it.
@@ -66,6 +58,15 @@ void RegisterUiTypesForLua() {
         .Field("pointerDrag", &PointerEventData::pointerDrag)
         .Field("lastPress", &PointerEventData::lastPress)
         .Field("pointerCurrentRaycast", &PointerEventData::pointerCurrentRaycast);
+
+    LuaClass<RectTransform>("RectTransform")
+        .Base<Transform>()
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta)
+        .Method("Stretch", &RectTransform::Stretch);
 
     LuaClass<Button>("Button")
         .Base<Behaviour>()

@@ -192,5 +192,34 @@ TEST_F(UiDrawingTest, BundleShaderWithMaterialProperties) {
   EXPECT_TRUE(errors.empty());
 }
 
+
+// The local scale and z rotation of a rect transform turn and stretch the drawn mesh about the
+// pivot; the layout rectangle (and anchoredPosition) stays where it was.
+TEST_F(UiDrawingTest, LocalScaleAndRotationAboutThePivot) {
+  auto* bar = Control<Image>("bar", 0, 0, 20, 10);
+  bar->SetColor(Color{1, 0, 0, 1});
+  auto* rt = bar->GetGameObject()->GetComponent<RectTransform>();
+  rt->pivot = {0.5f, 0.5f};
+  rt->anchoredPosition = {32, -18};  // centre at (32, 18) from the top-left
+  Bitmap shot = Frame();
+  EXPECT_TRUE(PixelNear(shot, 40, 18, 255, 0, 0));
+  EXPECT_TRUE(PixelNear(shot, 32, 11, 0, 0, 0));
+  EXPECT_TRUE(PixelNear(shot, 48, 18, 0, 0, 0));
+
+  rt->localScale = {2, 1, 1};
+  shot = Frame();
+  EXPECT_TRUE(PixelNear(shot, 48, 18, 255, 0, 0));
+  EXPECT_TRUE(PixelNear(shot, 16, 18, 255, 0, 0));
+  EXPECT_TRUE(PixelNear(shot, 32, 11, 0, 0, 0));
+
+  rt->localScale = {1, 1, 1};
+  rt->localRotation = Quaternion::Euler(0, 0, 90);
+  shot = Frame();
+  EXPECT_TRUE(PixelNear(shot, 32, 11, 255, 0, 0));
+  EXPECT_TRUE(PixelNear(shot, 40, 18, 0, 0, 0));
+  EXPECT_EQ(rt->anchoredPosition, (Vector2{32, -18}));
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace nuvo
