@@ -51,6 +51,17 @@ constexpr Flag kFlags[] = {
     {"--version", nullptr, "show the version"},
 };
 
+// What a flag's value is, in words, where its placeholder does not say enough (the others are
+// said from the placeholder: FILE "a file name", "on|off" "on or off").
+const holdfasts::cli::ValueWords kValueWords = {
+    {"--frames", "a number of frames"},
+    {"--fps", "a number of frames per second"},
+    {"--screen", "a size WIDTHxHEIGHT in pixels, such as 1280x720"},
+    {"--pause-frames", "frame spans PAUSE-RESUME, such as 30-40,90-95"},
+    {"--answer", "cancel, ok, ok:N or pointer"},
+    {"--platform", "Android, iOS or a player name such as LinuxPlayer"},
+};
+
 const Flag* FindFlag(std::string_view name) {
   for (const Flag& f : kFlags)
     if (name == f.name) return &f;
@@ -66,7 +77,7 @@ bool ParseNumber(const std::string& text, T& out) {
 
 bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, std::string& error) {
   auto bad = [&](const char* what) {
-    error = std::string(flag) + ": " + what + " (got '" + value + "')";
+    error = std::string(flag) + " " + what + " (got " + value + ")";
     return false;
   };
   if (flag == "--settings") {
@@ -79,32 +90,32 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     o.data = value;
   } else if (flag == "--platform") {
     nuvo::RuntimePlatform p;
-    if (!nuvo::Application::ParsePlatform(value, p)) return bad("unknown platform; use Android, iOS or a player name");
+    if (!nuvo::Application::ParsePlatform(value, p)) return bad("must be Android, iOS or a player name such as LinuxPlayer");
     o.platform = value;
   } else if (flag == "--network") {
-    if (value != "wifi" && value != "carrier" && value != "none") return bad("use wifi, carrier or none");
+    if (value != "wifi" && value != "carrier" && value != "none") return bad("must be wifi, carrier or none");
     o.network = value;
   } else if (flag == "--scene") {
     o.scene = value;
   } else if (flag == "--until-scene") {
     o.untilScene = value;
   } else if (flag == "--frames") {
-    if (!ParseNumber(value, o.frames) || o.frames < 0) return bad("expects a whole number of frames");
+    if (!ParseNumber(value, o.frames) || o.frames < 0) return bad("needs a whole number of frames");
   } else if (flag == "--timeout") {
-    if (!ParseNumber(value, o.timeout) || o.timeout < 0) return bad("expects a number of seconds");
+    if (!ParseNumber(value, o.timeout) || o.timeout < 0) return bad("needs a number of seconds");
   } else if (flag == "--fps") {
-    if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("expects a whole number of frames per second");
+    if (!ParseNumber(value, o.fps) || o.fps < 0) return bad("needs a whole number of frames per second");
     o.fpsGiven = true;
   } else if (flag == "--log") {
     o.logFile = value;
   } else if (flag == "--server") {
-    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) return bad("expects an http:// or https:// address");
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) return bad("needs an http:// or https:// address");
     for (unsigned char c : value)
-      if (c <= ' ' || c == 0x7f) return bad("the address holds a blank or a control character");
+      if (c <= ' ' || c == 0x7f) return bad("must not hold a blank or a control character");
     o.server = value;
   } else if (flag == "--patch") {
     // "on"/"off" on the command line; a settings file may say true/false.
-    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use on or off");
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("must be on or off");
     o.patch = value == "on" || value == "true";
   } else if (flag == "--ca-file") {
     o.caFile = value;
@@ -119,7 +130,7 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
   } else if (flag == "--answer") {
     AnswerPolicy policy;
     if (const std::string why = ParseAnswerPolicy(value, policy); !why.empty()) {
-      error = "--answer: " + why;
+      error = why;
       return false;
     }
     o.answer = value;
@@ -128,12 +139,12 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
     if (x == std::string::npos || !ParseNumber(value.substr(0, x), o.screenWidth) ||
         !ParseNumber(value.substr(x + 1), o.screenHeight) || o.screenWidth < 1 || o.screenHeight < 1 ||
         o.screenWidth > 16384 || o.screenHeight > 16384)
-      return bad("expects WIDTHxHEIGHT in pixels, such as 1280x720");
+      return bad("needs WIDTHxHEIGHT in pixels, such as 1280x720");
   } else if (flag == "--window") {
-    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use true or false");
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("must be true or false");
     o.window = value == "on" || value == "true";
   } else if (flag == "--render") {
-    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("use on or off");
+    if (value != "on" && value != "off" && value != "true" && value != "false") return bad("must be on or off");
     o.render = value == "on" || value == "true";
   } else if (flag == "--screenshot") {
     o.screenshot = value;
@@ -143,16 +154,84 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
   return true;
 }
 
-// Settings keys read by other parts of the host than the flags: the build addresses and release key
-// (the runner's context), the platform services' sections (PlatformSettings).
-constexpr std::string_view kOtherSettingsKeys[] = {"app_url",      "ab_url",   "release_public_key", "wechat",
-                                                   "desktop_kits", "location", "java_class_path",    "prefetch"};
+// The JSON type each settings key takes. A value of another type stops the run (status 2) naming
+// the key and the type, rather than becoming text: {"log": []} would otherwise write a file "[]".
+enum class SettingType { Text, WholeNumber, Number, OnOff, Boolean, Object };
+
+struct SettingKey {
+  std::string_view key;
+  SettingType type;
+};
+
+// Every key the host reads: the flags' names without the dashes, the build addresses and release
+// key (the runner's context), the patch download's prefetch, the platform services' sections
+// (PlatformSettings, which checks their insides).
+constexpr SettingKey kSettingKeys[] = {
+    {"resources", SettingType::Text},         {"package", SettingType::Text},
+    {"data", SettingType::Text},              {"platform", SettingType::Text},
+    {"network", SettingType::Text},           {"scene", SettingType::Text},
+    {"server", SettingType::Text},            {"patch", SettingType::OnOff},
+    {"until-scene", SettingType::Text},       {"frames", SettingType::WholeNumber},
+    {"timeout", SettingType::Number},         {"fps", SettingType::WholeNumber},
+    {"log", SettingType::Text},               {"ca-file", SettingType::Text},
+    {"answer", SettingType::Text},            {"pause-frames", SettingType::Text},
+    {"screen", SettingType::Text},            {"window", SettingType::Boolean},
+    {"render", SettingType::OnOff},           {"screenshot", SettingType::Text},
+    {"input", SettingType::Text},             {"app_url", SettingType::Text},
+    {"ab_url", SettingType::Text},            {"release_public_key", SettingType::Text},
+    {"prefetch", SettingType::WholeNumber},   {"java_class_path", SettingType::Text},
+    {"wechat", SettingType::Object},          {"desktop_kits", SettingType::Object},
+    {"location", SettingType::Object},
+};
+
+bool HasType(const nlohmann::ordered_json& value, SettingType type) {
+  switch (type) {
+    case SettingType::Text: return value.is_string();
+    case SettingType::WholeNumber: return value.is_number_integer();
+    case SettingType::Number: return value.is_number();
+    case SettingType::OnOff: return value.is_string() || value.is_boolean();
+    case SettingType::Boolean: return value.is_boolean();
+    case SettingType::Object: return value.is_object();
+  }
+  return false;
+}
+
+const char* TypeWords(SettingType type) {
+  switch (type) {
+    case SettingType::Text: return "a text (in double quotes)";
+    case SettingType::WholeNumber: return "a whole number";
+    case SettingType::Number: return "a number";
+    case SettingType::OnOff: return "\"on\", \"off\", true or false";
+    case SettingType::Boolean: return "true or false";
+    case SettingType::Object: return "an object";
+  }
+  return "";
+}
+
+const char* ValueWords(const nlohmann::ordered_json& value) {
+  if (value.is_null()) return "null";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_number_integer()) return "a whole number";
+  if (value.is_number()) return "a number";
+  if (value.is_string()) return "a text";
+  if (value.is_array()) return "an array";
+  return "an object";
+}
+
+// The first key whose value has the wrong type, as an error text; empty when every key is right.
+std::string WrongTypes(const std::string& file) {
+  for (const auto& [key, value] : nuvo::Settings::Get().Values().items())
+    for (const SettingKey& k : kSettingKeys)
+      if (k.key == key && !HasType(value, k.type))
+        return "the settings file " + file + ": \"" + key + "\" must be " + TypeWords(k.type) + ", not " +
+               ValueWords(value) + " (see docs/settings.md)";
+  return {};
+}
 
 // A key nobody reads is most likely a misspelt one: say so, naming the key it probably meant.
 void WarnAboutUnknownKeys(const std::string& file) {
-  std::vector<std::string_view> known(std::begin(kOtherSettingsKeys), std::end(kOtherSettingsKeys));
-  for (const Flag& f : kFlags)
-    if (f.value != nullptr && std::string_view(f.name) != "--settings") known.push_back(std::string_view(f.name).substr(2));
+  std::vector<std::string_view> known;
+  for (const SettingKey& k : kSettingKeys) known.push_back(k.key);
   for (const auto& unknown : nuvo::Settings::Get().UnknownKeys(known)) {
     std::cerr << "holdfasts: warning: the settings file " << file << " has the unknown key \"" << unknown.key << "\"";
     if (!unknown.nearest.empty()) std::cerr << " (did you mean \"" << unknown.nearest << "\"?)";
@@ -205,7 +284,7 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    error = holdfasts::cli::UsageMessage(app, e);
+    error = holdfasts::cli::UsageMessage(app, e, kValueWords);
     return ParseResult::Error;
   }
   if (help) return ParseResult::Help;
@@ -224,6 +303,7 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
       error = why + "; fix the file or leave out --settings";
       return ParseResult::Error;
     }
+    if (error = WrongTypes(options.settingsFile); !error.empty()) return ParseResult::Error;
     WarnAboutUnknownKeys(options.settingsFile);
     if (!ApplySettings(options, error)) return ParseResult::Error;
   }
@@ -245,8 +325,11 @@ std::string RunnerHelpText() {
       "Flags:\n";
   for (const Flag& f : kFlags) {
     std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");
-    if (left.size() < 30) left.resize(30, ' ');
-    text += left + " " + f.help + "\n";
+    // A flag too wide for the column has its description on the next line, never run into it.
+    if (left.size() + 2 > holdfasts::cli::kHelpColumn) left += "\n";
+    const std::size_t lineStart = left.rfind('\n') == std::string::npos ? 0 : left.rfind('\n') + 1;
+    left.resize(lineStart + holdfasts::cli::kHelpColumn, ' ');
+    text += left + f.help + "\n";
   }
   text +=
       "\nExit status: 0 when the run ends normally (at --until-scene, after --frames, or when the game quits\n"

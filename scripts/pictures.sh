@@ -2,7 +2,9 @@
 # The README's pictures, taken by the host itself (headless, --screenshot):
 #   docs/pictures/patch-screen.png — the patch screen while a patch to content 1.0.1 downloads;
 #   docs/pictures/login-screen.png — the login screen after it.
-# Content 1.0.1 is published to a CDN tree that holdfasts-server serves on a free loopback port.
+# Content 1.0.1 is published to a CDN tree that holdfasts-server serves on a loopback port. The login
+# screen shows the server's address, so the port is a fixed one (holdfasts-server's default, 8080, or
+# the first free one after it) and every run gives the same pictures.
 set -euo pipefail
 build=${1:-build/debug}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+port=$(python3 -c '
+import socket, sys
+for port in range(8080, 8100):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    sys.exit(0)
+sys.exit("pictures: no free port from 8080 to 8099 on 127.0.0.1")')
+[[ "$port" == 8080 ]] || echo "pictures: port 8080 is taken; the login screen will show port $port" >&2
 base="http://127.0.0.1:$port"
 cp -r "$root/content" "$work/content-b"
 sed -i 's/contentVersion = "A"/contentVersion = "B"/' "$work/content-b/GameScripts/Lumo/Config.lua.txt"

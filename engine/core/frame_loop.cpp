@@ -1,6 +1,7 @@
 #include "engine/core/frame_loop.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -16,6 +17,13 @@
 
 namespace nuvo {
 namespace {
+
+// Seconds as a person writes them: "60", "0.2", "1.5" (the shortest text that reads back the same).
+std::string SecondsText(double seconds) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  return ec == std::errc() ? std::string(buffer, end) : std::to_string(seconds);
+}
 
 using Clock = FrameLoop::Clock;
 
@@ -101,7 +109,7 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
     if (options.maxFrames > 0 && frame >= options.maxFrames) break;
     if (options.timeoutSeconds > 0 &&
         std::chrono::duration<double>(Clock::now() - start).count() >= options.timeoutSeconds) {
-      Log::Error("Timed out after " + std::to_string(options.timeoutSeconds) + " seconds");
+      Log::Error("Timed out after " + SecondsText(options.timeoutSeconds) + " s");
       exitCode = 3;
       break;
     }

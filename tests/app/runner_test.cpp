@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/runner_options.h"
+#include "tools/cli/cli_conventions.h"
 #include "engine/core/settings.h"
 
 namespace holdfasts {
@@ -74,17 +75,20 @@ TEST_F(RunnerTest, BadInputIsRefused) {
     std::string expect;
   } cases[] = {
       {{"--bogus"}, "unknown argument \"--bogus\""},
-      {{"--frames"}, "--frames: 1 required N missing"},
-      {{"--frames", "ten"}, "--frames: expects a whole number"},
-      {{"--network", "satellite"}, "use wifi, carrier or none"},
-      {{"--platform", "Amiga"}, "unknown platform"},
-      {{"--server", "ftp://host"}, "expects an http:// or https:// address"},
+      {{"--frames"}, "--frames needs a number of frames"},
+      {{"--fps"}, "--fps needs a number of frames per second"},
+      {{"--log"}, "--log needs a file name"},
+      {{"--network"}, "--network needs wifi, carrier or none"},
+      {{"--frames", "ten"}, "--frames needs a whole number of frames (got ten)"},
+      {{"--network", "satellite"}, "--network must be wifi, carrier or none (got satellite)"},
+      {{"--platform", "android"}, "--platform must be Android, iOS or a player name such as LinuxPlayer (got android)"},
+      {{"--server", "ftp://host"}, "--server needs an http:// or https:// address (got ftp://host)"},
       {{"--server", "http://127.0.0.1:80\n"}, "blank or a control character"},
-      {{"--patch", "maybe"}, "use on or off"},
+      {{"--patch", "maybe"}, "--patch must be on or off (got maybe)"},
       {{"--answer", "sometimes"}, "--answer"},
       {{"--settings", (dir / "missing.json").string()}, "cannot read the settings file"},
       {{"--settings", notObject}, "is not a JSON object"},
-      {{"--settings", badValue}, "settings file: --network"},
+      {{"--settings", badValue}, "settings file: --network must be wifi"},
       {{"--settings", badSyntax}, "badsyntax.json:3:10 is not valid JSON"},
       {{"--settings", hugeNumber}, "huge.json cannot be read: number overflow"},
   };
@@ -96,6 +100,44 @@ TEST_F(RunnerTest, BadInputIsRefused) {
     EXPECT_EQ(ParseRunnerOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseResult::Error);
     EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
+}
+
+// A settings value of the wrong JSON type stops the run naming the key and the type it takes; it is
+// never turned into text ({"log": []} would write a file named "[]").
+TEST_F(RunnerTest, WrongTypeSettingsAreRefused) {
+  const struct {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"log": []})", R"("log" must be a text (in double quotes), not an array)"},
+      {R"({"data": {"a": 1}})", R"("data" must be a text (in double quotes), not an object)"},
+      {R"({"server": null})", R"("server" must be a text (in double quotes), not null)"},
+      {R"({"platform": true})", R"("platform" must be a text (in double quotes), not a boolean)"},
+      {R"({"app_url": 5})", R"("app_url" must be a text (in double quotes), not a whole number)"},
+      {R"({"frames": "7"})", R"("frames" must be a whole number, not a text)"},
+      {R"({"fps": 2.5})", R"("fps" must be a whole number, not a number)"},
+      {R"({"prefetch": [4]})", R"("prefetch" must be a whole number, not an array)"},
+      {R"({"timeout": "1"})", R"("timeout" must be a number, not a text)"},
+      {R"({"patch": 1})", R"("patch" must be "on", "off", true or false, not a whole number)"},
+      {R"({"window": "yes"})", R"("window" must be true or false, not a text)"},
+      {R"({"wechat": "x"})", R"("wechat" must be an object, not a text)"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = Write("types.json", c.json);
+    const char* argv[] = {"holdfasts", "--settings", file.c_str()};
+    RunnerOptions o;
+    std::string error;
+    EXPECT_EQ(ParseRunnerOptions(3, argv, o, error), ParseResult::Error) << c.json;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave " << error;
+  }
+  // The right types still pass, a number for "timeout" and a boolean for "patch" among them.
+  const std::string good = Write("good.json", R"({"log": "run.log", "frames": 3, "timeout": 0.5, "patch": false, "window": false})");
+  const char* argv[] = {"holdfasts", "--settings", good.c_str()};
+  RunnerOptions o;
+  std::string error;
+  EXPECT_EQ(ParseRunnerOptions(3, argv, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(o.logFile, "run.log");
+  EXPECT_FALSE(o.patch);
 }
 
 // A settings key that nobody reads is a warning naming the key it was probably meant to be; the run
@@ -133,6 +175,21 @@ TEST_F(RunnerTest, HelpAndUsageErrors) {
   EXPECT_NE(nope.output.find("holdfasts: unknown argument \"--nope\"\nRun 'holdfasts --help' to see the flags."),
             std::string::npos)
       << nope.output;
+  // The flags' column never runs into the descriptions: at least two blanks, or the description on
+  // the next line.
+  std::vector<std::string> lines;
+  std::istringstream text(help.output);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const std::size_t column = holdfasts::cli::kHelpColumn;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (!line.starts_with("  --")) continue;
+    if (line.find("  ", 2) == std::string::npos) {  // the flag alone: its description on the next line
+      EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1].starts_with(std::string(column, ' '))) << line;
+    } else {
+      EXPECT_TRUE(line.size() > column && line.substr(column - 2, 2) == "  " && line[column] != ' ') << line;
+    }
+  }
 }
 
 // The runner loads the first scene, stops after the scene named by --until-scene, and writes
@@ -178,7 +235,9 @@ TEST_F(RunnerTest, PointerScriptRunsAtSixtyFramesASecond) {
 TEST_F(RunnerTest, MissingSceneAndTimeout) {
   const std::string data = " --quiet --data " + (dir / "data").string();
   EXPECT_EQ(RunHost("--scene NoSuchScene" + data).status, 1);
-  EXPECT_EQ(RunHost("--scene Sample --fps 50 --timeout 0.2" + data).status, 3);
+  const RunResult timedOut = RunHost("--scene Sample --fps 50 --timeout 0.2 --data " + (dir / "data").string());
+  EXPECT_EQ(timedOut.status, 3);
+  EXPECT_NE(timedOut.output.find("Timed out after 0.2 s"), std::string::npos) << timedOut.output;
 }
 
 }  // namespace

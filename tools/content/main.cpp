@@ -28,6 +28,7 @@
 #include "tools/content/content_error.h"
 #include "tools/content/content_verifier.h"
 #include "tools/content/release_manager.h"
+#include "tools/content/release_table.h"
 
 namespace {
 
@@ -39,6 +40,19 @@ constexpr const char* kProgram = "holdfasts-content";
 // The bundles' address a build records when none is given: holdfasts-server's own default address, so
 // a build never points players at a host nobody chose.
 constexpr const char* kDefaultAbUrl = "http://127.0.0.1:8080";
+
+// What an option's value is, in words, for a usage error where the type name does not say it.
+const holdfasts::cli::ValueWords kValueWords = {
+    {"--platform", "Android or iOS"},
+    {"--channel", "a channel name"},
+    {"--from", "a channel name"},
+    {"--to", "a channel name or, for rollback, a release"},
+    {"--url", "an address"},
+    {"--ab-url", "an address"},
+    {"--app-url", "an address"},
+    {"--sign", "a private key file"},
+    {"--version", "a label"},
+};
 
 std::string TrimSlashes(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
@@ -111,12 +125,6 @@ void PrintPublish(const Json& d) {
             << d["stateFile"].get<std::string>() << "\n";
 }
 
-void PrintRecordLine(const ReleaseRecord& r, bool current) {
-  std::cout << (current ? "* " : "  ") << r.time << "  " << r.action << "  " << r.platform << "  " << r.channel
-            << "  " << (r.version.empty() ? "-" : r.version) << "  " << r.versionFile << (r.signedRelease ? "  signed" : "")
-            << "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
   app.set_help_flag("-h,--help", "show this text and exit");
   app.set_version_flag("--version", std::string(kProgram) + " " + holdfasts::cli::ToolVersion(),
                        "show the version and exit");
+  app.get_formatter()->column_width(holdfasts::cli::kHelpColumn);
   app.require_subcommand(1);
   app.allow_extras(false);
   app.footer("Run 'holdfasts-content COMMAND --help' for a command's arguments.\n"
@@ -141,10 +150,10 @@ int main(int argc, char** argv) {
       [](std::string& name) {
         return content_format::ReleaseChannel::IsValidName(name)
                    ? std::string()
-                   : "\"" + name + "\" is not a channel name (letters, digits, - and _, at most 64)";
+                   : "must be a channel name: letters, digits, - and _, at most 64 (got " + name + ")";
       },
       "CHANNEL", "channel");
-  auto platformCheck = CLI::IsMember({"Android", "iOS"});
+  const CLI::Validator platformCheck = holdfasts::cli::OneOf({"Android", "iOS"});
   std::function<Outcome()> run;
   std::function<void(const Json&)> print;
 
@@ -164,7 +173,7 @@ int main(int argc, char** argv) {
   buildCmd->add_option("OUT", build.options.out, "the output folder")->required();
   buildCmd->add_option("--version", build.version, "content version label (default: the MD5 list's digest)")
       ->check(CLI::Validator(
-          [](std::string& v) { return v.empty() ? std::string("needs a non-empty label") : std::string(); }, "LABEL"));
+          [](std::string& v) { return v.empty() ? std::string("needs a label that is not empty") : std::string(); }, "LABEL"));
   buildCmd->add_option("--ab-url", build.options.abUrl,
                        "CDN base for the MD5 list and bundles; publish --url must be the same (default " +
                            std::string(kDefaultAbUrl) + ")");
@@ -196,7 +205,7 @@ int main(int argc, char** argv) {
   publishCmd->add_option("--permissions-ver", publish.permissionsVer, "permission version (0: none)")->capture_default_str();
   publishCmd->add_option("--channel", publish.channel, "the channel whose answer changes")->capture_default_str()->check(channelCheck);
   publishCmd->add_option("--sign", signKey, "sign the version file with this private key (from keygen)")
-      ->check(CLI::ExistingFile);
+      ->check(holdfasts::cli::ExistingFile());
   addJson(publishCmd);
   publishCmd->callback([&] {
     if (!signKey.empty()) publish.signKey = signKey;
@@ -259,7 +268,7 @@ int main(int argc, char** argv) {
   std::string releasesChannel;
   auto* releasesCmd = app.add_subcommand(
       "releases", "List the CDN tree's release history, oldest first; '*' marks what each channel serves now.");
-  releasesCmd->add_option("CDN", releasesCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  releasesCmd->add_option("CDN", releasesCdn, "the CDN tree")->required()->check(holdfasts::cli::ExistingFolder());
   releasesCmd->add_option("--platform", releasesPlatform, "only this platform")->check(platformCheck);
   releasesCmd->add_option("--channel", releasesChannel, "only this channel")->check(channelCheck);
   addJson(releasesCmd);
@@ -276,9 +285,10 @@ int main(int argc, char** argv) {
       return out;
     };
     print = [](const Json& d) {
-      if (d["releases"].empty()) std::cout << "no releases\n";
+      std::vector<ReleaseListing> listings;
       for (const auto& r : d["releases"])
-        PrintRecordLine(nuvo::Json::FromValue<ReleaseRecord>(r).value_or(ReleaseRecord{}), r["current"].get<bool>());
+        listings.push_back({nuvo::Json::FromValue<ReleaseRecord>(r).value_or(ReleaseRecord{}), r["current"].get<bool>()});
+      std::cout << ReleaseTable::Format(listings);
     };
   });
 
@@ -291,7 +301,7 @@ int main(int argc, char** argv) {
       "rollback",
       "Point a channel's endpoint answer for a platform back at an earlier published release, in one step and\n"
       "without copying a file; the update server answers with it from its next request.");
-  rollbackCmd->add_option("CDN", rollbackCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  rollbackCmd->add_option("CDN", rollbackCdn, "the CDN tree")->required()->check(holdfasts::cli::ExistingFolder());
   rollbackCmd->add_option("--platform", rollbackPlatform, "Android or iOS")->required()->check(platformCheck);
   rollbackCmd->add_option("--to", rollbackVersion, "the release: its version label or version file name")->required();
   rollbackCmd->add_option("--channel", rollbackChannel, "the channel to re-point")->capture_default_str()->check(channelCheck);
@@ -317,7 +327,7 @@ int main(int argc, char** argv) {
   std::string promotePlatform;
   auto* promoteCmd = app.add_subcommand(
       "promote", "Give channel TO what channel FROM serves now (every platform, or one), in one step.");
-  promoteCmd->add_option("CDN", promoteCdn, "the CDN tree")->required()->check(CLI::ExistingDirectory);
+  promoteCmd->add_option("CDN", promoteCdn, "the CDN tree")->required()->check(holdfasts::cli::ExistingFolder());
   promoteCmd->add_option("--from", promoteFrom, "the channel whose releases are given ('default' for none)")
       ->required()->check(channelCheck);
   promoteCmd->add_option("--to", promoteTo, "the channel that gets them ('default' for everyone)")
@@ -392,7 +402,7 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
-    return holdfasts::cli::ReportUsageError(kProgram, holdfasts::cli::UsageMessage(app, e));
+    return holdfasts::cli::ReportUsageError(kProgram, holdfasts::cli::UsageMessage(app, e, kValueWords));
   }
 
   const std::string command = app.get_subcommands().front()->get_name();

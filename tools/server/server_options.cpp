@@ -55,11 +55,11 @@ std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenErr
   app->allow_extras();
   app->set_version_flag("--version", std::string("holdfasts-server ") + holdfasts::cli::ToolVersion(),
                         "show the version and exit");
-  app->get_formatter()->column_width(24);
+  app->get_formatter()->column_width(holdfasts::cli::kHelpColumn);
   app->footer(
       "Each request is logged as one line on standard output. SIGTERM or SIGINT stops the server.\n"
       "Exit status: 0 after a clean stop, 1 when the server cannot start, 2 for wrong flags.");
-  auto nonEmpty = CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a non-empty value") : ""; },
+  auto nonEmpty = CLI::Validator([](std::string& v) { return v.empty() ? std::string("needs a value that is not empty") : ""; },
                                  "", "non-empty");
   app->add_option("--cdn", options.cdn, "the CDN tree (required)")->required()->type_name("CDN")->check(nonEmpty);
   app->add_flag("--static", options.serveStatic, "also serve the files of the CDN tree under their paths");
@@ -79,21 +79,21 @@ std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenErr
   cert->needs(key);
   key->needs(cert);
   app->add_option("--workers", options.workerThreads, "threads of the event loop (default 4)")
-      ->type_name("N")->check(CLI::Range(1, 1024));
+      ->type_name("N")->check(holdfasts::cli::WholeNumberIn(1, 1024));
   app->add_option("--idle-timeout", options.idleTimeoutSeconds,
                   "close a connection that sends nothing for SECS seconds (default 10)")
-      ->type_name("SECS")->check(CLI::Range(1, 3600));
+      ->type_name("SECS")->check(holdfasts::cli::WholeNumberIn(1, 3600));
   app->add_option("--header-timeout", options.headerTimeoutSeconds,
                   "close a connection whose request header is not complete within SECS seconds, however\n"
                   "slowly it trickles in (default 10)")
-      ->type_name("SECS")->check(CLI::Range(1, 3600));
+      ->type_name("SECS")->check(holdfasts::cli::WholeNumberIn(1, 3600));
   app->add_option("--max-connections", options.maxConnections,
                   "connections open at once; past that a request gets 503 with Retry-After (default 10000)")
-      ->type_name("N")->check(CLI::Range(1, 1000000));
+      ->type_name("N")->check(holdfasts::cli::WholeNumberIn(1, 1000000));
   app->add_option("--max-per-client", options.maxPerClient,
                   "connections at once from one client address (default 0: no cap, since a carrier puts\n"
                   "thousands of players behind one address)")
-      ->type_name("N")->check(CLI::Range(0, 100000));
+      ->type_name("N")->check(holdfasts::cli::WholeNumberIn(0, 100000));
   return app;
 }
 

@@ -26,26 +26,34 @@ TEST_F(CliTest, HelpVersionAndBadUsage) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("holdfasts-content ")) << version.out;
 
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"frobnicate"},
-      {"build", "only-one"},
-      {"build", "a", "b", "--colour", "red"},
-      {"build", "a", "b", "--version"},
-      {"publish", "a", "b"},
-      {"publish", "a", "b", "--platform", "android"},
-      {"publish", "a", "b", "--platform", "Android", "--minimum-ver", "three"},
-      {"inspect"},
-      {"verify", "a", "b"},
-      {"publish", "a", "b", "--platform", "Android", "--channel", "no/slash"},
-      {"rollback", "a", "--platform", "Android"},
-      {"promote", "a", "--from", "staging"},
-      {"keygen"},
+  // Each error in the tool's own words, never the parser library's.
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } bad[] = {
+      {{}, "no command given; the commands are build, publish, inspect, verify, releases, rollback, promote or keygen"},
+      {{"frobnicate"}, "unknown argument \"frobnicate\""},
+      {{"build", "only-one"}, "build: missing OUT (the output folder)"},
+      {{"build", "a", "b", "--colour", "red"}, "unknown argument \"--colour\""},
+      {{"build", "a", "b", "--version"}, "build: --version needs a label"},
+      {{"publish", "a", "b"}, "publish: missing --platform TEXT (Android or iOS)"},
+      {{"publish", "a", "b", "--platform"}, "publish: --platform needs Android or iOS"},
+      {{"publish", "a", "b", "--platform", "android"}, "publish: --platform must be Android or iOS (got android)"},
+      {{"publish", "a", "b", "--platform", "Android", "--minimum-ver", "three"},
+       "publish: --minimum-ver needs a whole number (got three)"},
+      {{"inspect"}, "inspect: missing FILE (a bundle file)"},
+      {{"verify", "a", "b"}, "unknown argument \"b\""},
+      {{"publish", "a", "b", "--platform", "Android", "--channel", "no/slash"},
+       "publish: --channel must be a channel name: letters, digits, - and _, at most 64 (got no/slash)"},
+      {{"releases", Dir("nowhere").string()}, "releases: CDN must be an existing folder (got " + Dir("nowhere").string() + ")"},
+      {{"rollback", "a", "--platform", "Android"}, "rollback: CDN must be an existing folder (got a)"},
+      {{"promote", "a", "--from", "staging"}, "promote: CDN must be an existing folder (got a)"},
+      {{"keygen"}, "keygen: missing PREFIX (where the two files go, without their endings)"},
   };
-  for (const auto& args : bad) {
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(r.err.find("Run 'holdfasts-content --help'"), std::string::npos) << r.err;
+  for (const auto& c : bad) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.error;
+    EXPECT_EQ(r.err, "holdfasts-content: " + c.error + "\nRun 'holdfasts-content --help' to see the flags.\n");
   }
 }
 

@@ -1,6 +1,7 @@
 // The release side of holdfasts-content, through the real executable and its --json documents:
 // history, rollback and promote between channels, and signed releases.
 #include <fstream>
+#include <sstream>
 
 #include "content_fixture.h"
 #include "engine/json/json.h"
@@ -65,6 +66,25 @@ TEST_F(ReleaseTest, HistoryAndRollback) {
   EXPECT_TRUE(listed["releases"][2]["current"].get<bool>());
   EXPECT_FALSE(listed["releases"][0]["current"].get<bool>());  // only the newest record of it is marked
   EXPECT_EQ(Json({"releases", Dir("cdn").string(), "--platform", "iOS"})["releases"].size(), 0u);
+
+  // As text: a header row, then the records in columns that line up under it.
+  const RunResult text = Run({"releases", Dir("cdn").string()});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  std::vector<std::string> lines;
+  std::istringstream in(text.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << text.out;
+  EXPECT_TRUE(lines[0].starts_with("  TIME ")) << lines[0];
+  EXPECT_TRUE(lines[3].starts_with("* ")) << lines[3];
+  EXPECT_TRUE(lines[3].ends_with("  no")) << lines[3];
+  for (const char* column : {"ACTION", "PLATFORM", "CHANNEL", "VERSION ", "VERSION FILE", "SIGNED"}) {
+    const std::size_t at = lines[0].find(column);
+    ASSERT_NE(at, std::string::npos) << column;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].size() > at && lines[i][at - 1] == ' ' && lines[i][at] != ' ') << column << ": " << lines[i];
+  }
+  EXPECT_EQ(lines[1].substr(lines[0].find("ACTION"), 7), "publish");
+  EXPECT_EQ(lines[3].substr(lines[0].find("ACTION"), 8), "rollback");
 
   const auto missing = Json({"rollback", Dir("cdn").string(), "--platform", "Android", "--to", "9.9.9"}, 1);
   EXPECT_EQ(missing["ok"], false);

@@ -52,17 +52,17 @@ TEST(ServerOptionsTest, RefusesWrongArguments) {
     std::vector<std::string> args;
     const char* errorPart;
   } cases[] = {
-      {{}, "--cdn is required"},
-      {{"--cdn"}, "--cdn: 1 required CDN missing"},
+      {{}, "missing --cdn CDN (the CDN tree)"},
+      {{"--cdn"}, "--cdn needs the CDN tree's folder"},
       {{"--cdn", "c", "--port", "80"}, "unknown argument \"--port\""},
       {{"--cdn", "c", "extra"}, "unknown argument \"extra\""},
       {{"--cdn", "c", "--listen", "8080"}, "expected HOST:PORT"},
       {{"--cdn", "c", "--listen", "127.0.0.1:99999"}, "0 to 65535"},
       {{"--cdn", "c", "--listen", "127.0.0.1:80x"}, "0 to 65535"},
       {{"--cdn", "c", "--listen", "::1:80"}, "expected HOST:PORT"},
-      {{"--cdn", "c", "--tls-cert", "a.pem"}, "--tls-cert requires --tls-key"},
-      {{"--cdn", "c", "--workers", "0"}, "--workers: Value 0 not in range 1 to 1024"},
-      {{"--cdn", "c", "--idle-timeout", "soon"}, "--idle-timeout"},
+      {{"--cdn", "c", "--tls-cert", "a.pem"}, "--tls-cert needs --tls-key as well"},
+      {{"--cdn", "c", "--workers", "0"}, "--workers must be a whole number from 1 to 1024 (got 0)"},
+      {{"--cdn", "c", "--idle-timeout", "soon"}, "--idle-timeout must be a whole number from 1 to 3600 (got soon)"},
       {{"--cdn="}, "--cdn"},
   };
   for (const auto& c : cases) {
