@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <regex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -32,11 +32,38 @@ constexpr std::string_view kJournalEnd = "end";
 
 std::string Relative(const fs::path& path, const fs::path& base) { return path.lexically_relative(base).generic_string(); }
 
+bool AllOf(std::string_view text, bool (*is)(char)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), is);
+}
+bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Names of interrupted writes: AtomicFile's "<name>.<12 hex digits>.tmp", and the "<name>.<pid>-<n>.part"
-// and ".download" files of earlier hosts.
-bool IsOrphanName(const std::string& name) {
-  static const std::regex pattern(R"(.+\.([0-9a-f]{12}\.tmp|[0-9]+-[0-9]+\.(part|download))$)");
-  return std::regex_match(name, pattern);
+// and ".download" files of earlier hosts. (Checked by hand: every start asks it of every installed file.)
+bool IsOrphanName(std::string_view name) {
+  if (name.ends_with(".tmp")) {
+    name.remove_suffix(4);
+    return name.size() > 13 && name[name.size() - 13] == '.' && AllOf(name.substr(name.size() - 12), IsLowerHex);
+  }
+  if (name.ends_with(".part"))
+    name.remove_suffix(5);
+  else if (name.ends_with(".download"))
+    name.remove_suffix(9);
+  else
+    return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view counter = name.substr(dot + 1);
+  const std::size_t dash = counter.find('-');
+  return dash != std::string_view::npos && AllOf(counter.substr(0, dash), IsDigit) &&
+         AllOf(counter.substr(dash + 1), IsDigit);
+}
+
+// A list downloaded for a patch that was never committed: "<32 hex digits>!MD5File.bytes".
+bool IsDownloadedListName(std::string_view name) {
+  const std::string_view tail = ContentNames::Md5ListFile;
+  return name.size() == 33 + tail.size() && name[32] == '!' && name.ends_with(tail) &&
+         AllOf(name.substr(0, 32), IsLowerHex);
 }
 
 // One step of a journal.
@@ -205,11 +232,9 @@ bool PatchInstall::Recover() {
 void PatchInstall::RemoveOrphans() {
   std::error_code ec;
   if (!fs::is_directory(folder_, ec)) return;
-  // A list downloaded for a patch that was never committed ("<md5>!MD5File.bytes"): fetched again
-  // when a patch needs it.
-  static const std::regex downloadedList("[0-9a-f]{32}!" + std::string(ContentNames::Md5ListFile));
+  // A list downloaded for a patch that was never committed: fetched again when a patch needs it.
   for (const auto& entry : fs::directory_iterator(folder_, ec))
-    if (entry.is_regular_file(ec) && std::regex_match(entry.path().filename().string(), downloadedList)) {
+    if (entry.is_regular_file(ec) && IsDownloadedListName(entry.path().filename().string())) {
       std::error_code ignored;
       fs::remove(entry.path(), ignored);
     }

@@ -136,6 +136,23 @@ TEST_F(PatchInstallTest, RecoverFinishesAnInterruptedCommit) {
   EXPECT_EQ(ReadFileText(dir / "a.assetbundle"), "new a");
 }
 
+// Only the names of interrupted writes and of an uncommitted list go; names that merely look alike stay.
+TEST_F(PatchInstallTest, RecoverRemovesOnlyTheNamesOfInterruptedWrites) {
+  const std::vector<std::string> gone = {"a.assetbundle.0123456789ab.tmp", "ui/x.fedcba987654.tmp", "a.b.4242-7.part",
+                                         "ui/a.1-22.download",
+                                         "0123456789abcdef0123456789abcdef!MD5File.bytes"};
+  const std::vector<std::string> kept = {"a.tmp", "a.0123456789AB.tmp", "a.0123456789a.tmp", ".0123456789ab.tmp",
+                                         "a.12-x.part", "a.-1.part", "a.1-.part", "4242-7.part", "a.4242-7.parts",
+                                         "0123456789abcdef0123456789abcdef!MD5File.bytes.old",
+                                         "0123456789ABCDEF0123456789abcdef!MD5File.bytes",
+                                         "ui/0123456789abcdef0123456789abcdef!MD5File.bytes", "MD5File.bytes"};
+  for (const auto* names : {&gone, &kept})
+    for (const std::string& name : *names) dir.WriteFile(name, "x");
+  install.Recover();
+  for (const std::string& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 // Staged leftovers of another change list go; the bad version is remembered until cleared.
 TEST_F(PatchInstallTest, StagedLeftoversAndTheBadVersion) {
   Stage("keep", "1");
