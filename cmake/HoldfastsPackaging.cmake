@@ -107,11 +107,12 @@ holdfasts_jvm_package(HOLDFASTS_JVM_PACKAGE)
 
 # The packages of the libraries the runner opens on first use (OnDemandLibrary), which dpkg-shlibdeps
 # cannot see: the owners of the files the development links lead to (the video decoder's FFmpeg
-# libraries, SDL2 for the window, SDL2_mixer for sound). A name that cannot be looked up is left to the package's user.
+# libraries, SDL2 for the window, SDL2_mixer for sound, libcurl for HTTP). A name that cannot be looked up
+# is left to the package's user.
 function(holdfasts_on_demand_packages out)
   set(packages "")
   find_program(dpkg_query dpkg-query)
-  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer)
+  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer curl)
     find_library(HOLDFASTS_ON_DEMAND_${name} ${name})
     if(NOT dpkg_query OR NOT HOLDFASTS_ON_DEMAND_${name})
       continue()
@@ -149,7 +150,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HOLDFASTS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link, as dpkg-shlibdeps finds them; and what the runner opens at
-# run time: the Java VM (the bridge), the video decoder, the window and sound libraries, and Mesa's EGL and
+# run time: the Java VM (the bridge), the video decoder, the window, sound and HTTP libraries, and Mesa's EGL and
 # drivers (every run draws, off-screen when headless). The CJK font travels inside the built-in resources.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -22,7 +22,8 @@ bool OnDemandLibrary::Open() {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = dlerror();
-      failure_ = what_ + " " + file + " cannot be loaded (" + (why != nullptr ? why : "unknown reason") + "); " + remedy_;
+      failure_ = what_ + " " + file + " cannot be loaded (" + (why != nullptr ? why : "unknown reason") + "); " +
+                 remedy_;
       return false;
     }
     handles_.push_back(handle);

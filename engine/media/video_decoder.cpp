@@ -134,13 +134,14 @@ struct VideoDecoder::State {
     const AVFrame* frame = current.get();
     if (frame->width <= 0 || frame->height <= 0) return Fail("a picture has no size", error);
     scaler.reset(Av().sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                      AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                           static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                           AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) return Fail("cannot convert pictures of this pixel format to RGBA", error);
     // The picture's own colour matrix and range, so that colours come out as the encoder meant them.
     const int space = frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
-    Av().sws_setColorspaceDetails(scaler.get(), Av().sws_getCoefficients(space), frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                             Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    Av().sws_setColorspaceDetails(scaler.get(), Av().sws_getCoefficients(space),
+                                  frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0, Av().sws_getCoefficients(SWS_CS_DEFAULT),
+                                  1, 0, 1 << 16, 1 << 16);
     if (picture.width != frame->width || picture.height != frame->height) picture = Bitmap(frame->width, frame->height);
     std::uint8_t* const out[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
     const int outStride[4] = {picture.width * 4, 0, 0, 0};

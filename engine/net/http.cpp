@@ -1,6 +1,5 @@
 #include "engine/net/http.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,13 +17,14 @@
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/net/curl_functions.h"
 #include "engine/net/network.h"
 
 namespace nuvo {
 namespace {
 
 struct HttpState {
-  CURLM* multi = nullptr;
+  CURLM* multi = nullptr;   // made with the first transfer, which loads libcurl
   CURLSH* share = nullptr;
   std::unordered_set<HttpRequest*> transfers;     // in the multi handle
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
@@ -37,14 +37,7 @@ struct HttpState {
 // Made on first use and never destroyed: requests may outlive every static at exit.
 HttpState& State() {
   static HttpState* state = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     auto* s = new HttpState;
-    s->multi = curl_multi_init();
-    // Idle kept-alive connections are cached for reuse by later requests to the same host.
-    curl_multi_setopt(s->multi, CURLMOPT_MAXCONNECTS, 16L);
-    s->share = curl_share_init();
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     // Loopback never goes through a proxy from the environment.
     s->noProxy = "localhost,127.0.0.1,::1";
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
@@ -62,6 +55,25 @@ HttpState& State() {
     return s;
   }();
   return *state;
+}
+
+// libcurl's functions, once the first transfer loaded them (every transfer exists only after that).
+const CurlFunctions& Curl() { return CurlFunctions::Loaded(); }
+
+// Loads libcurl and makes the multi handle on the first call; null, with the reason, when the library
+// cannot be loaded.
+const CurlFunctions* LoadCurl(HttpState& s, std::string* error) {
+  if (s.multi != nullptr) return &Curl();
+  const CurlFunctions* curl = CurlFunctions::Load(error);
+  if (curl == nullptr) return nullptr;
+  curl->curl_global_init(CURL_GLOBAL_DEFAULT);
+  s.multi = curl->curl_multi_init();
+  // Idle kept-alive connections are cached for reuse by later requests to the same host.
+  curl->curl_multi_setopt(s.multi, CURLMOPT_MAXCONNECTS, 16L);
+  s.share = curl->curl_share_init();
+  curl->curl_share_setopt(s.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl->curl_share_setopt(s.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  return curl;
 }
 
 // "scheme" of "scheme://rest", lower-cased; empty when the location has none.
@@ -167,7 +179,14 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
 
 void Http::StartCurl(HttpRequest& r) {
   HttpState& s = State();
-  CURL* easy = curl_easy_init();
+  std::string why;
+  const CurlFunctions* curl = LoadCurl(s, &why);
+  if (curl == nullptr) {
+    r.route_ = HttpRequest::Route::Refused;
+    r.refusal_ = why;
+    return;
+  }
+  CURL* easy = curl->curl_easy_init();
   if (!easy) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = "Cannot create a transfer";
@@ -176,71 +195,71 @@ void Http::StartCurl(HttpRequest& r) {
   r.curlError_.assign(CURL_ERROR_SIZE, '\0');
   const HttpTimeouts& t = r.options_.timeouts ? *r.options_.timeouts : s.defaults;
 
-  curl_easy_setopt(easy, CURLOPT_URL, r.url_.c_str());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, &r);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.curlError_.data());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SHARE, s.share);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->curl_easy_setopt(easy, CURLOPT_URL, r.url_.c_str());
+  curl->curl_easy_setopt(easy, CURLOPT_PRIVATE, &r);
+  curl->curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.curlError_.data());
+  curl->curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl->curl_easy_setopt(easy, CURLOPT_SHARE, s.share);
+  curl->curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // No downgrade: a request made over https follows redirects to https only.
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.options_.networkOnly ? 5L : 10L);
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
-  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  curl->curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
+  curl->curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
+  curl->curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.options_.networkOnly ? 5L : 10L);
+  curl->curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
+  curl->curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
+  curl->curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
   // Certificates and host names are always checked; only the trusted authorities can change.
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const std::filesystem::path& ca = CaFile(); !ca.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect.count()));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.total.count()));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytesPerSecond);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.lowSpeedTime.count()));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Http::WriteCallback);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Http::HeaderCallback);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+  curl->curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl->curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const std::filesystem::path& ca = CaFile(); !ca.empty()) curl->curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+  curl->curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect.count()));
+  curl->curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.total.count()));
+  curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedBytesPerSecond);
+  curl->curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.lowSpeedTime.count()));
+  curl->curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Http::WriteCallback);
+  curl->curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+  curl->curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Http::HeaderCallback);
+  curl->curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
   if (r.kind_ == HttpRequestKind::File || r.kind_ == HttpRequestKind::Resume)
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
+    curl->curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024L);
   // The range is asked for by hand: libcurl's own resume refuses a 200 answer, which here means
   // "start the file over".
   r.rangeText_ = r.resumeFrom_ > 0 ? std::to_string(r.resumeFrom_) + "-" : std::string();
-  if (!r.rangeText_.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, r.rangeText_.c_str());
+  if (!r.rangeText_.empty()) curl->curl_easy_setopt(easy, CURLOPT_RANGE, r.rangeText_.c_str());
 
   curl_slist* headers = nullptr;
   bool hasContentType = false;
   for (const auto& [name, value] : r.options_.headers) {
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = curl->curl_slist_append(headers, (name + ": " + value).c_str());
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower == "content-type") hasContentType = true;
   }
   if (r.kind_ == HttpRequestKind::Post) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody_.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody_.size()));
-    if (!hasContentType) headers = curl_slist_append(headers, "Content-Type: application/octet-stream");
+    curl->curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody_.data());
+    curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody_.size()));
+    if (!hasContentType) headers = curl->curl_slist_append(headers, "Content-Type: application/octet-stream");
     // No "Expect: 100-continue" round trip before the body.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = curl->curl_slist_append(headers, "Expect:");
   }
-  if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (headers) curl->curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   r.headerList_ = headers;
   r.easy_ = easy;
-  curl_multi_add_handle(s.multi, easy);
+  curl->curl_multi_add_handle(s.multi, easy);
   s.transfers.insert(&r);
   // Get the transfer going now (connect, send) without waiting: otherwise a request made after this
   // frame's pump is only sent by the next one and answered a frame later than needed. Completions are
   // still picked up, and callbacks still run, only in Pump.
   int running = 0;
-  curl_multi_perform(s.multi, &running);
+  curl->curl_multi_perform(s.multi, &running);
 }
 
 void Http::Detach(HttpRequest& r) {
   HttpState& s = State();
   auto* easy = static_cast<CURL*>(r.easy_);
-  curl_multi_remove_handle(s.multi, easy);
-  curl_easy_cleanup(easy);
+  Curl().curl_multi_remove_handle(s.multi, easy);
+  Curl().curl_easy_cleanup(easy);
   r.easy_ = nullptr;
   s.transfers.erase(&r);
 }
@@ -248,7 +267,7 @@ void Http::Detach(HttpRequest& r) {
 std::size_t Http::WriteCallback(char* data, std::size_t size, std::size_t count, void* user) {
   auto* r = static_cast<HttpRequest*>(user);
   long status = 0;
-  curl_easy_getinfo(static_cast<CURL*>(r->easy_), CURLINFO_RESPONSE_CODE, &status);
+  Curl().curl_easy_getinfo(static_cast<CURL*>(r->easy_), CURLINFO_RESPONSE_CODE, &status);
   r->status_ = status;
   return r->OnBodyData(data, size * count) ? size * count : 0;
 }
@@ -290,12 +309,12 @@ void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& fini
   HttpState& s = State();
   if (s.transfers.empty()) return;
   int running = 0;
-  curl_multi_perform(s.multi, &running);
+  Curl().curl_multi_perform(s.multi, &running);
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+  while (CURLMsg* msg = Curl().curl_multi_info_read(s.multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     HttpRequest* raw = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+    Curl().curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
     if (!raw) continue;
     const CURLcode result = msg->data.result;
     auto r = raw->shared_from_this();
@@ -317,7 +336,7 @@ std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
   if (s.transfers.empty()) return 0;
   std::size_t done = CollectTransfers();
   if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
-    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
+    Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
     done = CollectTransfers();
   }
   return done;
@@ -331,7 +350,7 @@ bool Http::Poll(std::chrono::milliseconds maxWait) {
   if (!s.local.empty()) {
     Pump();
   } else if (!s.transfers.empty()) {
-    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+    Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
     Pump();
   } else {
     std::this_thread::sleep_for(std::min(maxWait, std::chrono::milliseconds(1)));

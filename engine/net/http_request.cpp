@@ -10,9 +10,9 @@
 #include <fstream>
 #include <system_error>
 
-#include <curl/curl.h>
 
 #include "engine/core/log.h"
+#include "engine/net/curl_functions.h"
 #include "engine/net/http.h"
 
 namespace nuvo {
@@ -402,7 +402,7 @@ void HttpRequest::RunCompletion() {
 void HttpRequest::ReleaseTransfer() {
   if (easy_) Http::Detach(*this);
   if (headerList_) {
-    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    CurlFunctions::Loaded().curl_slist_free_all(static_cast<curl_slist*>(headerList_));
     headerList_ = nullptr;
   }
 }
@@ -410,7 +410,7 @@ void HttpRequest::ReleaseTransfer() {
 void HttpRequest::FinishTransfer(int curlResult) {
   const auto result = static_cast<CURLcode>(curlResult);
   long status = 0;
-  curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
+  CurlFunctions::Loaded().curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
   status_ = status;
   ReleaseTransfer();
   done_ = true;
@@ -422,7 +422,7 @@ void HttpRequest::FinishTransfer(int curlResult) {
     } else if (!writeError_.empty()) {
       error_ = writeError_;
     } else {
-      error_ = curl_easy_strerror(result);
+      error_ = CurlFunctions::Loaded().curl_easy_strerror(result);
       if (!curlError_.empty() && curlError_.c_str()[0] != '\0') error_ += std::string(": ") + curlError_.c_str();
     }
     return;

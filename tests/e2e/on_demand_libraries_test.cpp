@@ -1,7 +1,8 @@
 // The libraries a start does not need are opened only when used: a plain start to the login scene
 // loads neither the video decoder (FFmpeg) nor the window library (SDL2); the splash screen's clip
 // loads the decoder and still plays to its end; --window loads SDL2 and still opens a window (under
-// a private Xvfb; skipped with a message when none can start). What the runner loaded is read from
+// a private Xvfb; skipped with a message when none can start); a start with patching off never goes
+// on the network and loads no HTTP library (libcurl). What the runner loaded is read from
 // the dynamic loader's own record of every file it opened (LD_DEBUG=files).
 #include <unistd.h>
 
@@ -72,12 +73,14 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
     std::vector<std::string> args;
     bool window;
     bool video;
+    bool http = true;
   };
   const Case cases[] = {
       {"a plain start", {}, false, false},
       // The splash screen plays its clip; its end loads "Launch".
       {"the splash screen's clip", {"--scene", "SplashScene"}, false, true},
       {"a window", {"--window"}, true, false},
+      {"patching off", {"--patch", "off"}, false, false, false},
   };
   server.SetEndpoint(content.ACurrent());
   std::unique_ptr<PrivateXServer> x;
@@ -104,6 +107,7 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
     for (const char* decoder : {"libavformat.so", "libavcodec.so", "libswscale.so", "libavutil.so"})
       EXPECT_EQ(loaded.find(decoder) != std::string::npos, c.video) << decoder << "\n" << loaded;
     EXPECT_EQ(loaded.find("libSDL2") != std::string::npos, c.window) << loaded;
+    EXPECT_EQ(loaded.find("libcurl.so") != std::string::npos, c.http) << loaded;
     if (c.video) {
       EXPECT_EQ(run.FindLog("[info] Scene loaded: SplashScene"), 0) << run.Describe();
       EXPECT_GT(run.FindLog("[info] Scene loaded: Launch"), 0) << run.Describe();
