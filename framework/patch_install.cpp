@@ -1,6 +1,8 @@
 #include "framework/patch_install.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,21 +232,43 @@ bool PatchInstall::Recover() {
 }
 
 void PatchInstall::RemoveOrphans() {
-  std::error_code ec;
-  if (!fs::is_directory(folder_, ec)) return;
-  // A list downloaded for a patch that was never committed: fetched again when a patch needs it.
-  for (const auto& entry : fs::directory_iterator(folder_, ec))
-    if (entry.is_regular_file(ec) && IsDownloadedListName(entry.path().filename().string())) {
-      std::error_code ignored;
-      fs::remove(entry.path(), ignored);
+  // Read with readdir rather than std::filesystem: every start walks every installed file, and most
+  // of the cost would be the paths made for names that are not orphans.
+  const int top = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top >= 0) RemoveOrphansIn(top, true);
+}
+
+void PatchInstall::RemoveOrphansIn(int folder, bool top) {
+  DIR* listing = ::fdopendir(folder);
+  if (listing == nullptr) {
+    ::close(folder);
+    return;
+  }
+  std::vector<std::string> orphans;
+  std::vector<std::string> folders;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+      // What the name is (a link counts as what it leads to; a link to a folder is not entered).
+      struct stat info {};
+      if (::fstatat(folder, entry->d_name, &info, 0) != 0) continue;
+      type = S_ISREG(info.st_mode) ? DT_REG : (S_ISDIR(info.st_mode) && entry->d_type != DT_LNK) ? DT_DIR : DT_UNKNOWN;
     }
-  for (auto it = fs::recursive_directory_iterator(folder_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && IsOrphanName(it->path().filename().string())) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
+    if (type == DT_DIR) {
+      folders.emplace_back(name);
+    } else if (type == DT_REG && (IsOrphanName(name) || (top && IsDownloadedListName(name)))) {
+      // A list downloaded for a patch that was never committed is fetched again when a patch needs it.
+      orphans.emplace_back(name);
     }
   }
+  for (const std::string& name : orphans) ::unlinkat(folder, name.c_str(), 0);
+  for (const std::string& name : folders) {
+    const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (inner >= 0) RemoveOrphansIn(inner, false);  // a folder that cannot be read is skipped
+  }
+  ::closedir(listing);
 }
 
 void PatchInstall::RemoveStagedExcept(const std::set<std::string>& digests) {

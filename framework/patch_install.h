@@ -69,6 +69,9 @@ class PatchInstall {
   // Runs the moves of a journal text; false when one failed.
   bool RollForward(const std::string& journal, std::string& error);
   void RemoveOrphans();
+  // The orphans of the open folder `folder` (closed on return) and of the folders inside it; `top`:
+  // the bundle folder itself, where an uncommitted list goes too.
+  static void RemoveOrphansIn(int folder, bool top);
 
   std::filesystem::path folder_;
 };
