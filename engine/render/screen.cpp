@@ -21,4 +21,8 @@ void Screen::SetSize(int width, int height) {
   HostContext::Current().screen.height = std::max(height, 1);
 }
 
+DisplayOrientation Screen::Orientation() {
+  return Height() > Width() ? DisplayOrientation::Portrait : DisplayOrientation::Landscape;
+}
+
 }  // namespace nuvo

@@ -3,6 +3,8 @@
 // installed host context's screen section; 1920 x 1080 while that gives no size. The runner (the
 // `--screen` flag) and the window (when resized) set it.
 
+#include "engine/render/display_orientation.h"
+
 namespace nuvo {
 
 class Screen {
@@ -14,6 +16,8 @@ class Screen {
   static int Height();
   // Sizes below 1 count as 1.
   static void SetSize(int width, int height);
+  // Portrait when the height is greater than the width, else landscape.
+  static DisplayOrientation Orientation();
 };
 
 }  // namespace nuvo

@@ -1,6 +1,8 @@
-// Script registration of Screen: the running screen's size, as scripts lay out by it.
+// Script registration of Screen: the running screen's size and orientation, as scripts lay out by
+// them, and the orientation's enumeration DisplayOrientation.
 
 #include "engine/lua/lua_class.h"
+#include "engine/lua/lua_enum.h"
 #include "engine/render/render_lua.h"
 #include "engine/render/screen.h"
 
@@ -9,7 +11,13 @@ namespace nuvo {
 void RegisterScreenLua() {
   static const bool registered = [] {
     if (lua_detail::ClassSlot<Screen>() != nullptr) return true;  // registered elsewhere first
-    LuaClass<Screen>("Screen").StaticProperty("width", &Screen::Width).StaticProperty("height", &Screen::Height);
+    LuaEnum<DisplayOrientation>("DisplayOrientation")
+        .Value("Portrait", DisplayOrientation::Portrait)
+        .Value("Landscape", DisplayOrientation::Landscape);
+    LuaClass<Screen>("Screen")
+        .StaticProperty("width", &Screen::Width)
+        .StaticProperty("height", &Screen::Height)
+        .StaticMethod("Orientation", &Screen::Orientation);
     return true;
   }();
   (void)registered;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/application.h"
+#include "engine/render/key_input.h"
 #include "engine/render/pointer_input.h"
 #include "engine/render/screen.h"
 #include "engine/render/sdl_functions.h"
@@ -116,6 +117,11 @@ void WindowContext::PollEvents() {
         action.x = static_cast<float>(event.motion.x) * sx;
         action.y = static_cast<float>(event.motion.y) * sy;
         PointerInput::Push(action);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (const int code = KeyInput::FromSdlKey(event.key.keysym.sym); code != 0 && event.key.repeat == 0)
+          KeyInput::Push(KeyAction{code, event.type == SDL_KEYDOWN});
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:

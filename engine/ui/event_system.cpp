@@ -144,8 +144,33 @@ void EventSystem::Install() {
   (void)installed;
 }
 
+namespace {
+
+std::vector<std::pair<int, EventSystem::Filter>>& Filters() {
+  static std::vector<std::pair<int, EventSystem::Filter>> filters;
+  return filters;
+}
+
+}  // namespace
+
+int EventSystem::AddFilter(Filter filter) {
+  static int nextId = 1;
+  Filters().emplace_back(nextId, std::move(filter));
+  return nextId++;
+}
+
+void EventSystem::RemoveFilter(int id) {
+  std::erase_if(Filters(), [id](const auto& f) { return f.first == id; });
+}
+
 void EventSystem::Process() {
-  for (const PointerAction& action : PointerInput::Take()) Handle(action);
+  for (const PointerAction& action : PointerInput::Take()) {
+    const auto filters = Filters();  // a filter may add or remove filters
+    bool taken = false;
+    for (const auto& [id, filter] : filters)
+      if ((taken = filter(action))) break;
+    if (!taken) Handle(action);
+  }
 }
 
 void EventSystem::Handle(const PointerAction& action) {

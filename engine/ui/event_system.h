@@ -7,6 +7,7 @@
 // enter/exit as the pointer moves between objects, down, up, click (press and release on the same
 // handler), and begin-drag/drag/end-drag once a pressed pointer moves past the drag threshold.
 
+#include <functional>
 #include <map>
 
 #include "engine/render/pointer_input.h"
@@ -25,6 +26,12 @@ class EventSystem {
   static void Install();
   // Takes the waiting pointer actions and sends their events (the input step does this every frame).
   static void Process();
+  // A filter sees each waiting action before the controls do and returns true when it took the
+  // action (a web view over the controls): the controls then never see it. Filters run in the order
+  // added; the first that takes an action ends its way.
+  using Filter = std::function<bool(const PointerAction&)>;
+  static int AddFilter(Filter filter);
+  static void RemoveFilter(int id);
   // One action, now; `y` in screen pixels from the top (as actions come).
   static void Handle(const PointerAction& action);
 

@@ -29,8 +29,18 @@ std::optional<PointerScript> PointerScript::Parse(std::string_view text, std::st
       if (error != nullptr) *error = "line " + std::to_string(number) + ": " + what + " (\"" + line + "\")";
       return std::nullopt;
     };
-    if (w.size() < 4 || w.size() > 5) return fail("expected: frame down|move|up x y [left|right|middle]");
     Step step;
+    if (w.size() >= 2 && w[1] == "key") {
+      if (w.size() != 3) return fail("expected: frame key back|CODE");
+      if (!Number(w[0], step.frame) || step.frame < 1) return fail("the frame is a whole number from 1");
+      step.isKey = true;
+      if (w[2] == "back") step.key.code = KeyInput::kBack;
+      else if (!Number(w[2], step.key.code) || step.key.code <= 0) return fail("the key is back or a key code from 1");
+      if (!script.steps_.empty() && step.frame < script.steps_.back().frame) return fail("frames must not go backwards");
+      script.steps_.push_back(step);
+      continue;
+    }
+    if (w.size() < 4 || w.size() > 5) return fail("expected: frame down|move|up x y [left|right|middle], or frame key back|CODE");
     if (!Number(w[0], step.frame) || step.frame < 1) return fail("the frame is a whole number from 1");
     if (w[1] == "down") step.action.kind = PointerAction::Kind::Down;
     else if (w[1] == "move") step.action.kind = PointerAction::Kind::Move;
@@ -62,7 +72,14 @@ std::optional<PointerScript> PointerScript::Load(const std::string& path, std::s
 }
 
 void PointerScript::Schedule() const {
-  for (const Step& step : steps_) PointerInput::Schedule(step.frame, step.action);
+  for (const Step& step : steps_) {
+    if (!step.isKey) {
+      PointerInput::Schedule(step.frame, step.action);
+      continue;
+    }
+    KeyInput::Schedule(step.frame, KeyAction{step.key.code, true});
+    KeyInput::Schedule(step.frame, KeyAction{step.key.code, false});
+  }
 }
 
 }  // namespace nuvo

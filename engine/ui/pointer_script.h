@@ -5,10 +5,14 @@
 //     30       down    960  540
 //     31       move    980  540
 //     32       up      980  540
+//     40       key     back
+//     41       key     65
 //
 // At the start of frame N (counted from 1), the actions of that frame go to the event system in file
 // order. Positions are screen pixels from the top-left corner, as in a screenshot; the button is
-// left (default), right or middle. Blank lines and lines starting with # are skipped.
+// left (default), right or middle. A "key" line presses and releases a key that frame: "back" (the
+// phone's back key) or a key code (KeyInput's codes: 65 is 'A'). Blank lines and lines starting
+// with # are skipped.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/key_input.h"
 #include "engine/render/pointer_input.h"
 
 namespace nuvo {
@@ -25,6 +30,8 @@ class PointerScript {
   struct Step {
     std::int64_t frame = 0;
     PointerAction action;
+    bool isKey = false;  // a key press and release instead of the pointer action
+    KeyAction key;
   };
 
   // None, with `error` naming the line and what is wrong, when the text is malformed.

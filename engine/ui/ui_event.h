@@ -7,11 +7,10 @@
 
 namespace nuvo {
 
-template <class... Args>
-class UIEvent {
+// The listener list both kinds of event keep: ids in the order added.
+template <class Listener>
+class UIEventListeners {
  public:
-  using Listener = std::function<void(Args...)>;
-
   int AddListener(Listener listener) {
     const int id = nextId_++;
     listeners_.emplace_back(id, std::move(listener));
@@ -23,15 +22,38 @@ class UIEvent {
   void RemoveAllListeners() { listeners_.clear(); }
   std::size_t ListenerCount() const { return listeners_.size(); }
 
-  // Calls every listener in the order added. A listener may change the list: the call works on a copy.
-  void Invoke(Args... args) const {
-    const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners) listener(args...);
-  }
+ protected:
+  // A listener may change the list while the event runs: callers work on this copy.
+  std::vector<std::pair<int, Listener>> Snapshot() const { return listeners_; }
 
  private:
   std::vector<std::pair<int, Listener>> listeners_;
   int nextId_ = 1;
+};
+
+template <class... Args>
+class UIEvent : public UIEventListeners<std::function<void(Args...)>> {
+ public:
+  using Listener = std::function<void(Args...)>;
+
+  // Calls every listener in the order added.
+  void Invoke(Args... args) const {
+    for (const auto& [id, listener] : this->Snapshot()) listener(args...);
+  }
+};
+
+// An event whose listeners answer (a web view's "may it close?"): UIEvent<bool(WebView*)>. Invoke
+// calls every listener in the order added and returns their answers in that order.
+template <class R, class... Args>
+class UIEvent<R(Args...)> : public UIEventListeners<std::function<R(Args...)>> {
+ public:
+  using Listener = std::function<R(Args...)>;
+
+  std::vector<R> Invoke(Args... args) const {
+    std::vector<R> answers;
+    for (const auto& [id, listener] : this->Snapshot()) answers.push_back(listener(args...));
+    return answers;
+  }
 };
 
 }  // namespace nuvo

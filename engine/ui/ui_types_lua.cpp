@@ -25,9 +25,9 @@ void RegisterEvent(const char* name) {
   using Event = UIEvent<Args...>;
   LuaClass<Event>(name)
       .Method("AddListener", [](Event& e, std::function<void(Args...)> listener) { return e.AddListener(std::move(listener)); })
-      .Method("RemoveListener", &Event::RemoveListener)
-      .Method("RemoveAllListeners", &Event::RemoveAllListeners)
-      .Method("ListenerCount", &Event::ListenerCount)
+      .Method("RemoveListener", [](Event& e, int id) { e.RemoveListener(id); })
+      .Method("RemoveAllListeners", [](Event& e) { e.RemoveAllListeners(); })
+      .Method("ListenerCount", [](const Event& e) { return e.ListenerCount(); })
       .Method("Invoke", [](const Event& e, Args... args) { e.Invoke(args...); });
 }
 

@@ -1,0 +1,101 @@
+// The standalone peer of the web-view benchmarks: a plain WPE program (no host, no renderer) that
+// opens a view on the fdo exportable SHM back end, loads the addresses it is given one after the other
+// and prints, for each, the milliseconds from its start (the program's start for the first, the load
+// call for the next) to the first frame exported after the page was committed:
+//
+//     wpe_first_frame URL [URL...]    →    first 171.2\nnext 23.4\n...
+#include <glib.h>
+#include <wayland-server.h>
+#include <wpe/fdo.h>
+#include <wpe/unstable/fdo-shm.h>
+#include <wpe/webkit.h>
+#include <wpe/wpe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  std::vector<const char*> urls;
+  std::size_t current = 0;
+  Clock::time_point started;
+  bool committed = false;
+  bool failed = false;
+  WebKitWebView* view = nullptr;
+  wpe_view_backend_exportable_fdo* exportable = nullptr;
+  GMainLoop* loop = nullptr;
+};
+
+void LoadNext(Run& run) {
+  run.committed = false;
+  webkit_web_view_load_uri(run.view, run.urls[run.current]);
+}
+
+void OnShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
+  auto& run = *static_cast<Run*>(data);
+  // Read the pixels as a host would, so both pay for touching the frame.
+  wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
+  wl_shm_buffer_begin_access(shm);
+  volatile std::uint8_t first = *static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
+  (void)first;
+  wl_shm_buffer_end_access(shm);
+  wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(run.exportable, buffer);
+  wpe_view_backend_exportable_fdo_dispatch_frame_complete(run.exportable);
+  if (!run.committed || run.current >= run.urls.size()) return;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - run.started).count();
+  std::printf("%s %.1f\n", run.current == 0 ? "first" : "next", ms);
+  std::fflush(stdout);
+  if (++run.current == run.urls.size()) {
+    g_main_loop_quit(run.loop);
+    return;
+  }
+  run.started = Clock::now();
+  LoadNext(run);
+}
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Run*>(data)->committed = true;
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  std::fprintf(stderr, "load failed: %s: %s\n", uri, error->message);
+  auto& run = *static_cast<Run*>(data);
+  run.failed = true;
+  g_main_loop_quit(run.loop);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  run.started = Clock::now();
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s URL [URL...]\n", argv[0]);
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i) run.urls.push_back(argv[i]);
+  wpe_loader_init("libWPEBackend-fdo-1.0.so.1");
+  if (!wpe_fdo_initialize_shm()) {
+    std::fprintf(stderr, "cannot initialise the fdo back end\n");
+    return 1;
+  }
+  static const wpe_view_backend_exportable_fdo_client client = {nullptr, nullptr, OnShmBuffer, nullptr, nullptr};
+  run.exportable = wpe_view_backend_exportable_fdo_create(&client, &run, 800, 600);
+  WebKitWebViewBackend* backend = webkit_web_view_backend_new(
+      wpe_view_backend_exportable_fdo_get_view_backend(run.exportable),
+      reinterpret_cast<GDestroyNotify>(wpe_view_backend_exportable_fdo_destroy), run.exportable);
+  run.view = WEBKIT_WEB_VIEW(webkit_web_view_new(backend));
+  g_signal_connect(run.view, "load-changed", G_CALLBACK(OnLoadChanged), &run);
+  g_signal_connect(run.view, "load-failed", G_CALLBACK(OnLoadFailed), &run);
+  run.loop = g_main_loop_new(nullptr, FALSE);
+  LoadNext(run);
+  g_main_loop_run(run.loop);
+  g_object_unref(run.view);
+  g_main_loop_unref(run.loop);
+  return run.failed ? 1 : 0;
+}
