@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (int i = 1; i < argc; ++i) run.urls.push_back(argv[i]);
+  setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);  // as the host does: no accessibility bus
   wpe_loader_init("libWPEBackend-fdo-1.0.so.1");
   if (!wpe_fdo_initialize_shm()) {
     std::fprintf(stderr, "cannot initialise the fdo back end\n");

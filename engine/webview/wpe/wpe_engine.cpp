@@ -11,8 +11,9 @@
 namespace nuvo {
 
 WpeEngine* WpeEngine::Create(std::string* error) {
-  // No accessibility bus on a game's machine: without this the web process looks for one and warns.
-  setenv("NO_AT_BRIDGE", "1", 0);
+  // A game's page needs no accessibility bus: without an address the engine asks the session for one
+  // and warns when there is none (a headless machine).
+  setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
   if (!wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
     if (error != nullptr) *error = "cannot load the WPE back end libWPEBackend-fdo-1.0.so.1";
     return nullptr;
