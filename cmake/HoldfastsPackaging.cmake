@@ -5,7 +5,7 @@
 #   <prefix>/bin/holdfasts -> ../lib/holdfasts/holdfasts   (a relative symbolic link)
 #   <prefix>/bin/holdfasts-content, <prefix>/bin/holdfasts-server
 #   <prefix>/lib/holdfasts/          the runner and what it finds beside itself: resources/,
-#                                    PackagedData/, holdfasts-bridge.jar
+#                                    PackagedData/, holdfasts-bridge.jar, libholdfasts-webview.so
 #   <prefix>/share/man/man1/         the three manual pages
 #   <prefix>/share/doc/holdfasts/    README.md and docs/
 #
@@ -14,7 +14,7 @@
 
 include(GNUInstallDirs)
 
-# The runner's folder. Not the multiarch CMAKE_INSTALL_LIBDIR: nothing in it is a shared library,
+# The runner's folder. Not the multiarch CMAKE_INSTALL_LIBDIR: nothing in it is a library others link,
 # and the path must be the same for every architecture the link in bin/ points across.
 set(HOLDFASTS_INSTALL_APPDIR lib/holdfasts)
 
@@ -61,6 +61,8 @@ install(TARGETS holdfasts RUNTIME DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 install(DIRECTORY $<TARGET_FILE_DIR:holdfasts>/resources $<TARGET_FILE_DIR:holdfasts>/PackagedData
         DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 install(FILES ${HOLDFASTS_BRIDGE_JAR} DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
+# The web view's browser engine, opened beside the runner on the first web view (engine/webview).
+install(TARGETS holdfasts_webview_module LIBRARY DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 
 # The runner on the PATH: a relative link, so the tree works under any prefix and DESTDIR.
 file(RELATIVE_PATH HOLDFASTS_RUNNER_LINK /${CMAKE_INSTALL_BINDIR} /${HOLDFASTS_INSTALL_APPDIR}/holdfasts)

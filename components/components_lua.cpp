@@ -8,4 +8,5 @@ void RegisterGameComponentsLua() {
   RegisterSetWaterShakeLua();
   RegisterControlAngleRimlightLua();
   RegisterTurnGreyLua();
+  RegisterCustomWebPaneLua();
 }

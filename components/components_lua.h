@@ -9,5 +9,7 @@ void RegisterSetLogoFlashLua();
 void RegisterSetWaterShakeLua();
 void RegisterControlAngleRimlightLua();
 void RegisterTurnGreyLua();
+// CustomWebPane, and through it WebView and its records.
+void RegisterCustomWebPaneLua();
 // Every registration above.
 void RegisterGameComponentsLua();

@@ -2,17 +2,12 @@
 
 #include <sys/random.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/component_types.h"
-#include "engine/core/log.h"
 
 namespace {
 
@@ -93,19 +88,4 @@ std::string CustomWebPane::GenUUID() {
     text.push_back(kHex[b & 0x0F]);
   }
   return text;
-}
-
-void CustomWebPane::RegisterDocumentType() {
-  nuvo::ComponentTypes::Register<CustomWebPane>(
-      "CustomWebPane", [](CustomWebPane& pane, const nlohmann::json& fields, const nuvo::ObjectResolver&) {
-        if (const auto rect = fields.find("rect"); rect != fields.end()) {
-          if (rect->is_array() && rect->size() == 4 &&
-              std::all_of(rect->begin(), rect->end(), [](const nlohmann::json& v) { return v.is_number(); }))
-            pane.SetRect((*rect)[0].get<int>(), (*rect)[1].get<int>(), (*rect)[2].get<int>(), (*rect)[3].get<int>());
-          else
-            nuvo::Log::Warning("UI document: CustomWebPane rect is not [x, y, width, height]");
-        }
-        if (fields.value("visible", false)) pane.Show();
-        if (const auto url = fields.find("url"); url != fields.end() && url->is_string()) pane.LoadUrl(url->get<std::string>());
-      });
 }

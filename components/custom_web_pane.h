@@ -40,9 +40,6 @@ class CustomWebPane : public nuvo::WebView {
   // A random (version 4) UUID as 32 lower-case hexadecimal digits, from the system's random source.
   static std::string GenUUID();
 
-  // Registers "CustomWebPane" as a scene-document type: {url, rect: [x, y, width, height], visible}.
-  static void RegisterDocumentType();
-
  private:
   // Per event, the listener ids of the callbacks added through this class, in the order added.
   std::vector<int> pageStartedList;

@@ -1,6 +1,7 @@
 // Script registration of CustomWebPane: the web view's operations (from WebView's registration),
 // the fourteen listener operations, GetValueByKey and GenUUID.
 
+#include "components/components_lua.h"
 #include "components/custom_web_pane.h"
 #include "engine/lua/lua_class.h"
 #include "engine/webview/webview_lua.h"

@@ -1,8 +1,11 @@
 #include "components/game_component_types.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "components/control_angle_rimlight.h"
+#include "components/custom_web_pane.h"
 #include "components/gradient.h"
 #include "components/set_flowlight.h"
 #include "components/set_logo_flash.h"
@@ -12,6 +15,7 @@
 #include "components/turn_grey.h"
 #include "engine/assets/asset_lookup.h"
 #include "engine/core/component_types.h"
+#include "engine/core/log.h"
 #include "engine/ui/document_colors.h"
 
 namespace {
@@ -81,5 +85,16 @@ void RegisterGameComponentTypes() {
   });
   Register<TurnGrey>("TurnGrey", [](TurnGrey& t, const json& f, const ObjectResolver&) {
     if (nuvo::Material* grey = AssetLookup::FromField<nuvo::Material>(f, "grey")) t.grey = grey;
+  });
+  // The view is placed and shown before it loads, so its first frame is already of the right size.
+  Register<CustomWebPane>("CustomWebPane", [](CustomWebPane& pane, const json& f, const ObjectResolver&) {
+    if (const auto rect = f.find("rect"); rect != f.end()) {
+      if (rect->is_array() && rect->size() == 4 && std::all_of(rect->begin(), rect->end(), [](const json& v) { return v.is_number(); }))
+        pane.SetRect((*rect)[0].get<int>(), (*rect)[1].get<int>(), (*rect)[2].get<int>(), (*rect)[3].get<int>());
+      else
+        nuvo::Log::Warning("UI document: CustomWebPane rect is not [x, y, width, height]");
+    }
+    if (f.value("visible", false)) pane.Show();
+    if (const auto url = f.find("url"); url != f.end() && url->is_string()) pane.LoadUrl(url->get<std::string>());
   });
 }

@@ -10,6 +10,7 @@
 //   "SetWaterShake" {shader, magnitude, frequency, inverseWaveLen, speed}
 //   "ControlAngleRimlight" {color, shader, Rate}
 //   "TurnGrey" {grey}
+//   "CustomWebPane" {url, rect: [x, y, width, height] screen pixels from the top-left, visible (false)}
 // Calling again does no harm.
 
 void RegisterGameComponentTypes();

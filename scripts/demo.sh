@@ -45,9 +45,13 @@ sed -i -e 's/contentVersion = "A"/contentVersion = "B"/' \
   "$work/content-b/GameScripts/Lumo/Config.lua.txt"
 sed -i 's/label:SetText(self.summary)/label:SetTxt(self.summary)/' "$work/content-b/GameScripts/UI/LoginView.lua.txt"
 sed -i 's/wechatAutoLogin = false/wechatAutoLogin = true/' "$work/content-b/GameScripts/Lumo/Config.lua.txt"
+# The login screen shows the game's notice page first, served by the update server from the CDN tree.
+sed -i "s|noticeUrl = \"\"|noticeUrl = \"$base/AssetBundles/Web/notice.html\"|" "$work/content-b/GameScripts/Lumo/Config.lua.txt"
 "$content_tool" build "$work/content-b" "$work/out-b" --version 1.0.1 --ab-url "$base" > /dev/null
 "$content_tool" publish "$work/out-b" "$work/cdn" --platform Android --url "$base" > /dev/null
-echo "   published to demo-run/cdn (Android)"
+mkdir -p "$work/cdn/AssetBundles/Web"
+cp "$root/content/Web/notice.html" "$work/cdn/AssetBundles/Web/notice.html"
+echo "   published to demo-run/cdn (Android); the notice page to demo-run/cdn/AssetBundles/Web/notice.html"
 
 echo "== holdfasts-server on $base (version endpoint and CDN)"
 "$server_bin" --cdn "$work/cdn" --static --listen "127.0.0.1:$port" > "$work/server.log" 2>&1 &
@@ -144,6 +148,9 @@ run_host() {
   local says login
   says=$(grep -o 'Login screen (content [A-Z]*).*' "$log" | head -1 || true)
   echo "   the login screen says: ${says:-(nothing: see the log)}"
+  local notice
+  notice=$(grep -o 'Notice page: [^|]*' "$log" | head -1 || true)
+  echo "   the notice page (a web view over the login screen) answered: ${notice:-(nothing: see the log)}"
   login=$(grep -o 'WeChat login[^|]*' "$log" | grep -v 'Login screen' | tail -1 || true)
   echo "   WeChat login round: $(grep -c -- '---------GetTokenFromServer:' "$log" || true) code exchange, then: ${login:-(no result: see the log)}"
   echo "   log: demo-run/${log#"$work"/}"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "components/custom_web_pane.h"
-#include "components/custom_web_pane_lua.h"
+#include "components/components_lua.h"
 #include "tests/support/lua_chunks.h"
 
 namespace {

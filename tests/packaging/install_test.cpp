@@ -33,7 +33,7 @@ class InstallTest : public ::testing::Test {
 // installed resources and packaged data.
 TEST_F(InstallTest, RunnerStartedThroughItsLinkReachesTheLoginScene) {
   const fs::path app = prefix_ / "lib/holdfasts";
-  for (const char* file : {"holdfasts", "holdfasts-bridge.jar", "resources/Scenes/LogInScene.scene.json",
+  for (const char* file : {"holdfasts", "holdfasts-bridge.jar", "libholdfasts-webview.so", "resources/Scenes/LogInScene.scene.json",
                            "resources/Fonts/wqy-microhei.ttc", "PackagedData/AssetBundles/version.txt"})
     EXPECT_TRUE(fs::is_regular_file(app / file)) << file;
   const fs::path link = prefix_ / "bin/holdfasts";

@@ -125,6 +125,7 @@ StaticFiles::Opened StaticFiles::Open(std::string_view path) const {
 const char* StaticFiles::ContentType(std::string_view file) {
   if (file.ends_with(".txt")) return "text/plain; charset=utf-8";
   if (file.ends_with(".json")) return "application/json";
+  if (file.ends_with(".html")) return "text/html; charset=utf-8";
   return "application/octet-stream";
 }
 
