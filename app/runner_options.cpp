@@ -45,7 +45,7 @@ constexpr Flag kFlags[] = {
     {"--window", nullptr, "show the screens in a desktop window (needs a display); default: headless, off-screen"},
     {"--render", "on|off", "draw the frames (default on); off runs without a renderer: no pixels, no screenshots"},
     {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
-    {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left); runs at 60 fps unless --fps"},
+    {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left) and 'FRAME key back|CODE'; runs at 60 fps unless --fps"},
     {"--quiet", nullptr, "no log lines on the console"},
     {"--help", nullptr, "show this text (also -h)"},
     {"--version", nullptr, "show the version"},

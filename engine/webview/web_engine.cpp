@@ -1,16 +1,17 @@
 #include "engine/webview/web_engine.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include "engine/core/on_demand_library.h"
 
 namespace nuvo {
 namespace {
 
 struct EngineState {
   std::string modulePath;
-  bool tried = false;
+  std::unique_ptr<OnDemandLibrary> module;
   WebEngineModule* engine = nullptr;
   std::string error;
 };
@@ -42,17 +43,15 @@ bool WebEngine::IsLoaded() { return State().engine != nullptr; }
 
 WebEngineModule* WebEngine::Get(std::string* error) {
   EngineState& s = State();
-  if (!s.tried) {
-    s.tried = true;
-    const std::string path = s.modulePath.empty() ? DefaultModulePath() : s.modulePath;
-    // Kept open to the end of the process: the engine's threads and web processes live as long.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      const char* why = dlerror();
-      s.error = "cannot open " + path + ": " + (why != nullptr ? why : "unknown error");
-    } else if (auto* create = reinterpret_cast<decltype(&holdfasts_web_engine_create)>(dlsym(module, "holdfasts_web_engine_create"));
-               create == nullptr) {
-      s.error = path + " has no entry point holdfasts_web_engine_create";
+  if (s.module == nullptr) {
+    decltype(&holdfasts_web_engine_create) create = nullptr;
+    s.module = std::make_unique<OnDemandLibrary>(
+        "the web view's browser engine", std::vector<std::string>{s.modulePath.empty() ? DefaultModulePath() : s.modulePath},
+        "install libwpewebkit-1.1-0 and libwpebackend-fdo-1.0-1, and keep " + std::string(kModuleFileName) +
+            " beside holdfasts",
+        [&create](const OnDemandLibrary& l, std::string* e) { return l.Bind(create, "holdfasts_web_engine_create", e); });
+    if (!s.module->Load(&s.error)) {
+      // The reason is kept: later views fail the same way at once.
     } else {
       s.engine = create(&s.error);
       if (s.engine == nullptr && s.error.empty()) s.error = "the browser engine did not start";

@@ -22,7 +22,7 @@
 #include "engine/assets/rect.h"
 #include "engine/core/behaviour.h"
 #include "engine/render/display_orientation.h"
-#include "engine/ui/color.h"
+#include "engine/core/math/color.h"
 #include "engine/ui/ui_event.h"
 #include "engine/webview/web_call_result.h"
 #include "engine/webview/web_message.h"
