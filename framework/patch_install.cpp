@@ -275,8 +275,12 @@ void PatchInstall::RemoveStagedExcept(const std::set<std::string>& digests) {
   std::error_code ec;
   if (!fs::is_directory(StagingFolder(), ec)) return;
   std::vector<fs::path> stale;
-  for (const auto& entry : fs::directory_iterator(StagingFolder(), ec))
-    if (!digests.contains(entry.path().filename().string())) stale.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(StagingFolder(), ec)) {
+    // "<digest>", and the compressed file or delta of it that a cut transfer left ("<digest>.zst").
+    const std::string name = entry.path().filename().string();
+    const bool partial = name.ends_with(".zst") || name.ends_with(".zpatch");
+    if (!digests.contains(partial ? name.substr(0, name.find('.')) : name)) stale.push_back(entry.path());
+  }
   for (const fs::path& path : stale) fs::remove_all(path, ec);
 }
 

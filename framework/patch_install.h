@@ -38,7 +38,8 @@ class PatchInstall {
   // commit was finished. Failures are logged; a journal that cannot be finished is left for the next
   // start.
   bool Recover();
-  // Removes staged files whose digest is not in `digests` (leftovers of an earlier change list).
+  // Removes staged files whose digest is not in `digests` (leftovers of an earlier change list); the
+  // partial compressed files and deltas of listed digests ("<digest>.zst", ".zpatch") stay for a range.
   void RemoveStagedExcept(const std::set<std::string>& digests);
 
   // Commits a patch whose `entries` are all staged and verified. `listFile` is the new MD5 list as

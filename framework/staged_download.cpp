@@ -3,21 +3,49 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/log.h"
+#include "engine/io/md5_stream.h"
 #include "engine/net/http.h"
+#include "framework/zstd_file_decoder.h"
 
 namespace Zel_Framework {
 
 std::shared_ptr<StagedDownload> StagedDownload::Start(StagedFile file) {
   std::shared_ptr<StagedDownload> download(new StagedDownload(std::move(file)));
+  const StagedFile& f = download->file_;
+  const bool encoded = !f.deltaUrl.empty() || !f.compressedUrl.empty();
+  // A file staged whole by an earlier run: a compressed or delta source would fetch it all again.
+  std::error_code ec;
+  if (encoded && std::filesystem::is_regular_file(f.staged, ec) && nuvo::Md5Stream::OfFile(f.staged.string()) == f.md5) {
+    download->sourceUrl_ = f.url;
+    download->verified_ = true;
+    download->done_ = true;
+    return download;
+  }
+  download->Begin(Source::Delta);
+  return download;
+}
+
+std::filesystem::path StagedDownload::EncodedPath() const {
+  std::filesystem::path path = file_.staged;
+  path += source_ == Source::Delta ? ".zpatch" : ".zst";
+  return path;
+}
+
+void StagedDownload::Begin(Source source) {
+  if (source == Source::Delta && file_.deltaUrl.empty()) source = Source::Compressed;
+  if (source == Source::Compressed && file_.compressedUrl.empty()) source = Source::Plain;
+  source_ = source;
   nuvo::HttpOptions options;
-  options.maxBodyBytes = download->file_.maxBytes;
-  download->request_ = nuvo::Http::ResumeFile(download->file_.url, download->file_.staged, std::move(options));
+  options.maxBodyBytes = source == Source::Delta ? file_.deltaBytes + 4096 : file_.maxBytes;
+  sourceUrl_ = source == Source::Delta ? file_.deltaUrl : source == Source::Compressed ? file_.compressedUrl : file_.url;
+  const std::filesystem::path target = source == Source::Plain ? file_.staged : EncodedPath();
+  request_ = nuvo::Http::ResumeFile(sourceUrl_, target, std::move(options));
   // The request lives in the download, the download in whoever waits for it: a weak link back.
-  std::weak_ptr<StagedDownload> weak = download;
-  download->request_->OnCompleted([weak](nuvo::HttpRequest& request) {
+  std::weak_ptr<StagedDownload> weak = weak_from_this();
+  request_->OnCompleted([weak](nuvo::HttpRequest& request) {
     if (auto self = weak.lock()) self->Finish(request);
   });
-  return download;
 }
 
 float StagedDownload::Progress() const {
@@ -36,6 +64,16 @@ void StagedDownload::OnCompleted(Callback callback) {
 void StagedDownload::Finish(nuvo::HttpRequest& request) {
   status_ = request.StatusCode();
   fault_ = request.WriteFault();
+  error_.clear();
+  if (source_ == Source::Plain) {
+    FinishPlain(request);
+  } else if (!FinishEncoded(request)) {
+    return;  // a fallback is under way
+  }
+  Complete();
+}
+
+void StagedDownload::FinishPlain(nuvo::HttpRequest& request) {
   const bool whole = request.Succeeded() || status_ == 416;  // 416: nothing after the bytes held
   std::error_code ignored;
   if (whole && !request.IsNetworkError()) {
@@ -52,6 +90,55 @@ void StagedDownload::Finish(nuvo::HttpRequest& request) {
     if (request.IsTooLarge()) std::filesystem::remove(file_.staged, ignored);
     error_ = request.Error();
   }
+}
+
+bool StagedDownload::FinishEncoded(nuvo::HttpRequest& request) {
+  const std::filesystem::path encoded = EncodedPath();
+  std::error_code ignored;
+  const bool whole = (request.Succeeded() || status_ == 416) && !request.IsNetworkError();
+  if (!whole) {
+    if (request.IsTooLarge()) std::filesystem::remove(encoded, ignored);
+    // A cut transfer keeps its bytes for a range on the next attempt; the network is what failed, so
+    // another source would fail the same way.
+    if (request.IsNetworkError() && !request.IsTooLarge()) {
+      error_ = request.Error();
+      return true;
+    }
+    std::filesystem::remove(encoded, ignored);
+    FallBack(request.Error());
+    return false;
+  }
+  const ZstdFileDecoder::Result decoded =
+      source_ == Source::Delta ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, encoded, file_.staged, file_.maxBytes)
+                               : ZstdFileDecoder::Decompress(encoded, file_.staged, file_.maxBytes);
+  std::filesystem::remove(encoded, ignored);
+  if (decoded.fault != nuvo::StorageFault::None) {
+    // The disk, not the file: the same would happen with any source.
+    std::filesystem::remove(file_.staged, ignored);
+    fault_ = decoded.fault;
+    error_ = decoded.error;
+    return true;
+  }
+  if (decoded.ok && decoded.md5 == file_.md5) {
+    verified_ = true;
+    return true;
+  }
+  std::filesystem::remove(file_.staged, ignored);
+  FallBack(decoded.ok ? "it decodes to digest " + decoded.md5 + ", not the listed " + file_.md5 : decoded.error);
+  return false;
+}
+
+void StagedDownload::FallBack(const std::string& why) {
+  const bool fromDelta = source_ == Source::Delta;
+  const Source next = fromDelta && !file_.compressedUrl.empty() ? Source::Compressed : Source::Plain;
+  nuvo::Log::Info(std::string(fromDelta ? "The delta " : "The compressed file ") + sourceUrl_ + " cannot be used (" + why +
+                  "); fetching the " + (next == Source::Compressed ? "compressed" : "plain") + " file instead");
+  status_ = 0;
+  fault_ = nuvo::StorageFault::None;
+  Begin(next);
+}
+
+void StagedDownload::Complete() {
   done_ = true;
   request_.reset();
   for (Callback& callback : std::exchange(onCompleted_, {})) callback(*this);

@@ -3,6 +3,13 @@
 // done only when the whole file is there and its MD5 is the listed one. A transfer that was cut off
 // leaves its bytes for the next attempt, which continues them with a range request (the CDN names are
 // content-addressed, so the name is the validator); wrong bytes are removed.
+//
+// The same bytes may come smaller: as a delta from the installed file, or as the file's zstd frame.
+// Those are downloaded beside the staged file ("<digest>.zpatch", "<digest>.zst", continued by range
+// in the same way) and decoded into it once whole (ZstdFileDecoder), the decoded bytes checked against
+// the listed digest. A delta that cannot be had or does not give the listed bytes falls back to the
+// compressed file, and that (404, or bytes that do not decode to the listed ones) to the plain file,
+// each with an information line.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,10 +30,16 @@ struct StagedFile {
   std::filesystem::path staged;  // in the staging folder, named by the digest
   std::string md5;
   // The body cap (0: none): the listed size plus a margin, so an endless answer cannot fill the disk.
+  // It caps a compressed file, and what it or a delta decodes to, in the same way.
   std::uint64_t maxBytes = 0;
+  // Smaller sources of the same bytes, tried first (PatchSources fills them in):
+  std::string compressedUrl;             // the zstd frame of the file; empty: none
+  std::string deltaUrl;                  // a delta that turns `deltaReference` into the file; empty: none
+  std::filesystem::path deltaReference;  // the installed file the delta was made from
+  std::uint64_t deltaBytes = 0;          // the delta's size from the deltas list
 };
 
-class StagedDownload final : public nuvo::AsyncOperation {
+class StagedDownload final : public nuvo::AsyncOperation, public std::enable_shared_from_this<StagedDownload> {
  public:
   using Callback = std::function<void(StagedDownload&)>;
 
@@ -37,6 +50,8 @@ class StagedDownload final : public nuvo::AsyncOperation {
   float Progress() const override;
 
   const StagedFile& File() const { return file_; }
+  // The address the bytes came from, or were last tried from (the plain, compressed or delta file).
+  const std::string& SourceUrl() const { return sourceUrl_; }
   // Done, with the whole file staged under its digest.
   bool Verified() const { return verified_; }
   // What failed, for the log ("HTTP 404 Not Found", "digest ... differs from ...").
@@ -49,10 +64,22 @@ class StagedDownload final : public nuvo::AsyncOperation {
   void OnCompleted(Callback callback);
 
  private:
+  enum class Source { Delta, Compressed, Plain };
+
   explicit StagedDownload(StagedFile file) : file_(std::move(file)) {}
+  // Starts the transfer from `source`, or from the next one it falls back to when it has none.
+  void Begin(Source source);
   void Finish(nuvo::HttpRequest& request);
+  void FinishPlain(nuvo::HttpRequest& request);
+  // A delta or compressed file arrived whole (or failed); true when the download is done.
+  bool FinishEncoded(nuvo::HttpRequest& request);
+  void FallBack(const std::string& why);
+  void Complete();
+  std::filesystem::path EncodedPath() const;
 
   StagedFile file_;
+  Source source_ = Source::Plain;
+  std::string sourceUrl_;
   std::shared_ptr<nuvo::HttpRequest> request_;
   bool done_ = false;
   bool verified_ = false;

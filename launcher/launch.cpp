@@ -231,6 +231,7 @@ StagedFile Launch::StagedFileOf(const MD5Data& entry) const {
   file.staged = PatchInstall(BundleFolder()).StagedPath(entry.md5);
   file.md5 = entry.md5;
   file.maxBytes = static_cast<std::uint64_t>(std::max(entry.size, 0)) * 1024 + kListedSizeMargin;
+  patchSources_.Offer(file, entry);
   return file;
 }
 
@@ -582,6 +583,7 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
   PatchInstall(BundleFolder()).RemoveStagedExcept(digests);
   co_await CheckFreeSpace(end);
   if (end == PhaseEnd::Stopped) co_return;
+  co_await LoadPatchSources();
   // While the loop below takes the files one by one, the next ones are already downloading.
   std::vector<StagedFile> ahead;
   for (std::size_t i = 1; i < needUpdateResource.size(); ++i) ahead.push_back(StagedFileOf(needUpdateResource[i]));
@@ -639,6 +641,19 @@ nuvo::Routine Launch::CheckFreeSpace(PhaseEnd& end) {
       co_return;
     }
   }
+}
+
+nuvo::Routine Launch::LoadPatchSources() {
+  std::vector<holdfasts::content_format::DeltaEntry> deltas;
+  if (const std::string url = Zel_Framework::PatchSources::DeltaListUrl(*appVersion, currentPlatform); !url.empty()) {
+    nuvo::HttpOptions options;
+    options.maxBodyBytes = holdfasts::content_format::RemoteChecks::MaxDeltaListBytes;
+    std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(url, std::move(options));
+    co_await request;
+    if (request->Succeeded()) deltas = holdfasts::content_format::DeltaList::Read(request->Text());
+    else nuvo::Log::Info("No deltas for this patch: GET " + url + " gave " + request->Error());
+  }
+  patchSources_ = Zel_Framework::PatchSources(*appVersion, currentPlatform, std::move(deltas), BundleFolder());
 }
 
 nuvo::Routine Launch::DownloadFirstEntry(bool& ok) {

@@ -19,6 +19,7 @@
 #include "framework/app_version.h"
 #include "framework/download_status.h"
 #include "framework/md5_data.h"
+#include "framework/patch_sources.h"
 #include "framework/staged_download.h"
 #include "framework/version_res_type.h"
 #include "launcher/patch_screen.h"
@@ -118,6 +119,9 @@ class Launch : public nuvo::Behaviour {
   nuvo::Routine CheckFreeSpace(PhaseEnd& end);
   nuvo::Routine DownloadFirstEntry(bool& ok);
   void CheckAllUpdateDone();
+  // The compressed files and the deltas the version record offers (its deltas list fetched here; a
+  // list that cannot be had only means whole files).
+  nuvo::Routine LoadPatchSources();
   // The commit of the staged patch (see Zel_Framework::PatchInstall), asked again after a storage
   // failure until it is made or the user quits.
   nuvo::Routine UpdateFinish(PhaseEnd& end);
@@ -166,6 +170,7 @@ class Launch : public nuvo::Behaviour {
   bool luaBundleLoaded_ = false;
   // The whole change list of the running patch (needUpdateResource loses its entries as they come).
   std::vector<Zel_Framework::MD5Data> patchEntries_;
+  Zel_Framework::PatchSources patchSources_;
   // The version file name the endpoint named, remembered as bad if that version fails to start.
   std::string endpointVersion_;
   // The disk refused the last patch file.

@@ -26,6 +26,12 @@ std::string CdnAddress::RemoteName(std::string_view listedName, std::string_view
   return name;
 }
 
+std::string CdnAddress::CompressedName(std::string_view remoteName) { return std::string(remoteName) + ".zst"; }
+
+std::string CdnAddress::DeltaName(std::string_view listedName, std::string_view oldMd5, std::string_view newMd5) {
+  return RemoteName(listedName, std::string(oldMd5) + "-" + std::string(newMd5)) + ".zpatch";
+}
+
 std::optional<std::string> CdnAddress::DigestInName(std::string_view nameOrUrl) {
   if (const std::size_t cut = nameOrUrl.find_first_of("?#"); cut != std::string_view::npos)
     nameOrUrl = nameOrUrl.substr(0, cut);

@@ -21,6 +21,12 @@ class CdnAddress {
   static std::string RemoteName(std::string_view listedName, std::string_view md5);
   static std::string RemoteName(const Md5Entry& entry) { return RemoteName(entry.name, entry.md5); }
 
+  // The zstd frame of a remote name's file, beside it: "<remote name>.zst".
+  static std::string CompressedName(std::string_view remoteName);
+  // The delta that turns the listed file's `oldMd5` content into its `newMd5` content (a zstd frame
+  // made with the old bytes as reference): "<folder>/<old>-<new>!<file>.zpatch".
+  static std::string DeltaName(std::string_view listedName, std::string_view oldMd5, std::string_view newMd5);
+
   // The digest a content-addressed name carries: for a last path segment that begins with 32
   // hexadecimal digits and "!" ("<md5>!version.txt"), those digits in lower case; otherwise none.
   // A query or fragment of a URL is not part of the name.

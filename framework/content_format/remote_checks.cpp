@@ -72,6 +72,9 @@ std::string RemoteChecks::RecordProblem(const VersionRecord& record, std::string
       return FieldProblem("app_url", record.app_url, why);
   if (const std::string_view why = FileNameProblem(record.md5file); !why.empty())
     return FieldProblem("md5file", record.md5file, why);
+  if (!record.deltas.empty())
+    if (const std::string_view why = FileNameProblem(record.deltas); !why.empty())
+      return FieldProblem("deltas", record.deltas, why);
   return {};
 }
 

@@ -22,6 +22,7 @@ class RemoteChecks {
   static constexpr std::uint64_t MaxEndpointAnswerBytes = 64 * 1024;
   static constexpr std::uint64_t MaxVersionFileBytes = 64 * 1024;
   static constexpr std::uint64_t MaxMd5ListBytes = 4 * 1024 * 1024;
+  static constexpr std::uint64_t MaxDeltaListBytes = 4 * 1024 * 1024;
 
   // True for an address whose scheme is https (in any letter case).
   static bool IsHttps(std::string_view url);
@@ -41,7 +42,7 @@ class RemoteChecks {
   // long: log the text through nuvo::Log::Body.
   static std::string AnswerProblem(const VersionAnswer& answer, std::string_view endpointUrl);
   // The same for a version record downloaded from `recordUrl`: its `ab_url` is an address (https when
-  // the record came over https), its `app_url` empty or such an address, its `md5file` a plain file name.
+  // the record came over https), its `app_url` empty or such an address, its `md5file` a plain file name, and so its `deltas` when it names one.
   static std::string RecordProblem(const VersionRecord& record, std::string_view recordUrl);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The version record stored as version.txt: five texts, written as compact JSON in field order.
+// The version record stored as version.txt: five texts, written as compact JSON in field order, and
+// two optional keys after them that only a publish with compressed files or deltas writes.
 
 #include <optional>
 #include <string>
@@ -19,12 +20,20 @@ class VersionRecord {
 
   NUVO_JSON_FIELDS(VersionRecord, version, base_code, app_url, ab_url, md5file)
 
+  // Optional, written only when not empty, after the five above (so a record without them keeps its
+  // bytes, and its name, exactly):
+  std::string compression;  // "zstd": every listed file is also on the CDN as "<remote name>.zst"
+  std::string deltas;       // "<digest>!deltas.txt": the deltas list (delta_list.h) of this publish
+
+  static constexpr std::string_view Zstd = "zstd";
+
   // One JSON object, no blanks or line breaks, keys in field order, every value a string, UTF-8 kept raw.
   // The CDN names the version file by the digest of this text, so its form must never change.
   std::string ToJson() const;
 
   // None for an empty text or the JSON literal null. Absent keys leave their field empty; unknown
-  // keys are ignored. Malformed JSON, or JSON that is not an object, throws std::runtime_error.
+  // keys are ignored (older hosts ignore "compression" and "deltas" in the same way). Malformed JSON,
+  // or JSON that is not an object, throws std::runtime_error.
   static std::optional<VersionRecord> FromJson(std::string_view text);
 
   bool operator==(const VersionRecord&) const = default;

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 namespace holdfasts::e2e {
 
 using namespace std::chrono_literals;
@@ -103,6 +105,32 @@ ContentBuild ContentBuild::Read(const fs::path& bundles) {
   build.files = ParseMd5List(build.md5ListText);
   if (build.versionText.empty() || build.files.empty())
     throw std::runtime_error("not a content build: " + bundles.string());
+  return build;
+}
+
+std::string ContentBuild::BaseRecord(const std::string& versionText) {
+  nlohmann::ordered_json record = nlohmann::ordered_json::parse(versionText);
+  record.erase("compression");
+  record.erase("deltas");
+  return record.dump();
+}
+
+ContentBuild ContentBuild::Published(const fs::path& bundles, const fs::path& cdn) {
+  ContentBuild build = Read(bundles);
+  const std::string base = BaseRecord(build.versionText);
+  fs::file_time_type newest{};
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(cdn / "AssetBundles" / kPlatform)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with("!version.txt")) continue;
+    const std::string text = ReadFileText(entry.path());
+    if (BaseRecord(text) != base || (!found.empty() && entry.last_write_time() < newest)) continue;
+    newest = entry.last_write_time();
+    found = name;
+    build.versionText = text;
+  }
+  if (found.empty()) throw std::runtime_error("the build " + bundles.string() + " is not published in " + cdn.string());
+  build.versionName = found;
   return build;
 }
 
@@ -326,10 +354,13 @@ SharedContent& SharedContent::Get() {
           s.root.Path());
   MustRun({ContentToolExe(), "build", s.contentB.string(), outB.string(), "--version", "1.0.1", "--ab-url", base},
           s.root.Path());
-  MustRun({ContentToolExe(), "publish", outB.string(), s.cdn.string(), "--platform", kPlatform, "--url", base},
+  // Plain files only: the tests on this tree set rules for the plain files' addresses (the compressed
+  // files and deltas are tested through the real server, delivery_test.cpp).
+  MustRun({ContentToolExe(), "publish", outB.string(), s.cdn.string(), "--platform", kPlatform, "--url", base,
+           "--no-compression"},
           s.root.Path());
   s.a = ContentBuild::Read(s.package / "AssetBundles");
-  s.b = ContentBuild::Read(outB / "AssetBundles");
+  s.b = ContentBuild::Published(outB / "AssetBundles", s.cdn);
   if (!fs::is_regular_file(s.cdn / "AssetBundles" / kPlatform / s.b.versionName))
     throw std::runtime_error("publish did not write " + s.b.versionName);
   if (s.Patch().empty()) throw std::runtime_error("content A and B do not differ");
@@ -550,7 +581,8 @@ void E2eTest::ExpectInstalled(const ContentBuild& build) const {
   for (const ListedFile& file : build.files) expected.push_back(file.name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(InstalledFiles(), expected);
-  EXPECT_EQ(ReadFileText(Installed("version.txt")), build.versionText);
+  // The record as published, or the build's own (the publish adds its compression and deltas keys).
+  EXPECT_EQ(ContentBuild::BaseRecord(ReadFileText(Installed("version.txt"))), ContentBuild::BaseRecord(build.versionText));
   EXPECT_EQ(ReadFileText(Installed("MD5File.bytes")), build.md5ListText);
   for (const ListedFile& file : ParseMd5List(ReadFileText(Installed("MD5File.bytes"))))
     EXPECT_EQ(Md5Hex(ReadFileText(Installed(file.name))), file.md5) << file.name;

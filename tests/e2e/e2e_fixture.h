@@ -71,6 +71,12 @@ struct ContentBuild {
   std::vector<ListedFile> files;
 
   static ContentBuild Read(const fs::path& bundles);
+  // The build as `publish` put it on the CDN tree `cdn`: its version record as published (the build's
+  // with the publish's "compression" and "deltas" keys) and that file's name; the newest such file
+  // when the build was published more than once.
+  static ContentBuild Published(const fs::path& bundles, const fs::path& cdn);
+  // The record without the keys a publish adds, for comparing an installed record with the build's.
+  static std::string BaseRecord(const std::string& versionText);
   const ListedFile& File(std::string_view name) const;
 };
 

@@ -201,7 +201,7 @@ TEST_F(HostileAnswersTest, PatchedScriptsCannotReachOutsideTheGame) {
                              "--url", server.Url()},
                             dir.Path());
   ASSERT_EQ(publish.exitCode, 0) << publish.out << publish.err;
-  const ContentBuild c = ContentBuild::Read(out / "AssetBundles");
+  const ContentBuild c = ContentBuild::Published(out / "AssetBundles", content.cdn);
   EndpointAnswer answer = content.BCurrent();
   answer.version = c.versionName;
   server.Reset(answer);

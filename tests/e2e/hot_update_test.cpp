@@ -114,7 +114,7 @@ TEST_F(HotUpdateTest, FailingEntryModuleFallsBackToThePreviousVersion) {
   const std::string base = server.Url();
   ASSERT_EQ(RunTool({ContentToolExe(), "build", source.string(), outC.string(), "--version", "1.0.2", "--ab-url", base}, dir.Path()).exitCode, 0);
   ASSERT_EQ(RunTool({ContentToolExe(), "publish", outC.string(), content.cdn.string(), "--platform", kPlatform, "--url", base}, dir.Path()).exitCode, 0);
-  const ContentBuild c = ContentBuild::Read(outC / "AssetBundles");
+  const ContentBuild c = ContentBuild::Published(outC / "AssetBundles", content.cdn);
   EndpointAnswer cCurrent = content.BCurrent();
   cCurrent.version = c.versionName;
 

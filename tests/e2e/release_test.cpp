@@ -59,7 +59,8 @@ TEST_F(ReleaseTest, SignedReleases) {
   EXPECT_EQ(StartOn("signed", base, settings("team")), "B") << last.Describe();
   ExpectInstalled(b);
 
-  const fs::path signature = cdn / "AssetBundles" / kPlatform / (b.versionName + ".sig");
+  const fs::path signature =
+      cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(b.bundles, cdn).versionName + ".sig");
   const std::string good = ReadFile(signature);
   struct Case {
     const char* name;

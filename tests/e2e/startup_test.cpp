@@ -217,7 +217,7 @@ TEST_F(StartupTest, RealServerServesThePatch) {
       const ToolRun tool = RunTool(command, work);
       ASSERT_EQ(tool.exitCode, 0) << tool.out << tool.err;
     }
-    const ContentBuild published = ContentBuild::Read(out / "AssetBundles");
+    const ContentBuild published = ContentBuild::Published(out / "AssetBundles", cdn);
 
     const HostRun run = RunHost(hostArgs);
     ASSERT_EQ(run.exitCode, 0) << run.Describe() << ReadFile(work / "server.out");

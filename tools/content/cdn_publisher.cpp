@@ -1,5 +1,6 @@
 #include "tools/content/cdn_publisher.h"
 
+#include <map>
 #include <vector>
 
 #include "engine/io/atomic_file.h"
@@ -7,6 +8,7 @@
 #include "engine/io/safe_path.h"
 #include "framework/content_format/cdn_address.h"
 #include "framework/content_format/content_names.h"
+#include "framework/content_format/delta_list.h"
 #include "framework/content_format/md5_digest.h"
 #include "framework/content_format/md5_list.h"
 #include "framework/content_format/release_channel.h"
@@ -18,6 +20,7 @@
 #include "tools/content/endpoint_state.h"
 #include "tools/content/release_history.h"
 #include "tools/content/script_checker.h"
+#include "tools/content/zstd_encoder.h"
 
 namespace holdfasts::content {
 namespace fs = std::filesystem;
@@ -37,17 +40,97 @@ std::string ReadText(const fs::path& file) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-// Copies `from` to `to` unless `to` already holds a file with the digest `md5`; true when it copied.
-bool Place(const fs::path& from, const fs::path& to, const std::string& md5) {
+// Writes `bytes` to `to` through a temporary file and a rename, so a reader (the server, a CDN sync)
+// never sees half a file under a content-addressed name.
+void WriteWhole(const fs::path& to, std::string_view bytes) {
   std::error_code ec;
-  if (fs::is_regular_file(to, ec) && Md5Digest::OfFile(to) == md5) return false;
   fs::create_directories(to.parent_path(), ec);
   if (ec) throw ContentError("cannot create folder " + to.parent_path().string() + ": " + ec.message());
+  fs::path temp = to;
+  temp += ".tmp";
   std::string error;
-  std::optional<nuvo::Bytes> bytes = nuvo::Files::ReadAllBytes(from, &error);
-  if (!bytes) throw ContentError("cannot read " + from.string() + ": " + error);
-  if (!nuvo::Files::WriteAllBytes(to, *bytes, &error)) throw ContentError("cannot write " + to.string() + ": " + error);
+  if (!nuvo::Files::WriteAllText(temp, bytes, &error)) throw ContentError("cannot write " + temp.string() + ": " + error);
+  fs::rename(temp, to, ec);
+  if (ec) throw ContentError("cannot write " + to.string() + ": " + ec.message());
+}
+
+// Puts `bytes` at `to` unless `to` already holds a file with the digest `md5`; true when it wrote.
+bool Place(std::string_view bytes, const fs::path& to, const std::string& md5) {
+  std::error_code ec;
+  if (fs::is_regular_file(to, ec) && Md5Digest::OfFile(to) == md5) return false;
+  WriteWhole(to, bytes);
   return true;
+}
+
+// The version file the deltas start from: `previous` (a version label, the last release of it on the
+// platform, or a version file name), else what the channel serves now; empty when there is none.
+std::string PreviousRelease(const PublishOptions& options, const fs::path& platformFolder,
+                            const std::map<std::string, content_format::VersionAnswer>& state) {
+  std::error_code ec;
+  if (!options.previous) {
+    const auto current = state.find(content_format::VersionEndpoint::PlatformKey(options.platform));
+    if (current == state.end() || current->second.version.empty()) return {};
+    return fs::is_regular_file(platformFolder / current->second.version, ec) ? current->second.version : std::string();
+  }
+  const std::string& wanted = *options.previous;
+  if (nuvo::SafePath::IsSafeRelative(wanted) && wanted.find('/') == std::string::npos &&
+      fs::is_regular_file(platformFolder / wanted, ec))
+    return wanted;
+  std::string found;
+  for (const ReleaseRecord& r : ReleaseHistory::Read(options.cdn))
+    if (r.platform == options.platform && r.version == wanted) found = r.versionFile;
+  if (found.empty())
+    throw ContentError("--previous " + wanted + ": no release of that version, and no such version file, on " +
+                       options.platform + " in " + options.cdn.string());
+  return found;
+}
+
+}  // namespace
+
+namespace {
+
+// The deltas from the release `previousName` to `entries`, written beside the files; the deltas list
+// entries. A delta over 60% of the file's zstd frame is not worth a second request: not published.
+std::vector<content_format::DeltaEntry> MakeDeltas(const PublishOptions& options, const fs::path& platformFolder,
+                                                   const std::string& previousName, const std::vector<Md5Entry>& entries,
+                                                   const fs::path& bundles, PublishResult& result) {
+  std::vector<content_format::DeltaEntry> deltas;
+  const std::string previousText = ReadText(platformFolder / previousName);
+  std::optional<content_format::VersionRecord> previous;
+  try {
+    previous = content_format::VersionRecord::FromJson(previousText);
+  } catch (const std::exception&) {
+  }
+  std::string error;
+  const auto listText = previous ? nuvo::Files::ReadAllText(platformFolder / previous->md5file, &error) : std::nullopt;
+  if (!listText) {
+    result.warnings.push_back("no deltas: the previous release " + previousName + " or its MD5 list cannot be read");
+    return deltas;
+  }
+  std::map<std::string, std::string> before;
+  for (const Md5Entry& e : Md5List::Read(*listText, content_format::Md5ListMode::Lenient).entries) before[e.name] = e.md5;
+  for (const Md5Entry& e : entries) {
+    const auto old = before.find(e.name);
+    if (old == before.end() || old->second == e.md5) continue;
+    std::error_code ec;
+    const fs::path oldFile = platformFolder / CdnAddress::RemoteName(e.name, old->second);
+    if (!fs::is_regular_file(oldFile, ec)) continue;
+    const std::string reference = ReadText(oldFile);
+    const std::string bytes = ReadText(bundles / e.name);
+    const std::string delta = ZstdEncoder::Delta(reference, bytes, options.zstdLevel);
+    // What the host would fetch instead: the zstd frame, or the plain file when there is none.
+    const std::uintmax_t frame = options.compress
+                                     ? fs::file_size(platformFolder / CdnAddress::CompressedName(CdnAddress::RemoteName(e)), ec)
+                                     : bytes.size();
+    if (ec || static_cast<double>(delta.size()) > 0.6 * static_cast<double>(frame)) {
+      ++result.deltasSkipped;
+      continue;
+    }
+    const fs::path deltaFile = platformFolder / CdnAddress::DeltaName(e.name, old->second, e.md5);
+    if (!fs::is_regular_file(deltaFile, ec) || fs::file_size(deltaFile, ec) != delta.size()) WriteWhole(deltaFile, delta);
+    deltas.push_back({e.name, old->second, e.md5, delta.size()});
+  }
+  return deltas;
 }
 
 }  // namespace
@@ -127,18 +210,60 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
     throw ContentError(message + "\nrebuild the output before publishing");
   }
 
+  if (options.zstdLevel < 1 || options.zstdLevel > 22)
+    throw ContentError("--zstd-level " + std::to_string(options.zstdLevel) + ": use a level from 1 to 22");
   result.platformFolder = options.cdn / ContentNames::BundlesFolder / options.platform;
-  auto place = [&](const fs::path& from, const std::string& name, const std::string& md5) {
-    (Place(from, result.platformFolder / name, md5) ? result.copied : result.kept) += 1;
+  const auto before = EndpointState::Read(options.cdn, options.channel);
+  // Read before anything is written: the release this one follows.
+  const std::string previousName = PreviousRelease(options, result.platformFolder, before);
+  auto place = [&](std::string_view bytes, const std::string& name, const std::string& md5) {
+    (Place(bytes, result.platformFolder / name, md5) ? result.copied : result.kept) += 1;
   };
-  for (const Md5Entry& e : entries) place(bundles / e.name, CdnAddress::RemoteName(e), e.md5);
-  place(bundles / ContentNames::Md5ListFile, version->md5file, listDigest);
-  const std::string versionDigest = Md5Digest::OfText(versionText);
+  for (const Md5Entry& e : entries) {
+    const std::string bytes = ReadText(bundles / e.name);
+    place(bytes, CdnAddress::RemoteName(e), e.md5);
+    // Its zstd frame beside it; content-addressed like the file, so one already there is kept.
+    std::error_code ec;
+    const fs::path frame = result.platformFolder / CdnAddress::CompressedName(CdnAddress::RemoteName(e));
+    if (options.compress && !fs::is_regular_file(frame, ec)) {
+      WriteWhole(frame, ZstdEncoder::Compress(bytes, options.zstdLevel));
+      ++result.compressed;
+    }
+  }
+  place(listText, version->md5file, listDigest);
+
+  // The published version record: the build's, and what this CDN offers besides the plain files.
+  content_format::VersionRecord published = *version;
+  published.compression = options.compress ? std::string(content_format::VersionRecord::Zstd) : std::string();
+  published.deltas.clear();
+  if (!previousName.empty()) {
+    result.previousVersionFile = previousName;
+    const auto previous = content_format::VersionRecord::FromJson(ReadText(result.platformFolder / previousName));
+    content_format::VersionRecord previousBase = previous.value_or(content_format::VersionRecord{});
+    previousBase.compression = published.compression;
+    previousBase.deltas.clear();
+    if (previousBase == published) {
+      // The same build again: its deltas (from the release before it) stay as they were published.
+      published.deltas = previous->deltas;
+    } else {
+      const auto deltas = MakeDeltas(options, result.platformFolder, previousName, entries, bundles, result);
+      if (!deltas.empty()) {
+        const std::string text = content_format::DeltaList::Write(deltas);
+        const std::string digest = Md5Digest::OfText(text);
+        published.deltas = digest + ContentNames::DigestSeparator + std::string(content_format::DeltaList::FileName);
+        Place(text, result.platformFolder / published.deltas, digest);
+      }
+      result.deltas = deltas.size();
+    }
+  }
+  result.deltasName = published.deltas;
+  const std::string publishedText = published.ToJson();
+  const std::string versionDigest = Md5Digest::OfText(publishedText);
   result.versionName = versionDigest + ContentNames::DigestSeparator + ContentNames::VersionFile;
-  place(bundles / ContentNames::VersionFile, result.versionName, versionDigest);
+  place(publishedText, result.versionName, versionDigest);
   if (options.signKey) {
     std::string error;
-    const auto signature = content_format::ReleaseSignature::Sign(signingKey, versionText, error);
+    const auto signature = content_format::ReleaseSignature::Sign(signingKey, publishedText, error);
     if (!signature) throw ContentError("cannot sign the version file: " + error);
     result.signatureName = result.versionName + std::string(content_format::ReleaseSignature::FileSuffix);
     // A signature names its version file, which is content-addressed: the same bytes, the same
@@ -154,7 +279,6 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   answer.minimumVer = options.minimumVer;
   answer.permissionsVer = options.permissionsVer;
   // Publishing what the channel already serves changes nothing, not even the history.
-  const auto before = EndpointState::Read(options.cdn, options.channel);
   const auto current = before.find(content_format::VersionEndpoint::PlatformKey(options.platform));
   bool recorded = false;
   for (const ReleaseRecord& r : ReleaseHistory::Read(options.cdn))

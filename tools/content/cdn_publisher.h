@@ -1,7 +1,8 @@
 #pragma once
 // `publish`: lays out a built bundle folder on the CDN tree under content-addressed names and records
 // the version endpoint's answer for the platform and channel, and the release in the tree's history.
-// Never removes what earlier publishes put there.
+// Never removes what earlier publishes put there. Beside each listed file goes its zstd frame, and for
+// each file changed since the previous release a delta from that release's file when it is small enough.
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,11 @@ struct PublishOptions {
   // address and the bundles from the other); with `force` it is only warned about.
   bool force = false;
   std::optional<std::filesystem::path> signKey;  // Ed25519 private key (PEM): sign the version file
+  int zstdLevel = 19;  // the level of the zstd frames written beside each listed file
+  bool compress = true;  // false: no zstd frames, and no "compression" key in the version record
+  // The release deltas are made from: a version label or version file name published before on this
+  // platform; none: what the channel serves now (no deltas when it serves nothing).
+  std::optional<std::string> previous;
 };
 
 struct PublishResult {
@@ -34,6 +40,11 @@ struct PublishResult {
   std::string version;                   // the content version label
   std::string build;                     // the digest of the build's MD5 list
   std::string signatureName;             // "<digest>!version.txt.sig" when signed
+  std::size_t compressed = 0;            // zstd frames written by this run
+  std::string previousVersionFile;       // the release the deltas start from; empty: none
+  std::string deltasName;                // "<digest>!deltas.txt" when there are deltas
+  std::size_t deltas = 0;                // deltas listed
+  std::size_t deltasSkipped = 0;         // deltas not published: over 60% of the compressed file
   std::vector<std::string> warnings;
 };
 

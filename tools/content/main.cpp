@@ -110,6 +110,11 @@ Outcome RunPublish(PublishOptions& options, const std::string& url) {
                   {"kept", result.kept},
                   {"stateFile", result.stateFile.string()},
                   {"signature", result.signatureName.empty() ? Json(nullptr) : Json(result.signatureName)},
+                  {"compressed", result.compressed},
+                  {"previous", result.previousVersionFile.empty() ? Json(nullptr) : Json(result.previousVersionFile)},
+                  {"deltas", result.deltas},
+                  {"deltasSkipped", result.deltasSkipped},
+                  {"deltasFile", result.deltasName.empty() ? Json(nullptr) : Json(result.deltasName)},
                   {"warnings", result.warnings}};
   return out;
 }
@@ -118,7 +123,10 @@ void PrintPublish(const Json& d) {
   for (const auto& w : d["warnings"]) std::cerr << kProgram << ": warning: " << w.get<std::string>() << "\n";
   std::cout << "published " << d["version"].get<std::string>() << " to " << d["platformFolder"].get<std::string>()
             << ": " << d["copied"].get<std::size_t>() << " copied, " << d["kept"].get<std::size_t>()
-            << " already in place\n";
+            << " already in place, " << d["compressed"].get<std::size_t>() << " zstd frames written\n";
+  if (!d["previous"].is_null())
+    std::cout << d["deltas"].get<std::size_t>() << " deltas from " << d["previous"].get<std::string>() << " ("
+              << d["deltasSkipped"].get<std::size_t>() << " left out: over 60% of the compressed file)\n";
   std::cout << "version file " << d["versionFile"].get<std::string>();
   if (!d["signature"].is_null()) std::cout << ", signed (" << d["signature"].get<std::string>() << ")";
   std::cout << ", endpoint answer of channel " << d["channel"].get<std::string>() << " in "
@@ -189,12 +197,16 @@ int main(int argc, char** argv) {
   PublishOptions publish;
   std::string publishUrl;
   std::string signKey;
+  std::string previous;
   auto* publishCmd = app.add_subcommand(
       "publish",
       "Copy the build in OUT/AssetBundles to CDN/AssetBundles/<platform>/ under content-addressed names\n"
       "(\"<md5>!<file>\"), record the version endpoint's answer for the platform in the channel's state\n"
       "(CDN/endpoint.json for the default channel) and the release in CDN/releases.jsonl. Files already in\n"
-      "place are kept; nothing is deleted or changed. Running it again changes nothing but the history.");
+      "place are kept; nothing is deleted or changed. Running it again changes nothing but the history.\n"
+      "Beside each file goes its zstd frame (\"<md5>!<file>.zst\"); for each file changed since the previous\n"
+      "release, a delta from that release's file (\"<old>-<new>!<file>.zpatch\", listed in \"<md5>!deltas.txt\")\n"
+      "unless it is over 60% of the zstd frame. The version record names both.");
   publishCmd->add_option("OUT", publish.out, "the build's output folder")->required();
   publishCmd->add_option("CDN", publish.cdn, "the CDN tree")->required();
   publishCmd->add_option("--platform", publish.platform, "Android or iOS")->required()->check(platformCheck);
@@ -206,9 +218,19 @@ int main(int argc, char** argv) {
   publishCmd->add_option("--channel", publish.channel, "the channel whose answer changes")->capture_default_str()->check(channelCheck);
   publishCmd->add_option("--sign", signKey, "sign the version file with this private key (from keygen)")
       ->check(holdfasts::cli::ExistingFile());
+  publishCmd->add_option("--zstd-level", publish.zstdLevel, "level of the zstd frame written beside each file (1-22)")
+      ->capture_default_str()->check(CLI::Range(1, 22));
+  bool noCompression = false;
+  publishCmd->add_flag("--no-compression", noCompression,
+                       "write no zstd frames (the host then fetches the plain files, or deltas)");
+  publishCmd->add_option("--previous", previous,
+                         "release the deltas start from: a version label or version file published before on the\n"
+                         "platform (default: what the channel serves now)");
   addJson(publishCmd);
   publishCmd->callback([&] {
     if (!signKey.empty()) publish.signKey = signKey;
+    if (!previous.empty()) publish.previous = previous;
+    publish.compress = !noCompression;
     run = [&] { return RunPublish(publish, publishUrl); };
     print = PrintPublish;
   });

@@ -1,4 +1,7 @@
+#include <zstd.h>
+
 #include <fstream>
+#include <map>
 
 #include "content_fixture.h"
 #include "engine/assets/asset_bundle_writer.h"
@@ -13,10 +16,21 @@ using VerifyTest = ContentToolTest;
 
 std::string Md5(const fs::path& file) { return holdfasts::content_format::Md5Digest::OfFile(file); }
 
+// A whole zstd frame's content.
+std::string ZstdDecode(const std::string& frame) {
+  const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) return "(no content size)";
+  std::string out(size, '\0');
+  const size_t n = ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size());
+  return ZSTD_isError(n) ? std::string("(not a frame)") : out.substr(0, n);
+}
+
 }  // namespace
 
-// Publishing lays every listed file out under "<md5>!<name>" (folder part kept), the MD5 list under
-// md5file and the version file under its text's digest, and records the endpoint answer.
+// Publishing lays every listed file out under "<md5>!<name>" (folder part kept) with its zstd frame
+// beside it (decoding to exactly the file), the MD5 list under md5file and the version file (the
+// build's record with "compression":"zstd" added) under its text's digest, and records the endpoint
+// answer.
 TEST_F(PublishTest, LayoutAndEndpointAnswer) {
   Build(MakeFixture(), Dir("out"), {"--ab-url", "http://127.0.0.1:9"});
   const fs::path built = Dir("out/AssetBundles");
@@ -26,18 +40,27 @@ TEST_F(PublishTest, LayoutAndEndpointAnswer) {
 
   const fs::path platform = Dir("cdn/AssetBundles/Android");
   std::set<std::string> expected;
+  std::map<std::string, std::string> frames;  // zstd frame name -> the file it must decode to
   for (const std::string name : {"AssetBundles", "assetsmap_bytes.assetbundle", "config_json.assetbundle",
-                                 "gamescripts.assetbundle", "ui.assetbundle"})
-    expected.insert(Md5(built / name) + "!" + name);
-  expected.insert("ui/" + Md5(built / "ui/login.assetbundle") + "!login.assetbundle");
+                                 "gamescripts.assetbundle", "ui.assetbundle", "ui/login.assetbundle"}) {
+    const size_t slash = name.rfind('/') + 1;
+    const std::string remote = name.substr(0, slash) + Md5(built / name) + "!" + name.substr(slash);
+    expected.insert(remote);
+    expected.insert(remote + ".zst");
+    frames[remote + ".zst"] = holdfasts::test::ReadFileText(built / name);
+  }
   const std::string md5file = Md5(built / "MD5File.bytes") + "!MD5File.bytes";
   expected.insert(md5file);
-  const std::string versionName = Md5(built / "version.txt") + "!version.txt";
+  std::string record = holdfasts::test::ReadFileText(built / "version.txt");
+  record.insert(record.size() - 1, ",\"compression\":\"zstd\"");
+  const std::string versionName = holdfasts::content_format::Md5Digest::OfText(record) + "!version.txt";
   expected.insert(versionName);
   std::set<std::string> actual;
-  for (const auto& [name, bytes] : ReadTree(platform)) actual.insert(name);
+  const auto tree = ReadTree(platform);
+  for (const auto& [name, bytes] : tree) actual.insert(name);
   EXPECT_EQ(actual, expected);
-  EXPECT_EQ(holdfasts::test::ReadFileText(platform / versionName), holdfasts::test::ReadFileText(built / "version.txt"));
+  for (const auto& [frame, original] : frames) EXPECT_EQ(ZstdDecode(tree.at(frame)), original) << frame;
+  EXPECT_EQ(holdfasts::test::ReadFileText(platform / versionName), record);
   EXPECT_EQ(holdfasts::test::ReadFileText(platform / md5file), holdfasts::test::ReadFileText(built / "MD5File.bytes"));
 
   const auto state = nuvo::Json::Parse(holdfasts::test::ReadFileText(Dir("cdn/endpoint.json")));

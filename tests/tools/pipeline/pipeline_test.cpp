@@ -60,7 +60,10 @@ class PipelineTest : public ::testing::Test {
 
     // What the host fetches: the version file under its digest, the MD5 list under `md5file`,
     // and every listed file under its content-addressed name.
-    const std::string versionText = ReadText(out / "AssetBundles" / "version.txt");
+    // The version record as published (with the publish's compression key), named in the state.
+    const std::string state = ReadText(cdn / "endpoint.json");
+    const size_t name = state.find("!version.txt") - 32;
+    const std::string versionText = ReadText(cdn / "AssetBundles" / "Android" / state.substr(name, 32 + 12));
     const std::string listText = ReadText(out / "AssetBundles" / "MD5File.bytes");
     const std::string versionDigest = GameUtility::MD5FileByContent(versionText);
     const std::string listDigest = GameUtility::MD5FileByContent(listText);
