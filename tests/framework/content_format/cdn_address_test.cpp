@@ -35,5 +35,14 @@ TEST(CdnAddress, DigestInName) {
   EXPECT_FALSE(CdnAddress::DigestInName(kA + "!version.txt/other"));
 }
 
+// A listed file's zstd frame lies beside it; its delta carries both digests, in the file's folder.
+TEST(CdnAddress, CompressedAndDeltaNames) {
+  const std::string a(32, 'a');
+  const std::string b(32, 'b');
+  EXPECT_EQ(CdnAddress::CompressedName(a + "!x.assetbundle"), a + "!x.assetbundle.zst");
+  EXPECT_EQ(CdnAddress::DeltaName("ui/login.assetbundle", a, b), "ui/" + a + "-" + b + "!login.assetbundle.zpatch");
+  EXPECT_EQ(CdnAddress::DeltaName("x", a, b), a + "-" + b + "!x.zpatch");
+}
+
 }  // namespace
 }  // namespace holdfasts::content_format

@@ -46,3 +46,21 @@ TEST(AppVersion, ContentAddressedName) {
   EXPECT_EQ(name, Md5Digest::OfText(R"({"version":"1","base_code":"","app_url":"","ab_url":"","md5file":""})") +
                       "!version.txt");
 }
+
+// A publish's keys go after the five, only when set, and read back; a record without them keeps its
+// bytes (and so its name); values that are not texts are ignored like other unknown keys.
+TEST(AppVersion, CompressionAndDeltasKeys) {
+  AppVersion v{"1", "", "", "http://cdn", "x!MD5File.bytes"};
+  const std::string plain = v.ToJson();
+  v.compression = "zstd";
+  EXPECT_EQ(v.ToJson(), plain.substr(0, plain.size() - 1) + ",\"compression\":\"zstd\"}");
+  v.deltas = "0123456789abcdef0123456789abcdef!deltas.txt";
+  EXPECT_EQ(v.ToJson(), plain.substr(0, plain.size() - 1) +
+                            ",\"compression\":\"zstd\",\"deltas\":\"0123456789abcdef0123456789abcdef!deltas.txt\"}");
+  EXPECT_EQ(AppVersion::FromJson(v.ToJson()), v);
+  const auto odd = AppVersion::FromJson(R"({"version":"1","compression":7,"deltas":["x"]})");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->compression, "");
+  EXPECT_EQ(odd->deltas, "");
+  EXPECT_EQ(odd->ToJson(), (AppVersion{"1", "", "", "", ""}.ToJson()));
+}

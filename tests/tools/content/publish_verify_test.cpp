@@ -69,6 +69,77 @@ TEST_F(PublishTest, LayoutAndEndpointAnswer) {
                                             "\",\"url\":\"http://127.0.0.1:9\",\"minimumVer\":3,\"permissionsVer\":2}");
 }
 
+// A later release gets deltas from the release the channel serves: a small script change gives a small
+// delta that rebuilds exactly the new bundle from the old one, listed in the deltas file the version
+// record names; a file rewritten with other bytes (its delta over 60% of its frame) gets none;
+// publishing the release again changes nothing; --previous names a release by its label.
+TEST_F(PublishTest, DeltasFromThePreviousRelease) {
+  const fs::path src = MakeFixture();
+  Build(src, Dir("out1"));
+  const std::vector<std::string> first{"publish", Dir("out1").string(), Dir("cdn").string(), "--platform", "Android"};
+  ASSERT_EQ(Run(first).exitCode, 0);
+  std::ofstream(src / "GameScripts/Lumo/HotfixMain.lua.txt") << "local M = {}\nfunction M.Start() print(1) end\nreturn M\n";
+  std::string noise(3000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + i / 13 * 104729) % 251);
+  std::ofstream(src / "UI/Login/bg.bytes", std::ios::binary | std::ios::trunc) << noise;
+  Build(src, Dir("out2"), {"--version", "2"});
+  const std::vector<std::string> second{"publish", Dir("out2").string(), Dir("cdn").string(), "--platform", "Android",
+                                        "--json"};
+  const RunResult r = Run(second);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto doc = nuvo::Json::Parse(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  EXPECT_GE((*doc)["deltas"].get<int>(), 1) << r.out;
+  EXPECT_GE((*doc)["deltasSkipped"].get<int>(), 1) << r.out;  // the rewritten login bundle
+
+  const fs::path platform = Dir("cdn/AssetBundles/Android");
+  const std::string versionFile = (*doc)["versionFile"].get<std::string>();
+  const std::string deltasFile = (*doc)["deltasFile"].get<std::string>();
+  EXPECT_NE(holdfasts::test::ReadFileText(platform / versionFile).find("\"deltas\":\"" + deltasFile + "\""),
+            std::string::npos);
+  const std::string oldScripts = Md5(Dir("out1/AssetBundles/gamescripts.assetbundle"));
+  const std::string newScripts = Md5(Dir("out2/AssetBundles/gamescripts.assetbundle"));
+  const std::string list = holdfasts::test::ReadFileText(platform / deltasFile);
+  const std::string delta = oldScripts + "-" + newScripts + "!gamescripts.assetbundle.zpatch";
+  const std::string patch = holdfasts::test::ReadFileText(platform / delta);
+  EXPECT_NE(list.find("gamescripts.assetbundle|" + oldScripts + "|" + newScripts + "|" + std::to_string(patch.size()) +
+                      "\n"),
+            std::string::npos)
+      << list;
+  EXPECT_EQ(list.find("login.assetbundle"), std::string::npos) << list;
+  // The delta is the new bundle compressed against the old one.
+  const std::string reference = holdfasts::test::ReadFileText(Dir("out1/AssetBundles/gamescripts.assetbundle"));
+  const std::string wanted = holdfasts::test::ReadFileText(Dir("out2/AssetBundles/gamescripts.assetbundle"));
+  std::string rebuilt(wanted.size() + 16, '\0');
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  ZSTD_DCtx_refPrefix(context, reference.data(), reference.size());
+  const size_t n = ZSTD_decompressDCtx(context, rebuilt.data(), rebuilt.size(), patch.data(), patch.size());
+  ZSTD_freeDCtx(context);
+  ASSERT_FALSE(ZSTD_isError(n)) << ZSTD_getErrorName(n);
+  EXPECT_EQ(rebuilt.substr(0, n), wanted);
+  EXPECT_LT(patch.size(), holdfasts::test::ReadFileText(platform / (newScripts + "!gamescripts.assetbundle.zst")).size());
+
+  const auto tree = ReadTree(Dir("cdn"));
+  const RunResult again = Run(second);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(nuvo::Json::Parse(again.out).value()["versionFile"], versionFile);
+  EXPECT_EQ(ReadTree(Dir("cdn")).size(), tree.size());
+
+  // Against the first release by its label: the same deltas; a label never published is refused.
+  const std::string label = (*nuvo::Json::Parse(Run({"publish", Dir("out1").string(), Dir("cdn").string(), "--platform",
+                                                      "Android", "--json"}).out))["version"];
+  auto named = second;
+  named.insert(named.end(), {"--previous", label});
+  const RunResult byLabel = Run(named);
+  ASSERT_EQ(byLabel.exitCode, 0) << byLabel.err;
+  EXPECT_EQ(nuvo::Json::Parse(byLabel.out).value()["deltasFile"], deltasFile);
+  auto unknown = second;
+  unknown.insert(unknown.end(), {"--previous", "9.9.9"});
+  const RunResult refused = Run(unknown);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("--previous 9.9.9"), std::string::npos) << refused.err;
+}
+
 // Publishing again changes nothing; another platform and a newer build add to what is there.
 TEST_F(PublishTest, IdempotentAndKeepsEarlierContent) {
   const fs::path src = MakeFixture();

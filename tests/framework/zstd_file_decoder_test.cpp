@@ -1,0 +1,107 @@
+// The staged file from a zstd frame or a delta: exact bytes with their digest, and every broken frame
+// refused with a reason instead of passing for the file.
+#include "framework/zstd_file_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <zstd.h>
+
+#include <random>
+
+#include "engine/io/md5_stream.h"
+#include "tests/support/temp_dir.h"
+
+namespace Zel_Framework {
+namespace {
+
+using holdfasts::test::ReadFileText;
+using holdfasts::test::TempDir;
+
+std::string Compress(const std::string& bytes, const std::string* reference = nullptr) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  if (reference) {
+    ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 24);
+    ZSTD_CCtx_refPrefix(context, reference->data(), reference->size());
+  }
+  std::string out(ZSTD_compressBound(bytes.size()), '\0');
+  out.resize(ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size()));
+  ZSTD_freeCCtx(context);
+  return out;
+}
+
+// Larger than the decoder's pieces, and only partly compressible.
+std::string Payload(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < 600 * 1024) text += "line " + std::to_string(random() % 5000) + " of the bundle\n";
+  return text;
+}
+
+std::string Md5(const std::string& text) {
+  nuvo::Md5Stream md5;
+  md5.Update(text);
+  return md5.HexDigest();
+}
+
+TEST(ZstdFileDecoderTest, DecompressesAndAppliesDeltasExactly) {
+  TempDir dir;
+  const std::string original = Payload(1);
+  std::string changed = original;
+  changed.replace(300 * 1024, 10, "new text!!");
+  dir.WriteFile("file.zst", Compress(original));
+  dir.WriteFile("old", original);
+  dir.WriteFile("file.zpatch", Compress(changed, &original));
+  dir.WriteFile("staged", "stale bytes of an earlier attempt");
+
+  auto whole = ZstdFileDecoder::Decompress(dir / "file.zst", dir / "staged", 1 << 20);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(whole.md5, Md5(original));
+  EXPECT_EQ(ReadFileText(dir / "staged"), original);
+
+  auto patched = ZstdFileDecoder::ApplyDelta(dir / "old", dir / "file.zpatch", dir / "staged", 1 << 20);
+  ASSERT_TRUE(patched.ok) << patched.error;
+  EXPECT_EQ(patched.md5, Md5(changed));
+  EXPECT_EQ(ReadFileText(dir / "staged"), changed);
+  EXPECT_LT(std::filesystem::file_size(dir / "file.zpatch"), 1000u);
+}
+
+TEST(ZstdFileDecoderTest, RefusesBrokenFrames) {
+  TempDir dir;
+  const std::string original = Payload(2);
+  const std::string frame = Compress(original);
+  std::string flipped = frame;
+  flipped[flipped.size() / 2] ^= 0x20;
+  const struct {
+    const char* name;
+    std::string frame;
+    std::uint64_t cap;
+  } cases[] = {
+      {"cut off", frame.substr(0, frame.size() / 2), 0},
+      {"not a frame", "plain bytes, no zstd here", 0},
+      {"a byte flipped", flipped, 0},
+      {"two frames", frame + frame, 0},
+      {"over the cap", frame, original.size() - 1},
+      {"empty", "", 0},
+  };
+  for (const auto& c : cases) {
+    dir.WriteFile("bad.zst", c.frame);
+    const auto result = ZstdFileDecoder::Decompress(dir / "bad.zst", dir / "staged", c.cap);
+    EXPECT_TRUE(!result.ok || result.md5 != Md5(original)) << c.name;
+    if (!result.ok) {
+      EXPECT_FALSE(result.error.empty()) << c.name;
+    }
+  }
+  // A delta applied to other bytes than its reference.
+  const std::string other = Payload(3);
+  dir.WriteFile("other", other);
+  dir.WriteFile("file.zpatch", Compress(original + "tail", &original));
+  const auto wrong = ZstdFileDecoder::ApplyDelta(dir / "other", dir / "file.zpatch", dir / "staged", 0);
+  EXPECT_TRUE(!wrong.ok || wrong.md5 != Md5(original + "tail"));
+  const auto missing = ZstdFileDecoder::ApplyDelta(dir / "absent", dir / "file.zpatch", dir / "staged", 0);
+  EXPECT_FALSE(missing.ok);
+}
+
+}  // namespace
+}  // namespace Zel_Framework
