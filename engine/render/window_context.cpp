@@ -72,12 +72,13 @@ void WindowContext::Present(unsigned framebuffer, int width, int height) {
   int drawableW = 0;
   int drawableH = 0;
   sdl_->SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
-  // The screen framebuffer's rows run top to bottom; the window's bottom to top: flip while copying.
+  // The screen framebuffer and the window both keep GL's rows, bottom first (the read-back turns them
+  // into the picture's top-first rows): copied as they are, the window shows the picture upright.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBlitFramebuffer(0, 0, width, height, 0, drawableH, drawableW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, drawableW, drawableH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   sdl_->SDL_GL_SwapWindow(window_);
 }

@@ -11,35 +11,12 @@
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_x_server.h"
 
 namespace holdfasts::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A virtual X server on a display of its own, for as long as the object lives.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    display_ = ":" + std::to_string(200 + getpid() % 700);
-    const fs::path socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    try {
-      server_ = std::make_unique<holdfasts::test::ChildProcess>(
-          std::vector<std::string>{"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    } catch (const std::exception&) {
-      return;
-    }
-    for (int i = 0; i < 100 && server_->Running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-    ready_ = server_->Running() && fs::exists(socket);
-  }
-  bool Ready() const { return ready_; }
-  const std::string& Display() const { return display_; }
-
- private:
-  std::string display_;
-  std::unique_ptr<holdfasts::test::ChildProcess> server_;
-  bool ready_ = false;
-};
 
 // Sets an environment variable for the runs of one test (each test is a process of its own).
 void SetEnv(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
@@ -83,11 +60,11 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
       {"patching off", {"--patch", "off"}, false, false, false},
   };
   server.SetEndpoint(content.ACurrent());
-  std::unique_ptr<PrivateXServer> x;
+  std::unique_ptr<holdfasts::test::PrivateXServer> x;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.window) {
-      x = std::make_unique<PrivateXServer>();
+      x = std::make_unique<holdfasts::test::PrivateXServer>(dir.Path());
       if (!x->Ready()) {
         std::cout << "[  SKIPPED ] " << c.name << ": no X server could start (install xvfb)\n";
         continue;
