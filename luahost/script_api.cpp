@@ -10,6 +10,7 @@
 #include "engine/lua/lua_env.h"
 #include "engine/ui/ui_lua.h"
 #include "engine/net/net_lua.h"
+#include "engine/render/render_lua.h"
 #include "framework/framework_lua.h"
 #include "luahost/luahost_lua.h"
 
@@ -50,6 +51,7 @@ void RegisterScriptApi() {
   nuvo::RegisterHttpRequestLua();
   nuvo::RegisterAnimationLua();
   nuvo::RegisterAudioLua();
+  nuvo::RegisterWorldRenderersLua();
   RegisterFramework();
   Zel_Framework::RegisterLumoManagerLua();
   RegisterLuaBehaviourLua();

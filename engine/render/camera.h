@@ -30,6 +30,11 @@ class Camera : public Behaviour {
   const Color& BackgroundColor() const { return background_; }
   void SetBackgroundColor(const Color& color) { background_ = color; }
 
+  // Half the height of the camera's view in world units (the world's renderers are drawn through
+  // an orthographic view centred on the camera's position).
+  float OrthographicSize() const { return orthographicSize_; }
+  void SetOrthographicSize(float size) { orthographicSize_ = size > 0 ? size : orthographicSize_; }
+
   // Null: the camera draws to the screen.
   RenderTexture* TargetTexture() const { return target_.Get(); }
   void SetTargetTexture(RenderTexture* target) { target_ = target; }
@@ -44,6 +49,7 @@ class Camera : public Behaviour {
 
  private:
   float depth_ = 0;
+  float orthographicSize_ = 5;
   CameraClearFlags clearFlags_ = CameraClearFlags::SolidColor;
   Color background_{0.19f, 0.3f, 0.47f, 1};
   Ref<RenderTexture> target_;

@@ -15,6 +15,7 @@ void RegisterCameraLua() {
     cls.Base<Behaviour>();
     cls.Method("Depth", &Camera::Depth)
         .Method("SetDepth", &Camera::SetDepth)
+        .Property("orthographicSize", &Camera::OrthographicSize, &Camera::SetOrthographicSize)
         .Method("Render", &Camera::Render)
         .StaticMethod("Main", &Camera::Main)
         .StaticMethod("AllCameras", &Camera::AllCameras);

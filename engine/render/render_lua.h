@@ -8,5 +8,8 @@ namespace nuvo {
 void RegisterCameraLua();
 // Screen: Screen.width and Screen.height, the running screen's size in pixels (read only).
 void RegisterScreenLua();
+// The world's renderers: RendererComponent (sortingOrder, material, texture, bounds), ParticleSystem,
+// SkinnedMeshRenderer with BoneWeight.
+void RegisterWorldRenderersLua();
 
 }  // namespace nuvo

@@ -324,6 +324,7 @@ void DrawCamera(RendererState& s, Camera& camera) {
     case CameraClearFlags::Nothing:
       break;
   }
+  RunLayers(s, LayerStage::World, &camera);
   RunLayers(s, LayerStage::Camera, &camera);
   Bind(s, previous);
 }

@@ -3,7 +3,7 @@
 // size on the surfaceless EGL platform; or a window), the frame's drawing and the screen read-back.
 //
 // A frame: every active camera in order clears its target (the screen or its render texture) and its
-// layers draw what it sees; then the screen's overlay layers draw over every camera; then the late
+// layers draw what it sees (the world's renderers, then its canvases); then the screen's overlay layers draw over every camera; then the late
 // layers (immediate-mode labels, recorded by the drawing pass). In a window every frame is drawn at
 // the render step and shown after the drawing pass. Headless, nobody sees the screen between reads,
 // so the screen is drawn when its pixels are read (read-back, a screenshot) if frames went by since
@@ -40,6 +40,7 @@ struct DrawState {
 };
 
 enum class LayerStage {
+  World,    // after a camera clears its target, before its Camera layers: the world's renderers
   Camera,   // after a camera clears its target; called with that camera
   Overlay,  // on the screen after every camera; called with no camera
   Late,     // on the screen after the drawing pass (immediate-mode labels)

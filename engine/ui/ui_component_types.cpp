@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -94,10 +95,22 @@ void RegisterUiComponentTypes() {
                                               });
   ComponentTypes::Register<Camera>("Camera", [](Camera& c, const json& f, const ObjectResolver&) {
     c.SetDepth(f.value("depth", c.Depth()));
+    c.SetOrthographicSize(f.value("orthographicSize", c.OrthographicSize()));
     CameraClearFlags flags = c.ClearFlags();
     ReadEnum(f, "clearFlags", std::array<std::string_view, 3>{"SolidColor", "Depth", "Nothing"}, flags);
     c.SetClearFlags(flags);
     if (f.contains("backgroundColor")) c.SetBackgroundColor(DocumentColors::ToColor(f["backgroundColor"], c.BackgroundColor()));
+  });
+  ComponentTypes::Register<ParticleSystem>("ParticleSystem", [](ParticleSystem& p, const json& f, const ObjectResolver&) {
+    for (const auto& [key, field] : {std::pair{"rate", &p.rate}, std::pair{"lifetime", &p.lifetime},
+                                     std::pair{"startSpeed", &p.startSpeed}, std::pair{"spreadAngle", &p.spreadAngle},
+                                     std::pair{"startSize", &p.startSize}, std::pair{"endSize", &p.endSize}})
+      *field = f.value(key, *field);
+    if (f.contains("startColor")) p.startColor = ReadColor(f["startColor"], p.startColor);
+    if (f.contains("endColor")) p.endColor = ReadColor(f["endColor"], p.endColor);
+    p.maxParticles = f.value("maxParticles", p.maxParticles);
+    p.playOnAwake = f.value("playOnAwake", p.playOnAwake);
+    p.sortingOrder = f.value("sortingOrder", p.sortingOrder);
   });
   ComponentTypes::Register<Text>("Text", [](Text& t, const json& f, const ObjectResolver&) {
     ReadGraphic(t, f);

@@ -10,7 +10,9 @@ namespace nuvo {
 //   "Canvas" {renderMode: "Overlay"|"Camera", camera, sortingOrder, referenceResolution, matchWidthOrHeight}
 //   "CanvasGroup" {alpha, interactable, blocksRaycasts}
 //   "ContentSizeFitter" {horizontalFit, verticalFit: "Unconstrained"|"PreferredSize"}
-//   "Camera" {depth, clearFlags: "SolidColor"|"Depth"|"Nothing", backgroundColor}
+//   "Camera" {depth, clearFlags: "SolidColor"|"Depth"|"Nothing", backgroundColor, orthographicSize}
+//   "ParticleSystem" {rate, lifetime, startSpeed, spreadAngle, startSize, endSize, startColor, endColor,
+//                     maxParticles, playOnAwake, sortingOrder}
 //   every graphic: {color, raycastTarget, material}
 //   "Text" {text, fontSize, alignment: "UpperLeft".."LowerRight", horizontalOverflow: "Wrap"|"Overflow", lineSpacing}
 //   "Image" {sprite, imageType: "Simple"|"Sliced"}, "RawImage" {texture}
