@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/assets/material.h"
-#include "engine/assets/texture2d.h"
 #include "engine/render/world_drawing.h"
 
 namespace nuvo {

@@ -6,15 +6,14 @@
 
 #include <vector>
 
+#include "engine/assets/material.h"
+#include "engine/assets/texture2d.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math/bounds.h"
 #include "engine/core/ref.h"
 #include "engine/render/ui_mesh.h"
 
 namespace nuvo {
-
-class Material;
-class Texture2D;
 
 class RendererComponent : public Behaviour {
  public:
