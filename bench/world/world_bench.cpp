@@ -58,7 +58,7 @@ void Particles(benchmark::State& state) {
   particles->startSpeed = 0.01f;
   particles->Emit(count);
   for (auto _ : state) FrameAndSync();
-  Object::Destroy(object);
+  Destroy(object);
   FrameLoop::RunFrame();
 }
 BENCHMARK(Particles)->Arg(10000)->Unit(benchmark::kMillisecond);
