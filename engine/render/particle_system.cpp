@@ -19,8 +19,7 @@ Color Mix(const Color& a, const Color& b, float t) {
 
 }  // namespace
 
-void ParticleSystem::Awake() {
-  random_ = randomSeed;
+void ParticleSystem::Start() {
   if (playOnAwake) Play();
 }
 
@@ -35,6 +34,10 @@ void ParticleSystem::Clear() { particles_.clear(); }
 
 // A small linear congruential generator: the same seed gives the same particles on every machine.
 float ParticleSystem::NextRandom() {
+  if (!seeded_) {
+    random_ = randomSeed;
+    seeded_ = true;
+  }
   random_ = random_ * 1664525u + 1013904223u;
   return static_cast<float>(random_ >> 8) / static_cast<float>(1u << 24);
 }

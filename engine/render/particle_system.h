@@ -25,8 +25,8 @@ class ParticleSystem : public RendererComponent {
   Color startColor{1, 1, 1, 1};
   Color endColor{1, 1, 1, 0};
   int maxParticles = 1000;
-  bool playOnAwake = true;
-  std::uint32_t randomSeed = 1;  // the same seed gives the same particles
+  bool playOnAwake = true;       // start playing before the first frame tick
+  std::uint32_t randomSeed = 1;  // the same seed gives the same particles (read at the first emission)
 
   void Play();
   void Stop();    // no more emission; living particles finish their lives
@@ -49,7 +49,7 @@ class ParticleSystem : public RendererComponent {
   Bounds bounds() const override;
   void BuildWorldMesh(UIMesh& out) const override;
 
-  void Awake() override;
+  void Start() override;
   void Update() override;
 
  private:
@@ -58,6 +58,7 @@ class ParticleSystem : public RendererComponent {
   bool playing_ = false;
   double owed_ = 0;  // fractions of a particle carried from frame to frame
   std::uint32_t random_ = 0;
+  bool seeded_ = false;
 };
 
 }  // namespace nuvo
