@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -17,6 +18,20 @@ int ComponentIndex(std::string_view property, std::string_view name, std::string
   if (property.size() != name.size() + 2 || !property.starts_with(name) || property[name.size()] != '.') return -1;
   const std::size_t at = components.find(property.back());
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+float& Axis(Vector3& v, int c) { return c == 0 ? v.x : (c == 1 ? v.y : v.z); }
+
+void SetTransform(Transform& t, const std::string& property, float value) {
+  if (const int c = ComponentIndex(property, "localPosition", "xyz"); c >= 0) {
+    Axis(t.localPosition, c) = value;
+  } else if (const int e = ComponentIndex(property, "localEulerAngles", "xyz"); e >= 0) {
+    Vector3 angles = t.LocalEulerAngles();
+    Axis(angles, e) = value;
+    t.SetLocalEulerAngles(angles);
+  } else if (const int k = ComponentIndex(property, "localScale", "xyz"); k >= 0) {
+    Axis(t.localScale, k) = value;
+  }
 }
 
 void SetRectTransform(RectTransform& rt, const std::string& property, float value) {
@@ -38,6 +53,9 @@ void SetGraphic(Graphic& graphic, const std::string& property, float value) {
 }  // namespace
 
 bool AnimationClip::CanBind(const std::string& type, const std::string& property) {
+  if (type == "Transform")
+    return ComponentIndex(property, "localPosition", "xyz") >= 0 || ComponentIndex(property, "localEulerAngles", "xyz") >= 0 ||
+           ComponentIndex(property, "localScale", "xyz") >= 0;
   if (type == "RectTransform")
     return ComponentIndex(property, "anchoredPosition", "xy") >= 0 || ComponentIndex(property, "sizeDelta", "xy") >= 0;
   if (type == "Graphic") return ComponentIndex(property, "color", "rgba") >= 0;
@@ -71,7 +89,9 @@ void AnimationClip::SampleAnimation(GameObject* root, float time) const {
     GameObject* target = b.path.empty() ? root : root->FindDescendant(b.path);
     if (target == nullptr) continue;
     const float value = b.curve.Evaluate(time);
-    if (b.type == "RectTransform") {
+    if (b.type == "Transform") {
+      SetTransform(*Transform::Of(*target), b.property, value);
+    } else if (b.type == "RectTransform") {
       if (auto* rt = target->GetComponent<RectTransform>()) SetRectTransform(*rt, b.property, value);
     } else if (b.type == "Graphic") {
       if (auto* graphic = target->GetComponent<Graphic>()) SetGraphic(*graphic, b.property, value);

@@ -4,6 +4,7 @@
 // sets every bound property to its curve's value there; the clip keeps no playing state.
 //
 // Bindable properties, by component type and property name:
+//   "Transform"     localPosition.x/.y/.z, localEulerAngles.x/.y/.z, localScale.x/.y/.z
 //   "RectTransform" anchoredPosition.x/.y, sizeDelta.x/.y
 //   "Graphic"       color.r/.g/.b/.a (any drawn control: Text, Image, RawImage, ...)
 //   "CanvasGroup"   alpha

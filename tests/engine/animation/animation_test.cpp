@@ -2,6 +2,7 @@
 
 #include "engine/animation/animation_lua.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
 #include "engine/ui/canvas_group.h"
@@ -94,27 +95,34 @@ TEST_F(AnimationTest, KeysKeepTimeOrder) {
   EXPECT_NE(result[8].AsString().find("AnimationCurve has no key 5 (it has 2)"), std::string::npos) << result[8].AsString();
 }
 
-// A clip sampled at three times moves a control and fades its canvas group; a property a clip
-// cannot animate is a script error naming it.
+// A clip sampled at three times moves a control and an object, turns and scales it, and fades a
+// canvas group; a property a clip cannot animate is a script error naming it.
 TEST_F(AnimationTest, ClipMovesAndFadesATree) {
   GameObject* root = GameObject::Create("Root");
   GameObject* panel = GameObject::Create("Panel", root);
   auto* rt = panel->AddComponent<RectTransform>();
   auto* group = panel->AddComponent<CanvasGroup>();
+  Transform* token = Transform::Of(*GameObject::Create("Token", root));
   env->Global().Set("root", root);
   env->DoString(R"(
     clip = AnimationClip()
     clip:SetCurve("Panel", "RectTransform", "anchoredPosition.x", AnimationCurve.Linear(0, 0, 1, 100))
     clip:SetCurve("Panel", "CanvasGroup", "alpha", AnimationCurve.Linear(0, 1, 1, 0))
     clip:SetCurve("Missing", "CanvasGroup", "alpha", AnimationCurve.Linear(0, 1, 1, 0))
+    clip:SetCurve("Token", "Transform", "localPosition.y", AnimationCurve.Linear(0, 2, 1, 4))
+    clip:SetCurve("Token", "Transform", "localEulerAngles.z", AnimationCurve.Linear(0, 0, 1, 90))
+    clip:SetCurve("Token", "Transform", "localScale.x", AnimationCurve.Linear(0, 1, 1, 3))
   )");
   const struct {
-    float time, x, alpha;
-  } samples[] = {{0, 0, 1}, {0.5f, 50, 0.5f}, {1, 100, 0}};
+    float time, x, alpha, y, angle, scale;
+  } samples[] = {{0, 0, 1, 2, 0, 1}, {0.5f, 50, 0.5f, 3, 45, 2}, {1, 100, 0, 4, 90, 3}};
   for (const auto& s : samples) {
     env->DoString("clip:SampleAnimation(root, " + std::to_string(s.time) + ")");
     EXPECT_NEAR(rt->anchoredPosition.x, s.x, 1e-4) << s.time;
     EXPECT_NEAR(group->alpha, s.alpha, 1e-4) << s.time;
+    EXPECT_NEAR(token->localPosition.y, s.y, 1e-4) << s.time;
+    EXPECT_NEAR(token->LocalEulerAngles().z, s.angle, 1e-3) << s.time;
+    EXPECT_NEAR(token->localScale.x, s.scale, 1e-4) << s.time;
   }
   EXPECT_EQ(env->DoString("return clip.length").front().AsNumber(), 1);
   std::string error;
