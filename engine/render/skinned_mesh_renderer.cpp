@@ -1,5 +1,6 @@
 #include "engine/render/skinned_mesh_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -15,31 +16,40 @@ void SkinnedMeshRenderer::BindToCurrentPose() {
 void SkinnedMeshRenderer::Skin(std::vector<Vector3>& out) const {
   GameObject* object = GetGameObject();
   const Matrix4x4 own = object != nullptr ? Transform::Of(*object)->LocalToWorldMatrix() : Matrix4x4::Identity();
-  // Each bone's movement since the bind pose, once per bone rather than once per vertex.
-  std::vector<Matrix4x4> skin(bones.size());
-  std::vector<bool> usable(bones.size(), false);
-  for (std::size_t b = 0; b < bones.size(); ++b) {
+  // Each bone's movement since the bind pose as the three rows of a 3x4 matrix, once per bone
+  // rather than once per vertex; a bone that is missing or has no bind pose is not usable.
+  struct Rows {
+    float r[12];
+  };
+  const std::size_t boneCount = bones.size();
+  std::vector<Rows> skin(boneCount);
+  std::vector<std::uint8_t> usable(boneCount, 0);
+  for (std::size_t b = 0; b < boneCount; ++b) {
     if (!bones[b] || b >= bindposes.size()) continue;
-    skin[b] = bones[b]->LocalToWorldMatrix() * bindposes[b] * own;
-    usable[b] = true;
+    const Matrix4x4 m = bones[b]->LocalToWorldMatrix() * bindposes[b] * own;
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 4; ++column) skin[b].r[row * 4 + column] = m.m[row][column];
+    usable[b] = 1;
   }
   out.resize(vertices.size());
+  const std::size_t weighted = std::min(vertices.size(), boneWeights.size());
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const Vector3& v = vertices[i];
-    Vector3 sum;
-    float total = 0;
-    if (i < boneWeights.size()) {
+    const float x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
+    float ox = 0, oy = 0, oz = 0, total = 0;
+    if (i < weighted) {
       const BoneWeight& w = boneWeights[i];
-      for (int k = 0; k < 4; ++k) {
-        const float weight = w.weight[static_cast<std::size_t>(k)];
-        const int bone = w.boneIndex[static_cast<std::size_t>(k)];
-        if (!(weight > 0) || bone < 0 || static_cast<std::size_t>(bone) >= bones.size() || !usable[static_cast<std::size_t>(bone)])
-          continue;
-        sum = sum + skin[static_cast<std::size_t>(bone)].MultiplyPoint3x4(v) * weight;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const float weight = w.weight[k];
+        const auto bone = static_cast<std::size_t>(w.boneIndex[k]);
+        if (!(weight > 0) || bone >= boneCount || !usable[bone]) continue;  // a negative index wraps past boneCount
+        const float* s = skin[bone].r;
+        ox += weight * (s[0] * x + s[1] * y + s[2] * z + s[3]);
+        oy += weight * (s[4] * x + s[5] * y + s[6] * z + s[7]);
+        oz += weight * (s[8] * x + s[9] * y + s[10] * z + s[11]);
         total += weight;
       }
     }
-    out[i] = total > 0 ? sum / total : own.MultiplyPoint3x4(v);
+    out[i] = total > 0 ? Vector3{ox / total, oy / total, oz / total} : own.MultiplyPoint3x4(vertices[i]);
   }
 }
 
