@@ -4,7 +4,8 @@
 //   PlainQuads/10000  — the same 10,000 quads built by hand and drawn in one batch, nothing simulated;
 //   Skinning          — a 2,000-vertex mesh of 64 bones, four weights a vertex, skinned once;
 //   PlainBlend        — a plain C loop blending the same vertices by the same 64 matrices.
-// Screen 1280x720 on Mesa's llvmpipe.
+// Screen 1280x720 on Mesa's llvmpipe; every quad 2 pixels across on both sides, so both draw the
+// same number of pixels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,6 +57,8 @@ void Particles(benchmark::State& state) {
   particles->rate = 0;
   particles->spreadAngle = 180;
   particles->startSpeed = 0.01f;
+  // 2 pixels across (72 pixels a world unit at 720 pixels high), as the plain quads are.
+  particles->startSize = particles->endSize = 2.0f / 72;
   particles->Emit(count);
   for (auto _ : state) FrameAndSync();
   Destroy(object);
