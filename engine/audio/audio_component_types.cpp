@@ -1,13 +1,10 @@
 #include "engine/audio/audio_component_types.h"
 
-#include <string>
-
 #include "engine/assets/audio_clip.h"
-#include "engine/assets/resources.h"
+#include "engine/assets/asset_lookup.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component_types.h"
-#include "engine/core/log.h"
 
 namespace nuvo {
 
@@ -18,12 +15,7 @@ void RegisterAudioComponentTypes() {
     if (f.contains("pitch")) a.SetPitch(f["pitch"].get<float>());
     if (f.contains("loop")) a.SetLoop(f["loop"].get<bool>());
     if (f.contains("playOnAwake")) a.playOnAwake = f["playOnAwake"].get<bool>();
-    if (f.contains("clip")) {
-      const std::string path = f["clip"].get<std::string>();
-      AudioClip* clip = Resources::Load<AudioClip>(path);
-      if (clip == nullptr) Log::Warning("AudioSource: no clip \"" + path + "\" in the built-in resources");
-      a.SetClip(clip);
-    }
+    if (AudioClip* clip = AssetLookup::FromField<AudioClip>(f, "clip")) a.SetClip(clip);
   });
   ComponentTypes::Register<AudioListener>("AudioListener", [](AudioListener&, const json&, const ObjectResolver&) {});
 }

@@ -3,7 +3,8 @@
 
 namespace nuvo {
 
-// "AudioSource" {clip (a sound of the built-in resources), volume, pitch, loop, playOnAwake};
+// "AudioSource" {clip (a sound AssetLookup finds: a bundle's package path or the built-in resources),
+// volume, pitch, loop, playOnAwake};
 // "AudioListener" {}. Safe to call more than once.
 void RegisterAudioComponentTypes();
 

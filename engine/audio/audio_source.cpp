@@ -106,11 +106,8 @@ void AudioSource::Update() {
   std::erase_if(oneShots_, [device](const OneShot& shot) { return !device->Playing(shot.voice); });
 }
 
-void AudioSource::OnEnable() {
-  if (!awoken_) {
-    awoken_ = true;
-    if (playOnAwake) Play();
-  }
+void AudioSource::Start() {
+  if (playOnAwake) Play();
 }
 
 void AudioSource::OnDisable() { Stop(); }

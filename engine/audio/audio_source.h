@@ -41,10 +41,10 @@ class AudioSource : public Behaviour {
   void SetPitch(float pitch);    // 0.1 to 4; takes effect at the next Play
   bool loop() const { return loop_; }
   void SetLoop(bool loop) { loop_ = loop; }
-  bool playOnAwake = false;      // play the clip when the component is first enabled
+  bool playOnAwake = false;      // play the clip before the component's first frame
 
+  void Start() override;
   void Update() override;
-  void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
 
@@ -54,7 +54,6 @@ class AudioSource : public Behaviour {
   float volume_ = 1;
   float pitch_ = 1;
   bool loop_ = false;
-  bool awoken_ = false;
   std::int64_t voice_ = -1;    // the clip's play while it plays or is paused
   bool paused_ = false;
   float playedPitch_ = 1;

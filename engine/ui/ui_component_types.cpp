@@ -106,8 +106,8 @@ void RegisterUiComponentTypes() {
                                      std::pair{"startSpeed", &p.startSpeed}, std::pair{"spreadAngle", &p.spreadAngle},
                                      std::pair{"startSize", &p.startSize}, std::pair{"endSize", &p.endSize}})
       *field = f.value(key, *field);
-    if (f.contains("startColor")) p.startColor = ReadColor(f["startColor"], p.startColor);
-    if (f.contains("endColor")) p.endColor = ReadColor(f["endColor"], p.endColor);
+    DocumentColors::ReadColor(f, "startColor", p.startColor);
+    DocumentColors::ReadColor(f, "endColor", p.endColor);
     p.maxParticles = f.value("maxParticles", p.maxParticles);
     p.playOnAwake = f.value("playOnAwake", p.playOnAwake);
     p.sortingOrder = f.value("sortingOrder", p.sortingOrder);
