@@ -71,6 +71,7 @@ TEST_F(WorldRenderersTest, SkinnedQuadFollowsItsBone) {
 // A burst's particles live their lifetime and change colour over it, by game time.
 TEST_F(WorldRenderersTest, ParticleBurstCountAndColourOverLife) {
   Time::SetFixedStep(0.25);
+  FrameLoop::RunFrame();  // a process's first frame has no delta time: start the clock
   auto* particles = GameObject::Create("Sparks")->AddComponent<ParticleSystem>();
   particles->playOnAwake = false;
   particles->startSpeed = 0;
