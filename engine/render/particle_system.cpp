@@ -42,7 +42,7 @@ float ParticleSystem::NextRandom() {
   return static_cast<float>(random_ >> 8) / static_cast<float>(1u << 24);
 }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::Emit(int count, float span) {
   GameObject* object = GetGameObject();
   const Transform* transform = object != nullptr ? Transform::Of(*object) : nullptr;
   const Vector3 origin = transform != nullptr ? transform->Position() : Vector3{};
@@ -50,11 +50,15 @@ void ParticleSystem::Emit(int count) {
   const float spread = std::clamp(Finite(spreadAngle, 0), 0.0f, 180.0f);
   const float speed = Finite(startSpeed, 0);
   const int room = std::max(0, maxParticles - particleCount());
-  for (int i = 0; i < std::min(count, room); ++i) {
+  const int emitted = std::min(count, room);
+  for (int i = 0; i < emitted; ++i) {
     // Up (+y) turned by the object's z rotation, then by a random angle inside the spread.
     const float degrees = turn + (NextRandom() * 2 - 1) * spread;
     const float radians = degrees * std::numbers::pi_v<float> / 180;
-    particles_.push_back({origin, Vector3{-std::sin(radians), std::cos(radians), 0} * speed, 0});
+    const Vector3 velocity = Vector3{-std::sin(radians), std::cos(radians), 0} * speed;
+    const float age = span * (static_cast<float>(emitted - i) - 0.5f) / static_cast<float>(emitted);
+    if (age >= lifetime && lifetime >= 0) continue;  // left and died within the step
+    particles_.push_back({origin + velocity * age, velocity, age});
   }
 }
 
@@ -70,7 +74,7 @@ void ParticleSystem::Simulate(float seconds) {
   owed_ += static_cast<double>(std::max(Finite(rate, 0), 0.0f)) * seconds;
   const auto due = static_cast<int>(std::min(owed_, static_cast<double>(maxParticles)));
   owed_ -= due;
-  Emit(due);
+  Emit(due, seconds);
 }
 
 void ParticleSystem::Update() { Simulate(Time::DeltaTime()); }

@@ -32,11 +32,13 @@ class ParticleSystem : public RendererComponent {
   void Stop();    // no more emission; living particles finish their lives
   void Clear();   // every living particle removed
   // Emits `count` particles at once (capped by maxParticles), playing or not.
-  void Emit(int count);
+  void Emit(int count) { Emit(count, 0); }
   bool isPlaying() const { return playing_; }
   int particleCount() const { return static_cast<int>(particles_.size()); }
 
-  // Moves the particles by `seconds` of game time (Update does so by the frame's delta time).
+  // Moves the particles by `seconds` of game time (Update does so by the frame's delta time). The
+  // particles a step emits are spread over it, as if each had left at its own moment, so one long
+  // step (a slow frame, or a warm-up before the first frame) gives a stream, not a clump.
   void Simulate(float seconds);
 
   struct Particle {
@@ -54,6 +56,8 @@ class ParticleSystem : public RendererComponent {
 
  private:
   float NextRandom();
+  // Emits `count` particles as if they had left evenly over the last `span` seconds.
+  void Emit(int count, float span);
   std::vector<Particle> particles_;
   bool playing_ = false;
   double owed_ = 0;  // fractions of a particle carried from frame to frame

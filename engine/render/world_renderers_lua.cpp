@@ -38,7 +38,7 @@ void RegisterWorldRenderersLua() {
         .Method("Play", &ParticleSystem::Play)
         .Method("Stop", &ParticleSystem::Stop)
         .Method("Clear", &ParticleSystem::Clear)
-        .Method("Emit", &ParticleSystem::Emit)
+        .Method("Emit", [](ParticleSystem& p, int count) { p.Emit(count); })
         .Method("Simulate", &ParticleSystem::Simulate)
         .Property("isPlaying", &ParticleSystem::isPlaying)
         .Property("particleCount", &ParticleSystem::particleCount);
