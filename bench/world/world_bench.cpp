@@ -1,7 +1,8 @@
 // The world's renderers against plain peers, in one run:
 //   Particles/10000   — a particle system of 10,000 living particles: one frame's simulation (by a
 //                       fixed game-time step) and drawing, read back by one pixel;
-//   PlainQuads/10000  — the same 10,000 quads built by hand and drawn in one batch, nothing simulated;
+//   PlainQuads/10000  — the same 10,000 quads (the particles' texture on them) built by hand and drawn
+//                       in one batch, nothing simulated;
 //   Skinning          — a 2,000-vertex mesh of 64 bones, four weights a vertex, skinned once;
 //   PlainBlend        — a plain C loop blending the same vertices by the same 64 matrices.
 // Screen 1280x720 on Mesa's llvmpipe; every quad 2 pixels across on both sides, so both draw the
@@ -77,7 +78,7 @@ void PlainQuads(benchmark::State& state) {
       const float y = 360 + static_cast<float>((i * 53) % 200) - 100;
       mesh.AddQuad(Rect{x, y, 2, 2}, Rect{0, 0, 1, 1}, Color32{255, 255, 255, 255});
     }
-    Renderer::Draw(mesh, DrawState{});
+    Renderer::Draw(mesh, DrawState{ParticleSystem::DefaultTexture()});
   });
   for (auto _ : state) FrameAndSync();
   Renderer::RemoveLayer(layer);

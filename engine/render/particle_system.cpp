@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/assets/texture2d.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -101,6 +102,28 @@ void ParticleSystem::BuildWorldMesh(UIMesh& out) const {
     const Color32 color = Color32::From(Mix(startColor, endColor, t));
     out.AddQuad(Rect{p.position.x - size / 2, p.position.y - size / 2, size, size}, Rect{0, 0, 1, 1}, color);
   }
+}
+
+const Texture2D* ParticleSystem::DrawTexture() const { return texture() != nullptr ? texture() : DefaultTexture(); }
+
+const Texture2D* ParticleSystem::DefaultTexture() {
+  static const Texture2D* dot = [] {
+    constexpr int kSize = 32;
+    Bitmap image(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / (kSize / 2.0f) - 1;
+        const float dy = (static_cast<float>(y) + 0.5f) / (kSize / 2.0f) - 1;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float edge = std::clamp((1 - r) / 0.5f, 0.0f, 1.0f);  // 1 inside half the radius
+        std::uint8_t* p = image.Pixel(x, y);
+        p[0] = p[1] = p[2] = 255;
+        p[3] = static_cast<std::uint8_t>(std::lround(255 * edge * edge * (3 - 2 * edge)));
+      }
+    }
+    return new Texture2D("Default-Particle", std::move(image));  // kept for the process
+  }();
+  return dot;
 }
 
 }  // namespace nuvo

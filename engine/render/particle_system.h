@@ -2,7 +2,8 @@
 // Particles simulated on the CPU by game time: while playing, `rate` particles a second leave the
 // object's position at `startSpeed` in directions spread `spreadAngle` degrees about its up axis,
 // live `lifetime` seconds, and go from `startSize`/`startColor` to `endSize`/`endColor` over their
-// lives. Each is drawn as a square (the texture on it, white without one). Stopping ends the
+// lives. Each is drawn as a square with the texture on it; without one, a round dot with a soft
+// edge (DefaultTexture). Stopping ends the
 // emission and lets the living particles finish; Clear removes them.
 
 #include <cstdint>
@@ -50,6 +51,9 @@ class ParticleSystem : public RendererComponent {
 
   Bounds bounds() const override;
   void BuildWorldMesh(UIMesh& out) const override;
+  const Texture2D* DrawTexture() const override;
+  // A white dot, opaque to half its radius and fading to nothing at its edge (made once).
+  static const Texture2D* DefaultTexture();
 
   void Start() override;
   void Update() override;

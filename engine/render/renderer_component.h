@@ -23,9 +23,11 @@ class RendererComponent : public Behaviour {
   int sortingOrder = 0;
   Material* material() const { return material_.Get(); }
   void SetMaterial(Material* material) { material_ = material; }
-  // Drawn on every triangle (white when none).
+  // Drawn on every triangle (without one: white, or the renderer's own default).
   Texture2D* texture() const { return texture_.Get(); }
   void SetTexture(Texture2D* texture) { texture_ = texture; }
+  // The texture the triangles are drawn with: `texture`, or the renderer's default when none is set.
+  virtual const Texture2D* DrawTexture() const { return texture(); }
 
   // The box around what the renderer draws, in world units.
   virtual Bounds bounds() const = 0;

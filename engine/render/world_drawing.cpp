@@ -34,7 +34,7 @@ void DrawRenderers(const Camera& camera) {
       v.x = v.x * view.scale + view.offsetX;
       v.y = v.y * view.scale + view.offsetY;
     }
-    Renderer::Draw(mesh, DrawState{r->texture(), 0, r->material()});
+    Renderer::Draw(mesh, DrawState{r->DrawTexture(), 0, r->material()});
   }
 }
 
