@@ -51,6 +51,7 @@
 #include "engine/core/routine_scheduler.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/audio/audio_component_types.h"
 #include "engine/media/media_component_types.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
@@ -208,6 +209,7 @@ class Engine {
     dir_ = pattern;
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
+    nuvo::RegisterAudioComponentTypes();
     RegisterLauncherComponentTypes();
     RegisterLuaHostComponentTypes();
     Zel_Framework::GameConfig::EnablePatch = true;

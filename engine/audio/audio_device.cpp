@@ -36,6 +36,18 @@ DeviceState& State() {
   return *state;
 }
 
+// Starts SDL's sound with the driver SDL_AUDIODRIVER names and opens the mixer on it; the reason on failure.
+std::string OpenOutput(const MixerFunctions& api) {
+  if (api.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("SDL audio: ") + api.SDL_GetError();
+  api.Mix_Init(MIX_INIT_OGG);
+  if (api.Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 1024) != 0) {
+    std::string reason = std::string("cannot open the sound device: ") + api.SDL_GetError();
+    api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return reason;
+  }
+  return {};
+}
+
 // Runs on the mixer's thread for each channel's share of every mixed buffer.
 void CountMixed(int channel, void*, int len, void*) {
   if (channel >= 0 && channel < kMaxChannels && len > 0)
@@ -87,24 +99,18 @@ bool AudioDevice::Open(std::string* error) {
     if (state.api == nullptr) return false;
   }
   const MixerFunctions& api = *state.api;
-  // The dummy driver unless a window asked for the system's output or the user named a driver.
+  // The dummy driver unless a window asked for the system's output or the user named a driver. A
+  // system output that cannot be had (no sound card, no sound server) falls back to the dummy
+  // driver, so the game's timing of sounds stays as on a phone.
   const bool driverNamed = std::getenv("SDL_AUDIODRIVER") != nullptr;
   if (!driverNamed && !state.systemOutput) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (api.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (driverNamed || !state.systemOutput) {
-      *error = std::string("SDL audio: ") + api.SDL_GetError();
-      return false;
-    }
+  std::string failure = OpenOutput(api);
+  if (!failure.empty() && !driverNamed && state.systemOutput) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (api.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      *error = std::string("SDL audio: ") + api.SDL_GetError();
-      return false;
-    }
+    failure = OpenOutput(api);
   }
-  api.Mix_Init(MIX_INIT_OGG);
-  if (api.Mix_OpenAudio(48000, AUDIO_S16SYS, 2, 1024) != 0) {
-    *error = std::string("cannot open the sound device: ") + api.SDL_GetError();
-    api.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!failure.empty()) {
+    *error = failure;
     return false;
   }
   // The mixer marks a paused channel with the time of the pause, so a pause in SDL's first

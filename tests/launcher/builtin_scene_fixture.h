@@ -9,6 +9,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/component_types.h"
+#include "engine/audio/audio_component_types.h"
 #include "engine/media/media_component_types.h"
 #include "engine/ui/ui_component_types.h"
 #include "launcher/launcher_component_types.h"
@@ -33,6 +34,7 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
     EngineTest::SetUp();
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
+    nuvo::RegisterAudioComponentTypes();
     RegisterLauncherComponentTypes();
     nuvo::ComponentTypes::Register<StubLaunch>("Launch");
     nuvo::ComponentTypes::Register<StubLuaBehaviour>(

@@ -30,6 +30,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
+#include "engine/audio/audio_component_types.h"
 #include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
 #include "engine/ui/button.h"
@@ -305,6 +306,7 @@ class LaunchTest : public nuvo::testing::EngineTest {
     EngineTest::SetUp();
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
+    nuvo::RegisterAudioComponentTypes();
     RegisterLauncherComponentTypes(patchScreen);
     RegisterLuaHostComponentTypes();
     static const bool registered = [] {
