@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 #include "capture/texture_scale.h"
@@ -51,8 +52,17 @@ bool ReadTarget(RenderTexture& target, Texture2D& tex, std::string* error) {
 // --- names and sizes -------------------------------------------------------------------------------
 
 std::string ScreenCapture::NextTempFileName() {
+  // "TEMP" names the folder; without it the system's temporary folder, never the root of the file
+  // system (outside the game, and not writable for a user).
   const char* temp = std::getenv("TEMP");
-  std::string name = std::string(temp != nullptr ? temp : "") + "/screenshotBuffer" + std::to_string(tempFileCount) + ".png";
+  std::string folder = temp != nullptr ? temp : "";
+  if (folder.empty()) {
+    std::error_code ec;
+    folder = std::filesystem::temp_directory_path(ec).string();
+    if (ec || folder.empty()) folder = "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  }
+  std::string name = folder + "/screenshotBuffer" + std::to_string(tempFileCount) + ".png";
   ++tempFileCount;
   return name;
 }

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
 #include "tests/capture/capture_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -191,16 +194,31 @@ TEST_F(ScreenCaptureTest, NoCameraNoPicture) {
   EXPECT_TRUE(Files().empty());
 }
 
-// With "TEMP" unset the temporary name begins with "/screenshotBuffer"; the process's first one is 0.
+// The temporary name is "$TEMP/screenshotBuffer<n>.png"; with "TEMP" unset (or empty) the folder is
+// the system's temporary one ($TMPDIR, else /tmp), never the root. The process's first one is 0.
 TEST_F(ScreenCaptureTest, TemporaryCaptureNames) {
-  const char* saved = std::getenv("TEMP");
-  const std::string keep = saved != nullptr ? saved : "";
+  struct SavedVariable {
+    const char* name;
+    std::optional<std::string> value;
+    explicit SavedVariable(const char* n) : name(n) {
+      if (const char* v = std::getenv(n)) value = v;
+    }
+    ~SavedVariable() {
+      if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+    }
+  } temp("TEMP"), tmpdir("TMPDIR");
+  holdfasts::test::TempDir system{"capture-tmpdir"};
+  setenv("TMPDIR", system.Path().c_str(), 1);
   unsetenv("TEMP");
-  EXPECT_EQ(ScreenCapture::NextTempFileName(), "/screenshotBuffer0.png");
+  EXPECT_EQ(ScreenCapture::NextTempFileName(), system.Path().string() + "/screenshotBuffer0.png");
   EXPECT_EQ(ScreenCapture::tempFileCount, 1);
+  setenv("TEMP", "", 1);
+  EXPECT_EQ(ScreenCapture::NextTempFileName(), system.Path().string() + "/screenshotBuffer1.png");
+  unsetenv("TMPDIR");
+  unsetenv("TEMP");
+  EXPECT_EQ(ScreenCapture::NextTempFileName(), "/tmp/screenshotBuffer2.png");
   setenv("TEMP", "/tmp/x", 1);
-  EXPECT_EQ(ScreenCapture::NextTempFileName(), "/tmp/x/screenshotBuffer1.png");
-  if (saved != nullptr) setenv("TEMP", keep.c_str(), 1); else unsetenv("TEMP");
+  EXPECT_EQ(ScreenCapture::NextTempFileName(), "/tmp/x/screenshotBuffer3.png");
 }
 
 }  // namespace

@@ -87,6 +87,31 @@ TEST_F(PlatformCaptureTest, ShareCaptures) {
   EXPECT_TRUE(Failures().empty()) << Failures().front();
 }
 
+// Sprite.Create from scripts takes the rectangles a bundle's sprite may have and refuses the others
+// with a script error naming the rectangle.
+TEST_F(PlatformCaptureTest, SpriteCreateRefusesRectanglesOutsideTheTexture) {
+  Eval("tex = hub:GenQrTexture('x')");
+  EXPECT_EQ(Eval("local s = Sprite.Create(tex, 16, 32, 64, 128) return s:Texture() == tex").AsBoolean(), true);
+  EXPECT_EQ(Eval("return Sprite.Create(tex, 0, 0, 256, 256) ~= nil and Sprite.Create(tex) ~= nil").AsBoolean(), true);
+  const struct {
+    const char* args;
+    const char* named;
+  } bad[] = {
+      {"-1, 0, 10, 10", "(x -1, y 0, width 10, height 10)"},
+      {"0, 0, 1e30, 10", "(x 0, y 0, width 1e+30, height 10)"},
+      {"0, 0/0, 10, 10", "y nan"},
+      {"0, 0, 10, 1/0", "height inf"},
+      {"200, 0, 57, 10", "(x 200, y 0, width 57, height 10)"},
+      {"0, 0, 10, -5", "height -5"},
+  };
+  for (const auto& c : bad) {
+    const std::string error = holdfasts::test::ScriptErrorOf(Env(), std::string("Sprite.Create(tex, ") + c.args + ")");
+    EXPECT_NE(error.find("Sprite.Create: the rectangle"), std::string::npos) << c.args << ": " << error;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.args << ": " << error;
+    EXPECT_NE(error.find("256x256 texture"), std::string::npos) << error;
+  }
+}
+
 // A code made by the hub reads back through an image showing it, and zbarimg reads its PNG; a code
 // made by qrencode reads back too. Chinese text survives both ways.
 TEST_F(PlatformCaptureTest, QrRoundTrips) {
