@@ -1,6 +1,7 @@
 #include "engine/image/qr_codec.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -71,6 +72,54 @@ TEST(QrCodec, ReadsCodesMadeByQrencode) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(QrCodec::Decode(*picture), text);
   }
+}
+
+// Any bytes read back unchanged: a NUL, invalid UTF-8 and control characters go in byte mode, and
+// Chinese and long texts keep their characters.
+TEST(QrCodec, BytesReadBackUnchanged) {
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += static_cast<char>('a' + i % 26);
+  const std::vector<std::string> texts = {
+      std::string("a\0b", 3),
+      std::string("\0", 1),
+      "a\xff\xfe" "b",
+      "\x80 lone continuation byte",
+      std::string("\xe4\xb8", 2) + " cut character",
+      "\xc3\xa9\ttab after a Latin-1 letter",
+      "\x01\x02\x7f",
+      "邀请码：霍德堡 8848",
+      std::string("中文\0", 7),
+      thousand,
+      thousand.substr(0, 500) + std::string(1, '\0') + thousand.substr(501),
+  };
+  for (const std::string& text : texts) {
+    std::string error;
+    const std::optional<Bitmap> picture = QrCodec::Encode(text, 256, 256, &error);
+    ASSERT_TRUE(picture) << error;
+    const std::optional<std::string> read = QrCodec::Decode(*picture);
+    ASSERT_TRUE(read) << text.size() << " bytes";
+    EXPECT_EQ(*read, text);
+  }
+}
+
+// A huge picture is read on a copy shrunk to 2048 pixels: the code that fills an 8000 x 8000 picture
+// is found, and reading it takes little more memory than the picture itself.
+TEST(QrCodec, AHugePictureIsReadOnAShrunkCopy) {
+  const std::string text = "https://example.com/invite?code=AbC-123&from=qr 邀请";
+  std::string error;
+  const std::optional<Bitmap> huge = QrCodec::Encode(text, 8000, 8000, &error);
+  ASSERT_TRUE(huge) << error;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(QrCodec::Decode(*huge), text);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // ru_maxrss is in KiB; reading the full-size picture took more than a gigabyte on top of it.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "KiB more at the peak";
+  // A picture not much wider than the limit, wide and flat, reads too.
+  const std::optional<Bitmap> wide = QrCodec::Encode(text, 2100, 700, &error);
+  ASSERT_TRUE(wide) << error;
+  EXPECT_EQ(QrCodec::Decode(*wide), text);
 }
 
 // No code gives nothing; a text too long for any QR code or for the size asked gives the reason.
