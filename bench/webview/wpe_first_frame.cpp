@@ -1,9 +1,10 @@
 // The standalone peer of the web-view benchmarks: a plain WPE program (no host, no renderer) that
 // opens a view on the fdo exportable SHM back end, loads the addresses it is given one after the other
 // and prints, for each, the milliseconds from its start (the program's start for the first, the load
-// call for the next) to the first frame exported after the page was committed:
+// call for the next) to the first frame that shows the page: its middle pixel in the page's colour,
+// red for the first page and blue for the others (the pages are solid colours):
 //
-//     wpe_first_frame URL [URL...]    →    first 171.2\nnext 23.4\n...
+//     wpe_first_frame URL [URL...]    ->    first 171.2\nnext 23.4\n...
 #include <glib.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
@@ -24,29 +25,31 @@ struct Run {
   std::vector<const char*> urls;
   std::size_t current = 0;
   Clock::time_point started;
-  bool committed = false;
   bool failed = false;
   WebKitWebView* view = nullptr;
   wpe_view_backend_exportable_fdo* exportable = nullptr;
   GMainLoop* loop = nullptr;
 };
 
-void LoadNext(Run& run) {
-  run.committed = false;
-  webkit_web_view_load_uri(run.view, run.urls[run.current]);
+void LoadNext(Run& run) { webkit_web_view_load_uri(run.view, run.urls[run.current]); }
+
+// The middle pixel in the page's colour: red for the first page, blue for the next (BGRA bytes).
+bool ShowsPage(const Run& run, const std::uint8_t* pixels, int width, int height, int stride) {
+  const std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(height / 2) * stride + (width / 2) * 4;
+  return run.current == 0 ? (p[2] > 240 && p[1] < 15 && p[0] < 15) : (p[0] > 240 && p[1] < 15 && p[2] < 15);
 }
 
 void OnShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
   auto& run = *static_cast<Run*>(data);
-  // Read the pixels as a host would, so both pay for touching the frame.
   wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
   wl_shm_buffer_begin_access(shm);
-  volatile std::uint8_t first = *static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm));
-  (void)first;
+  const bool shown = run.current < run.urls.size() &&
+                     ShowsPage(run, static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm)), wl_shm_buffer_get_width(shm),
+                               wl_shm_buffer_get_height(shm), wl_shm_buffer_get_stride(shm));
   wl_shm_buffer_end_access(shm);
   wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(run.exportable, buffer);
   wpe_view_backend_exportable_fdo_dispatch_frame_complete(run.exportable);
-  if (!run.committed || run.current >= run.urls.size()) return;
+  if (!shown) return;
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - run.started).count();
   std::printf("%s %.1f\n", run.current == 0 ? "first" : "next", ms);
   std::fflush(stdout);
@@ -56,10 +59,6 @@ void OnShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
   }
   run.started = Clock::now();
   LoadNext(run);
-}
-
-void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Run*>(data)->committed = true;
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -92,7 +91,6 @@ int main(int argc, char** argv) {
       wpe_view_backend_exportable_fdo_get_view_backend(run.exportable),
       reinterpret_cast<GDestroyNotify>(wpe_view_backend_exportable_fdo_destroy), run.exportable);
   run.view = WEBKIT_WEB_VIEW(webkit_web_view_new(backend));
-  g_signal_connect(run.view, "load-changed", G_CALLBACK(OnLoadChanged), &run);
   g_signal_connect(run.view, "load-failed", G_CALLBACK(OnLoadFailed), &run);
   run.loop = g_main_loop_new(nullptr, FALSE);
   LoadNext(run);

@@ -1,54 +1,21 @@
 #include "engine/render/key_input.h"
 
-#include <deque>
-#include <utility>
-
-#include "engine/core/time.h"
+#include "engine/render/timed_queue.h"
 
 namespace nuvo {
 namespace {
 
-struct Queues {
-  std::deque<KeyAction> now;
-  std::deque<std::pair<std::int64_t, KeyAction>> later;  // in frame order
-};
-
-Queues& State() {
-  static Queues queues;
-  return queues;
+TimedQueue<KeyAction>& Queue() {
+  static TimedQueue<KeyAction> queue(KeyInput::kMaxPending);
+  return queue;
 }
 
 }  // namespace
 
-void KeyInput::Push(const KeyAction& action) {
-  auto& now = State().now;
-  now.push_back(action);
-  while (now.size() > kMaxPending) now.pop_front();
-}
-
-void KeyInput::Schedule(std::int64_t frame, const KeyAction& action) {
-  auto& later = State().later;
-  auto at = later.end();
-  while (at != later.begin() && std::prev(at)->first > frame) --at;
-  later.insert(at, {frame, action});
-}
-
-std::vector<KeyAction> KeyInput::Take() {
-  Queues& q = State();
-  std::vector<KeyAction> out;
-  while (!q.later.empty() && q.later.front().first <= Time::FrameCount()) {
-    out.push_back(q.later.front().second);
-    q.later.pop_front();
-  }
-  out.insert(out.end(), q.now.begin(), q.now.end());
-  q.now.clear();
-  return out;
-}
-
-void KeyInput::Clear() {
-  State().now.clear();
-  State().later.clear();
-}
+void KeyInput::Push(const KeyAction& action) { Queue().Push(action); }
+void KeyInput::Schedule(std::int64_t frame, const KeyAction& action) { Queue().Schedule(frame, action); }
+std::vector<KeyAction> KeyInput::Take() { return Queue().Take(); }
+void KeyInput::Clear() { Queue().Clear(); }
 
 int KeyInput::FromSdlKey(std::int32_t sdlKey) {
   // SDL's codes of printable keys are their (lower-case) characters, as are the keysyms.

@@ -1,5 +1,5 @@
 #pragma once
-// Shared fixture of the web view's tests: the headless renderer on a small screen, a loopback HTTP
+// Shared fixture of the web view's tests: the pixel tests' headless renderer and clean scene, a loopback HTTP
 // server with the test's pages, the frames run until something happened, every event of a view
 // written down in order, and the processes this test process started.
 
@@ -16,14 +16,12 @@
 #include <vector>
 
 #include "engine/core/application.h"
-#include "engine/core/component_dispatcher.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/scene_manager.h"
-#include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/webview/web_view.h"
+#include "tests/engine/render/render_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
 
@@ -66,7 +64,7 @@ inline std::vector<std::string> ChildProcessNames() {
   return names;
 }
 
-class WebViewTest : public ::testing::Test {
+class WebViewTest : public RenderTest {
  protected:
   static constexpr int kWidth = 160;
   static constexpr int kHeight = 90;
@@ -74,14 +72,11 @@ class WebViewTest : public ::testing::Test {
   void SetUp() override {
     // Processes the engine's processes leave behind come back to this one, where the test sees them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Log::SetConsole(false);
-    receiver_ = Log::AddReceiver([this](const std::string& text, const std::string&, LogType type) {
-      (type == LogType::Log ? infos : errors).push_back(text);
-    });
+    RenderTest::SetUp();
     Screen::SetSize(kWidth, kHeight);
-    std::string error;
-    ASSERT_TRUE(Renderer::Start(RendererOptions{}, &error)) << error;
-    ASSERT_TRUE(Renderer::WaitReady());
+    infoReceiver_ = Log::AddReceiver([this](const std::string& text, const std::string&, LogType type) {
+      if (type == LogType::Log) infos.push_back(text);
+    });
     Application::SetPackagedDataPath((data / "PackagedData").string());
     Application::SetWritableDataPath((data / "PersistentData").string());
     std::filesystem::create_directories(data / "PackagedData");
@@ -89,12 +84,8 @@ class WebViewTest : public ::testing::Test {
   }
   void TearDown() override {
     server.Stop();
-    SceneManager::Get().Reset();
-    ComponentDispatcher::Get().FlushDestroyed();
-    Renderer::Stop();
-    Log::RemoveReceiver(receiver_);
-    Log::SetConsole(true);
-    Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    Log::RemoveReceiver(infoReceiver_);
+    RenderTest::TearDown();
   }
 
   // A page the server answers with `html` (status 200 unless told).
@@ -130,11 +121,10 @@ class WebViewTest : public ::testing::Test {
   holdfasts::test::TempDir data;
   holdfasts::test::TestHttpServer server;
   EventLog log;
-  std::vector<std::string> errors;
   std::vector<std::string> infos;
 
  private:
-  int receiver_ = 0;
+  int infoReceiver_ = 0;
 };
 
 }  // namespace nuvo::testing

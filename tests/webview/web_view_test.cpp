@@ -144,11 +144,7 @@ TEST_F(WebViewTest, PageDrawnInItsRectangle) {
     return c.r > 0.95f && c.g < 0.05f && c.b < 0.05f && c.a > 0.99f;
   };
   ASSERT_TRUE(RunUntil(red));
-  FrameLoop::RunFrame();
-  Texture2D shot(kWidth, kHeight, TextureFormat::RGBA32, false);
-  std::string error;
-  ASSERT_TRUE(shot.ReadPixels(Rect{0, 0, kWidth, kHeight}, 0, 0, &error)) << error;
-  const Bitmap image = shot.GetImage();
+  const Bitmap image = Frame();
   auto at = [&](int x, int y) {
     const std::uint8_t* p = image.Pixel(x, y);
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
@@ -159,10 +155,7 @@ TEST_F(WebViewTest, PageDrawnInItsRectangle) {
   EXPECT_EQ(at(80, 62), "0,0,255");   // below it
   EXPECT_EQ(at(5, 5), "0,0,255");
   view->Hide();
-  FrameLoop::RunFrame();
-  ASSERT_TRUE(shot.ReadPixels(Rect{0, 0, kWidth, kHeight}, 0, 0, &error)) << error;
-  const std::uint8_t* p = shot.GetImage().Pixel(80, 40);
-  EXPECT_EQ(p[2], 255);  // hidden: the game shows through
+  EXPECT_TRUE(PixelNear(Frame(), 80, 40, 0, 0, 255));  // hidden: the game shows through
 }
 
 // A tap inside the view reaches the page and not the button under it; outside, the button clicks.
