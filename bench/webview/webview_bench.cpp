@@ -4,8 +4,9 @@
 //   bench_webview --pages URL URL2   the milliseconds from a WebView's creation to the first frame in
 //                                    its texture that shows URL (a red page), then from LoadUrl(URL2)
 //                                    to the first that shows URL2 (a blue page): "first MS\nnext MS"
-//   bench_webview                    the median frame (the frame loop's work and the screen drawn) with
-//                                    no web view, and with one idle page shown over the screen
+//   bench_webview                    the median frame (the frame loop's work and the screen drawn) of a
+//                                    game screen (a full-screen picture) with no web view, and with one
+//                                    idle page shown over it
 //
 // The screen is 800 x 600, headless, as the peer's view.
 #include <algorithm>
@@ -22,6 +23,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/webview/web_view.h"
 
 namespace {
@@ -93,6 +97,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The game's screen: a full-screen picture on a canvas, as a login screen's background.
+  nuvo::Texture2D background(kWidth, kHeight, nuvo::TextureFormat::RGB24, false);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) background.SetPixel(x, y, nuvo::Color{0, 0.5f, 0, 1});
+  background.Apply(false);
+  nuvo::GameObject* canvas = nuvo::GameObject::Create("Canvas");
+  canvas->AddComponent<nuvo::Canvas>();
+  nuvo::GameObject* picture = nuvo::GameObject::Create("Background", canvas);
+  auto* rt = picture->AddComponent<nuvo::RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  picture->AddComponent<nuvo::RawImage>()->SetTexture(&background);
   const double without = MedianFrame(300);
   auto* view = nuvo::GameObject::Create("Web")->AddComponent<nuvo::WebView>();
   view->SetRect(0, 0, kWidth, kHeight);
@@ -100,8 +116,12 @@ int main(int argc, char** argv) {
   view->LoadHtml("<body style='margin:0;background:#f00'><p>An idle notice page.</p></body>", "");
   if (!RunUntilShown(*view, true)) return 1;
   for (int i = 0; i < 30; ++i) nuvo::FrameLoop::RunFrame();  // the page settles
+  const long frames = view->FramesReceived();
   const double with = MedianFrame(300);
-  std::printf("frame without a web view: median %.1f us; with one idle page shown: median %.1f us; ratio %.2f\n", without,
-              with, with / without);
+  view->Hide();
+  const double hidden = MedianFrame(300);
+  std::printf("frame of a full-screen game screen: median %.1f us; with one idle page shown over it: median %.1f us; "
+              "ratio %.2f (page frames meanwhile: %ld; the page hidden: %.1f us)\n",
+              without, with, with / without, view->FramesReceived() - frames, hidden);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The standalone peer of the web-view benchmarks: a plain WPE program (no host, no renderer) that
 // opens a view on the fdo exportable SHM back end, loads the addresses it is given one after the other
-// and prints, for each, the milliseconds from its start (the program's start for the first, the load
-// call for the next) to the first frame that shows the page: its middle pixel in the page's colour,
+// and prints, for each, the milliseconds from its start (the process's start for the first, so the
+// loading of the engine's libraries counts as the host's opening of its module does; the load call
+// for the next) to the first frame that shows the page: its middle pixel in the page's colour,
 // red for the first page and blue for the others (the pages are solid colours):
 //
 //     wpe_first_frame URL [URL...]    ->    first 171.2\nnext 23.4\n...
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,9 +75,28 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 
 }  // namespace
 
+// When the process started (exec, before the dynamic loader mapped the engine's libraries), on the
+// steady clock: the kernel's start time in clock ticks since boot, against the boot-time clock.
+Clock::time_point ProcessStart() {
+  std::FILE* stat = std::fopen("/proc/self/stat", "r");
+  unsigned long long ticks = 0;
+  if (stat != nullptr) {
+    // Field 22; the command name (field 2) is in parentheses and has no ')' here.
+    if (std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &ticks) != 1)
+      ticks = 0;
+    std::fclose(stat);
+  }
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  const double sinceBoot = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;
+  const double age = ticks == 0 ? 0 : sinceBoot - static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(age));
+}
+
 int main(int argc, char** argv) {
   Run run;
-  run.started = Clock::now();
+  run.started = ProcessStart();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s URL [URL...]\n", argv[0]);
     return 2;
