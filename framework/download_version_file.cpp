@@ -72,11 +72,14 @@ void DownloadVersionFile::CheckSignature(std::string text, const std::string& pu
   WWWManager::Instance()->Download(
       signatureUrl, [self = shared_from_this(), text = std::move(text), publicKey, signatureUrl](nuvo::HttpRequest* request) {
         if (request == nullptr) {
+          self->_refusal = "the release signature was refused: " + signatureUrl + " is missing (it could not be fetched)";
+          nuvo::Log::Error("version file refused: " + self->_refusal);
           self->Complete(VersionResType::Unusual, std::nullopt);
-          nuvo::Log::Error("version file refused: its signature " + signatureUrl + " could not be fetched");
         } else if (!ReleaseSignature::Verify(publicKey, text, request->Text())) {
+          self->_refusal = "the release signature was refused: " + signatureUrl +
+                           " does not verify with the release key (made with another key, or forged)";
+          nuvo::Log::Error("version file refused: " + self->_refusal);
           self->Complete(VersionResType::Unusual, std::nullopt);
-          nuvo::Log::Error("version file refused: " + signatureUrl + " is not a valid signature by the release key");
         } else {
           self->CheckVersion(text);
         }
@@ -110,6 +113,7 @@ void DownloadVersionFile::CheckVersion(const std::string& text) {
     error = e.what();
   }
   if (type == VersionResType::Unusual) remote.reset();
+  if (!error.empty()) _refusal = nuvo::Log::Body(error);
   Complete(type, std::move(remote));
   if (!error.empty()) nuvo::Log::Error(nuvo::Log::Body(error));
 }

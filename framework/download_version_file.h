@@ -31,6 +31,10 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   // An idle object that downloads nothing (what the scripts' parameterless construction gives).
   DownloadVersionFile() = default;
 
+  // Why a fetched version file was refused (an Unusual result): its release signature is missing
+  // or does not verify, its digest or record is wrong. Empty when nothing was refused.
+  const std::string& Refusal() const { return _refusal; }
+
   // The local version record, or none when the file is missing or empty. A record that does not
   // parse throws std::runtime_error.
   static std::optional<AppVersion> GetLocalVersionForApp();
@@ -53,6 +57,7 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   int _failRetryCount = 0;
   float _failRetryDelay = 0;
   Callback _onCompleted;
+  std::string _refusal;
 };
 
 }  // namespace Zel_Framework

@@ -444,15 +444,20 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
     }
   } else {
     Delivery<VersionReport> fetched;
-    DownloadVersionFile::Start(CdnAddress::Of(answer->url, currentPlatform, answer->version),
-                               GameConfig::downloadFailCount, static_cast<float>(GameConfig::downloadFailRetryDelay),
-                               [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
-                                 deliver({type, std::move(version)});
-                               });
+    const std::shared_ptr<DownloadVersionFile> download = DownloadVersionFile::Start(
+        CdnAddress::Of(answer->url, currentPlatform, answer->version), GameConfig::downloadFailCount,
+        static_cast<float>(GameConfig::downloadFailRetryDelay),
+        [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
+          deliver({type, std::move(version)});
+        });
     co_await fetched.Wait(*this);
     report = std::move(fetched.Value());
-    if (report.type != VersionResType::Different && report.type != VersionResType::DownloadSuccess)
-      lastFailure_ = "GET " + CdnAddress::Of(answer->url, currentPlatform, answer->version) + " gave no usable version file";
+    if (report.type != VersionResType::Different && report.type != VersionResType::DownloadSuccess) {
+      // A refused signature (or record) says so; a download that failed is just unusable.
+      const std::string& refusal = download->Refusal();
+      lastFailure_ = "GET " + CdnAddress::Of(answer->url, currentPlatform, answer->version) +
+                     (refusal.empty() ? " gave no usable version file" : ": " + refusal);
+    }
   }
   co_await DownloadVersionCompleted(report.type, std::move(report.version), end, changed);
 }

@@ -66,10 +66,12 @@ TEST_F(ReleaseTest, SignedReleases) {
     const char* name;
     std::function<void()> tamper;
     const char* key;
+    const char* why;  // how the refusal is told, in the log line and the one-line summary
   } cases[] = {
-      {"another key", [] {}, "other"},
-      {"forged", [&] { std::ofstream(signature, std::ios::trunc) << std::string(86, 'A') << "==\n"; }, "team"},
-      {"missing", [&] { fs::remove(signature); }, "team"},
+      {"another key", [] {}, "other", "does not verify with the release key"},
+      {"forged", [&] { std::ofstream(signature, std::ios::trunc) << std::string(86, 'A') << "==\n"; }, "team",
+       "does not verify with the release key"},
+      {"missing", [&] { fs::remove(signature); }, "team", "is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +80,12 @@ TEST_F(ReleaseTest, SignedReleases) {
     const std::vector<Dialog> dialogs = last.Dialogs();
     ASSERT_FALSE(dialogs.empty()) << last.Describe();
     EXPECT_EQ(dialogs.front().message, kVersionUnreadable) << last.Describe();
+    const std::string refused = "the release signature was refused: ";
+    EXPECT_EQ(last.CountLogStartingWith("[error] version file refused: " + refused), 1) << last.Describe();
+    const std::size_t summary = last.err.find(refused);
+    ASSERT_NE(summary, std::string::npos) << last.err;
+    EXPECT_NE(last.err.find(c.why, summary), std::string::npos) << last.err;
+    EXPECT_EQ(last.err.find("no usable version file"), std::string::npos) << last.err;
     // What was installed is the packaged content, untouched by the refused release.
     ExpectInstalled(content.a);
   }
