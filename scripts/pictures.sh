@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's pictures, taken by the host itself (headless, --screenshot):
 #   docs/pictures/patch-screen.png — the patch screen while a patch to content 1.0.1 downloads;
-#   docs/pictures/login-screen.png — the login screen after it.
+#   docs/pictures/login-screen.png — the login screen after it;
+#   docs/pictures/fit-<W>x<H>.png — the patch screen with its size question at five screen sizes.
 # Content 1.0.1 is published to a CDN tree that holdfasts-server serves on a loopback port. The login
 # screen shows the server's address, so the port is a fixed one (holdfasts-server's default, 8080, or
 # the first free one after it) and every run gives the same pictures.
@@ -52,4 +53,11 @@ mkdir -p "$out"
 rm -rf "$work/data"
 "$host" --server "$base" --data "$work/data" --until-scene LogInScene --timeout 60 --fps 60 --quiet \
   --screenshot "$out/login-screen.png" < /dev/null > /dev/null
-echo "pictures: docs/pictures/patch-screen.png, docs/pictures/login-screen.png"
+# The same patch screen with its size question at each screen size the layout is tested at
+# (docs/launcher.md shows them): the screens scale to fit, every control inside, no text under 12 px.
+for size in 1920x1080 1080x2340 2340x1080 800x600 320x180; do
+  rm -rf "$work/data"
+  "$host" --server "$base" --data "$work/data" --network carrier --answer pointer --scene Launch --screen "$size" \
+    --frames "${PATCH_FRAMES:-40}" --fps 60 --quiet --screenshot "$out/fit-$size.png" < /dev/null > /dev/null
+done
+echo "pictures: docs/pictures/patch-screen.png, docs/pictures/login-screen.png, docs/pictures/fit-<size>.png"

@@ -31,9 +31,20 @@ float Canvas::ScaleFactor(int targetWidth, int targetHeight) const {
     // A pixel per unit on the screen; a target of another size (a capture) sees the same layout.
     return static_cast<float>(targetWidth) / static_cast<float>(Screen::Width());
   }
-  const float byWidth = std::log2(static_cast<float>(targetWidth) / referenceResolution.x);
-  const float byHeight = std::log2(static_cast<float>(targetHeight) / referenceResolution.y);
-  return std::exp2(byWidth + (byHeight - byWidth) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+  const float byWidth = static_cast<float>(targetWidth) / referenceResolution.x;
+  const float byHeight = static_cast<float>(targetHeight) / referenceResolution.y;
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand:
+      return std::min(byWidth, byHeight);
+    case ScreenMatchMode::Shrink:
+      return std::max(byWidth, byHeight);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
+  }
+  // A geometric blend, so that halfway between a factor of 2 and of 1/2 is 1.
+  const float logWidth = std::log2(byWidth);
+  const float logHeight = std::log2(byHeight);
+  return std::exp2(logWidth + (logHeight - logWidth) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
 }
 
 Rect Canvas::CanvasSize() const {

@@ -1,8 +1,9 @@
 #pragma once
 // A canvas: the root of a UI tree and the place it is drawn. Its rectangle is the screen (or the
 // camera's target) in canvas units: with a reference resolution the units are scaled so that the
-// layout keeps its proportions on any screen (matching width, height or between, by
-// `matchWidthOrHeight` 0..1); without one a unit is a pixel. Overlay canvases are drawn over every
+// layout keeps its proportions on any screen (by `screenMatchMode`: matching width, height or
+// between, by `matchWidthOrHeight` 0..1; or Expand, fitting the whole reference area on the screen);
+// without one a unit is a pixel. `minTextPixels` keeps its texts readable on small screens. Overlay canvases are drawn over every
 // camera in sorting order; a camera canvas is drawn by its camera, into the camera's target.
 
 #include <vector>
@@ -17,6 +18,12 @@ namespace nuvo {
 
 enum class CanvasRenderMode { Overlay, Camera };
 
+// How a reference resolution meets the screen. MatchWidthOrHeight blends the width's and the
+// height's factor by `matchWidthOrHeight`; Expand takes the smaller one, so the reference area fits
+// on any screen whole (matching the width on a screen narrower than the reference, the height on a
+// wider one) and the canvas is at least the reference size both ways; Shrink takes the larger one.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
 class Canvas : public Behaviour {
  public:
   Canvas();
@@ -26,6 +33,9 @@ class Canvas : public Behaviour {
   int sortingOrder = 0;
   Vector2 referenceResolution{0, 0};  // 0: no scaling
   float matchWidthOrHeight = 0.5f;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+  // Texts under this canvas are drawn at least this many pixels high on the screen (0: as scaled).
+  float minTextPixels = 0;
 
   Camera* WorldCamera() const { return camera_.Get(); }
   void SetWorldCamera(Camera* camera) { camera_ = camera; }

@@ -27,6 +27,10 @@ class Text : public Graphic {
   // Grows on every text change: viewers compare it to notice changes cheaply.
   unsigned Revision() const { return revision_; }
 
+  // The pixel size the text is drawn at on a target of `scale` pixels per canvas unit: its font size
+  // scaled, and no less than its canvas's minTextPixels.
+  int DrawnFontSize(float scale) const;
+
   // The width the text takes unbroken, and the height it takes broken at `width`, in canvas units.
   float PreferredWidth() const;
   float PreferredHeight(float width) const;

@@ -82,6 +82,9 @@ void RegisterUiComponentTypes() {
     c.sortingOrder = f.value("sortingOrder", c.sortingOrder);
     ReadVector(f, "referenceResolution", c.referenceResolution);
     c.matchWidthOrHeight = f.value("matchWidthOrHeight", c.matchWidthOrHeight);
+    ReadEnum(f, "screenMatchMode", std::array<std::string_view, 3>{"MatchWidthOrHeight", "Expand", "Shrink"},
+             c.screenMatchMode);
+    c.minTextPixels = f.value("minTextPixels", c.minTextPixels);
   });
   ComponentTypes::Register<CanvasGroup>("CanvasGroup", [](CanvasGroup& g, const json& f, const ObjectResolver&) {
     g.alpha = f.value("alpha", g.alpha);

@@ -60,7 +60,7 @@ TEST_F(ScreenTest, PointerScriptPressesTheDialogButton) {
   {
     std::ofstream out(script);
     out << "# press the dialog's right-hand button (确定) at 640x360\n";
-    for (int frame = 2; frame < 4000; frame += 2) out << frame << " down 404 232\n" << frame + 1 << " up 404 232\n";
+    for (int frame = 2; frame < 4000; frame += 2) out << frame << " down 450 275\n" << frame + 1 << " up 450 275\n";
   }
   const HostRun run = RunHost({"--network", "carrier", "--screen", "640x360", "--input", script.string(),
                                "--answer", "pointer"});
