@@ -114,6 +114,15 @@ void AssetsMapSeeds(const fs::path& folder) {
   WriteSeed(folder, "odd.bytes", "no separator\r\n\na|b|c\r\n|\n");
 }
 
+void WebAddressSeeds(const fs::path& folder) {
+  WriteSeed(folder, "message.txt", "holdfasts://close?x=1&y=%E4%BD%A0&x=2#top");
+  WriteSeed(folder, "odd-message.txt", "holdfasts:pay/done?v=100%&w=%zz&&=&flag+x");
+  WriteSeed(folder, "file.txt", "file:///tmp/holdfasts-web-fuzz/notice/../../etc/passwd?x#y");
+  WriteSeed(folder, "file-host.txt", "file://localhost/tmp/holdfasts-web-fuzz/%2e%2e/a.html");
+  WriteSeed(folder, "web.txt", "https://example.test/a?b=c");
+  WriteSeed(folder, "other.txt", "intent://scan/#Intent;scheme=zxing;end");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +137,6 @@ int main(int argc, char** argv) {
   VersionRecordSeeds(corpus / "version_record");
   EndpointAnswerSeeds(corpus / "endpoint_answer");
   AssetsMapSeeds(corpus / "assets_map");
+  WebAddressSeeds(corpus / "web_address");
   return failures == 0 ? 0 : 1;
 }
