@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/image/png_codec.h"
+
 namespace holdfasts::e2e {
 
 using namespace std::chrono_literals;
@@ -38,6 +40,15 @@ std::string Md5Hex(std::string_view bytes) {
 }
 
 std::string ReadFile(const fs::path& path) { return ReadFileText(path); }
+
+nuvo::Bitmap ReadPicture(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  std::string error;
+  std::optional<nuvo::Bitmap> image =
+      nuvo::PngCodec::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &error);
+  EXPECT_TRUE(image) << path << ": " << error;
+  return image.value_or(nuvo::Bitmap(1, 1));
+}
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/image/bitmap.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
@@ -53,6 +54,9 @@ std::string SizeHintText(const std::string& size);
 // MD5 of `bytes` as 32 lower-case hexadecimal digits.
 std::string Md5Hex(std::string_view bytes);
 std::string ReadFile(const fs::path& path);
+// A PNG file (a --screenshot, a window's capture) as pixels; a 1 x 1 picture and a test failure when
+// it cannot be read.
+nuvo::Bitmap ReadPicture(const fs::path& path);
 
 // One line of an MD5 list.
 struct ListedFile {

@@ -2,7 +2,6 @@
 // button pressed by a pointer script (--input) instead of an answer policy.
 #include <fstream>
 
-#include "engine/image/png_codec.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace holdfasts::e2e {
@@ -19,15 +18,6 @@ int InkIn(const nuvo::Bitmap& image, int x0, int y0, int x1, int y1) {
   return ink;
 }
 
-nuvo::Bitmap ReadPng(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  std::string error;
-  std::optional<nuvo::Bitmap> image =
-      nuvo::PngCodec::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &error);
-  EXPECT_TRUE(image) << path << ": " << error;
-  return image.value_or(nuvo::Bitmap(1, 1));
-}
-
 class ScreenTest : public E2eTest {};
 
 // Headless, a 640x360 screen: the run reaches the login scene and the screenshot shows its text
@@ -39,7 +29,7 @@ TEST_F(ScreenTest, ScreenshotShowsTheLoginScreen) {
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
   EXPECT_TRUE(run.HasLog("[info] Screenshot written: " + shot.string()));
-  const nuvo::Bitmap image = ReadPng(shot);
+  const nuvo::Bitmap image = ReadPicture(shot);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 360);
   // The summary label: 980 x 260 reference pixels a little below the centre, a third of that here.
@@ -106,7 +96,7 @@ TEST_F(ScreenTest, EntryModuleThatCapturesFirstGetsTheDrawnScreen) {
   EXPECT_EQ(run.CountLogStartingWith("[error] ScreenCapture"), 0) << run.Describe();
   for (const char* name : {"saved.png", "got.png"}) {
     SCOPED_TRACE(name);
-    const nuvo::Bitmap image = ReadPng(data / name);
+    const nuvo::Bitmap image = ReadPicture(data / name);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 360);
     const std::uint8_t* corner = image.Pixel(5, 5);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/image/png_codec.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/private_x_server.h"
@@ -16,15 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using holdfasts::test::ProgramRun;
 using holdfasts::test::RunProgram;
-
-nuvo::Bitmap ReadPng(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  std::string error;
-  std::optional<nuvo::Bitmap> image =
-      nuvo::PngCodec::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &error);
-  EXPECT_TRUE(image) << path << ": " << error;
-  return image.value_or(nuvo::Bitmap(1, 1));
-}
 
 class WindowTest : public E2eTest {
  protected:
@@ -47,7 +37,7 @@ class WindowTest : public E2eTest {
     const fs::path file = dir / name;
     const ProgramRun run = X({"/usr/bin/import", "-window", window, file.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return ReadPng(file);
+    return ReadPicture(file);
   }
 };
 
@@ -104,7 +94,7 @@ TEST_F(WindowTest, ShowsTheScreenUprightAndTakesClicksWhereDrawn) {
   ASSERT_EQ(run.Dialogs().size(), 1u) << run.out;
   EXPECT_EQ(run.Dialogs()[0].answer, "by pointer");
 
-  const nuvo::Bitmap written = ReadPng(shot);
+  const nuvo::Bitmap written = ReadPicture(shot);
   ASSERT_EQ(written.width, login.width);
   ASSERT_EQ(written.height, login.height);
   int differing = 0;
