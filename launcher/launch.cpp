@@ -22,6 +22,7 @@
 #include "framework/content_format/version_endpoint.h"
 #include "framework/download_md5_file.h"
 #include "framework/download_version_file.h"
+#include "framework/install_identity.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/patch_install.h"
@@ -386,6 +387,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   assetSize = 0;
   Zel_Framework::VersionNameCmdModel command;
   command.args.platform = holdfasts::content_format::VersionEndpoint::PlatformKey(currentPlatform);
+  command.args.install = Zel_Framework::InstallIdentity::Get();  // a staged rollout reaches the same installs every start
   const std::string body = command.ToJson();
   const std::string url = GetServerUrl();
   nuvo::Log::Info(url);

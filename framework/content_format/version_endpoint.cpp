@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/json/json.h"
+#include "framework/content_format/install_id.h"
 
 namespace holdfasts::content_format {
 namespace {
@@ -26,9 +27,24 @@ std::string StateText(const nuvo::OrderedJson& entry, const std::string& platfor
   return it->get<std::string>();
 }
 
+VersionAnswer AnswerIn(const nuvo::OrderedJson& entry, const std::string& platform) {
+  VersionAnswer answer;
+  if (const auto ok = entry.find("ok"); ok != entry.end() && ok->is_boolean()) answer.ok = ok->get<bool>();
+  answer.version = StateText(entry, platform, "version");
+  answer.url = StateText(entry, platform, "url");
+  while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
+  answer.minimumVer = StateInt(entry, platform, "minimumVer");
+  answer.permissionsVer = StateInt(entry, platform, "permissionsVer");
+  return answer;
+}
+
 }  // namespace
 
-std::string VersionRequest::ToJson() const { return nuvo::Json::Write(*this); }
+std::string VersionRequest::ToJson() const {
+  nuvo::OrderedJson value = nuvo::Json::ToValue(*this);
+  if (args.install.empty()) value["args"].erase("install");
+  return nuvo::Json::Dump(value);
+}
 
 std::optional<VersionRequest> VersionRequest::Parse(std::string_view body, std::string& error) {
   const auto value = nuvo::OrderedJson::parse(body, nullptr, false);
@@ -53,6 +69,9 @@ std::optional<VersionRequest> VersionRequest::Parse(std::string_view body, std::
   }
   VersionRequest request;
   request.args.platform = platform->get<std::string>();
+  if (const auto install = args->find("install"); install != args->end() && install->is_string() &&
+                                                  InstallId::IsValid(install->get_ref<const std::string&>()))
+    request.args.install = install->get<std::string>();
   return request;
 }
 
@@ -72,24 +91,48 @@ std::string VersionEndpoint::Url(std::string_view serverBase) {
   return std::string(serverBase) + std::string(Path);
 }
 
+const VersionAnswer& StagedRelease::For(std::string_view installId) const {
+  if (percent >= 100 || !previous) return current;
+  return InstallId::Reaches(installId, percent) ? current : *previous;
+}
+
+StagedRelease StagedRelease::RollingOut(const VersionAnswer& release, int percent, const VersionAnswer* servedBefore) {
+  StagedRelease staged;
+  staged.current = release;
+  if (percent < 100 && servedBefore != nullptr && servedBefore->version != release.version) {
+    staged.percent = percent;
+    staged.previous = *servedBefore;
+  }
+  return staged;
+}
+
 std::map<std::string, VersionAnswer> VersionEndpoint::ReadState(std::string_view text) {
+  std::map<std::string, VersionAnswer> answers;
+  for (auto& [platform, release] : ReadStaged(text)) answers[platform] = std::move(release.current);
+  return answers;
+}
+
+std::map<std::string, StagedRelease> VersionEndpoint::ReadStaged(std::string_view text) {
   const auto state = nuvo::OrderedJson::parse(text, nullptr, false);
   if (state.is_discarded()) throw std::runtime_error("not valid JSON");
   if (!state.is_object()) throw std::runtime_error("not a JSON object");
-  std::map<std::string, VersionAnswer> answers;
+  std::map<std::string, StagedRelease> releases;
   for (const auto& [platform, entry] : state.items()) {
     // Other keys may sit beside the platforms' answers; only objects are answers.
     if (!entry.is_object()) continue;
-    VersionAnswer answer;
-    if (const auto ok = entry.find("ok"); ok != entry.end() && ok->is_boolean()) answer.ok = ok->get<bool>();
-    answer.version = StateText(entry, platform, "version");
-    answer.url = StateText(entry, platform, "url");
-    while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
-    answer.minimumVer = StateInt(entry, platform, "minimumVer");
-    answer.permissionsVer = StateInt(entry, platform, "permissionsVer");
-    answers[PlatformKey(platform)] = std::move(answer);
+    StagedRelease release;
+    release.current = AnswerIn(entry, platform);
+    if (entry.contains("percent")) {
+      release.percent = StateInt(entry, platform, "percent");
+      if (release.percent < 1 || release.percent > 100) throw std::runtime_error(platform + ".percent is not 1 to 100");
+    }
+    if (const auto previous = entry.find("previous"); previous != entry.end()) {
+      if (!previous->is_object()) throw std::runtime_error(platform + ".previous is not an object");
+      release.previous = AnswerIn(*previous, platform + ".previous");
+    }
+    releases[PlatformKey(platform)] = std::move(release);
   }
-  return answers;
+  return releases;
 }
 
 std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state, const std::string& platform,
@@ -102,6 +145,16 @@ std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state
     value = std::move(*parsed);
   }
   value[platform] = nuvo::Json::ToValue(answer);
+  return value.dump(2) + "\n";
+}
+
+std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state, const std::string& platform,
+                                           const StagedRelease& release) {
+  nuvo::OrderedJson value = nuvo::OrderedJson::parse(RecordInState(state, platform, release.current));
+  if (release.percent < 100 && release.previous) {
+    value[platform]["percent"] = release.percent;
+    value[platform]["previous"] = nuvo::Json::ToValue(*release.previous);
+  }
   return value.dump(2) + "\n";
 }
 

@@ -14,10 +14,12 @@ namespace holdfasts::content_format {
 
 struct VersionRequestArgs {
   std::string platform;  // lower case: "android", "ios"
-  NUVO_JSON_FIELDS(VersionRequestArgs, platform)
+  std::string install;   // the install's random id (32 hex digits); empty: left out of the request
+  NUVO_JSON_FIELDS(VersionRequestArgs, platform, install)
 };
 
-// {"cmd":"version","args":{"platform":"android"}}
+// {"cmd":"version","args":{"platform":"android","install":"<32 hex digits>"}}; without an install id
+// the request is {"cmd":"version","args":{"platform":"android"}}, as before install ids existed.
 struct VersionRequest {
   std::string cmd = "version";
   VersionRequestArgs args;
@@ -25,7 +27,8 @@ struct VersionRequest {
 
   std::string ToJson() const;
   // The server's reading: none, with `error` saying what is wrong, unless the body is an object with
-  // "cmd" "version" and a non-empty text "args.platform".
+  // "cmd" "version" and a non-empty text "args.platform"; "args.install" is kept when it is an install
+  // id (32 hex digits) and ignored otherwise (a server answers such a request as one without it).
   static std::optional<VersionRequest> Parse(std::string_view body, std::string& error);
 };
 
@@ -43,6 +46,24 @@ struct VersionAnswer {
   static std::optional<VersionAnswer> FromJson(std::string_view text);
 
   bool operator==(const VersionAnswer&) const = default;
+};
+
+// A platform's answer in a channel while a release rolls out: the current answer reaches `percent`
+// of the installs (by their InstallId bucket), the others keep `previous`. In the state file the
+// platform's object carries "percent" and "previous" beside the answer's fields; at 100 percent it
+// has neither, as before staged rollouts existed.
+struct StagedRelease {
+  VersionAnswer current;
+  int percent = 100;                      // 1..100
+  std::optional<VersionAnswer> previous;  // what the installs outside the percentage are given
+
+  // The answer for an install: `current` when the rollout reaches its id (InstallId::Reaches), else
+  // `previous`. A request without an id gets the fully rolled-out release: `previous` while below 100.
+  const VersionAnswer& For(std::string_view installId) const;
+
+  // `release` reaching `percent` of the installs, the others keeping `servedBefore` (null: nothing was
+  // served, so the release reaches everyone; the same version file: nothing to stage).
+  static StagedRelease RollingOut(const VersionAnswer& release, int percent, const VersionAnswer* servedBefore);
 };
 
 class VersionEndpoint {
@@ -70,6 +91,14 @@ class VersionEndpoint {
   // state that is not a JSON object throws std::runtime_error saying why.
   static std::string RecordInState(std::optional<std::string_view> state, const std::string& platform,
                                    const VersionAnswer& answer);
+
+  // ReadState with each platform's rollout: "percent" an integer 1..100 (absent: 100), "previous" an
+  // answer (absent: none; a release below 100 percent without one reaches everyone). Wrong types
+  // throw std::runtime_error naming the key, as ReadState's do.
+  static std::map<std::string, StagedRelease> ReadStaged(std::string_view text);
+  // RecordInState for a staged release ("percent" and "previous" written only below 100 percent).
+  static std::string RecordInState(std::optional<std::string_view> state, const std::string& platform,
+                                   const StagedRelease& release);
 };
 
 }  // namespace holdfasts::content_format

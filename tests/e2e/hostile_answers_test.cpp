@@ -36,7 +36,10 @@ class HostileAnswersTest : public E2eTest {
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
       if (!entry.is_regular_file()) continue;
       const std::string name = fs::relative(entry.path(), dir.Path()).generic_string();
-      if (name.starts_with("data/AssetBundles/") || name.starts_with("run-") || name.starts_with("tool-")) continue;
+      // The bundle folder, the runs' logs, and the install id the host keeps in its own writable folder.
+      if (name.starts_with("data/AssetBundles/") || name.starts_with("run-") || name.starts_with("tool-") ||
+          name == "data/install-id")
+        continue;
       files.insert(name);
     }
     return files;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/test_http_server.h"
 
 namespace holdfasts::e2e {
 
@@ -43,10 +44,19 @@ class RealServerTest : public E2eTest {
     return ContentBuild::Read(out / "AssetBundles");
   }
 
-  void Tool(std::vector<std::string> args) {
+  // Runs the content tool, which must succeed; its standard output.
+  std::string Tool(std::vector<std::string> args) {
     args.insert(args.begin(), ContentToolExe());
     const ToolRun run = RunTool(args, dir.Path());
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return run.out;
+  }
+
+  // The version endpoint's answer to `body`, posted as a client other than the runner would.
+  std::string PostEndpoint(const std::string& body) {
+    httplib::Client client(base);
+    const auto answer = client.Post("/service/newGameVersion/getNewVersion", body, "application/json");
+    return answer ? answer->body : std::string("(no answer)");
   }
 
   void Publish(const std::string& label, std::vector<std::string> extra = {}) {

@@ -1,7 +1,11 @@
 // Releases as a team runs them, served by the real holdfasts-server to the real runner: channels,
 // promote and rollback, and signed releases.
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <thread>
+
+#include "framework/content_format/install_id.h"
 
 #include "tests/e2e/real_server_fixture.h"
 
@@ -38,6 +42,47 @@ TEST_F(ReleaseTest, ChannelsPromoteAndRollbackReachPlayers) {
     if (log.find("POST /staging/") == std::string::npos) std::this_thread::sleep_for(100ms);
   }
   EXPECT_NE(log.find("POST /staging/service/newGameVersion/getNewVersion"), std::string::npos) << log;
+}
+
+// A release published to 50 percent reaches the installs whose id falls below the boundary and leaves
+// the others on the release before it; widening to 100 moves the rest on their next start. A request
+// without an install id gets the release that reaches everyone.
+TEST_F(ReleaseTest, StagedRolloutReachesItsShareOfInstalls) {
+  const ContentBuild b = BuildContent("B", "1.0.1");
+  const ContentBuild c = BuildContent("C", "1.0.2");
+  Publish("B");
+  Publish("C", {"--percent", "50"});
+  // Fixed ids on both sides of the boundary, each written where the host keeps its id.
+  std::vector<std::pair<std::string, bool>> installs;  // id, reached at 50 percent
+  for (int i = 0; installs.size() < 4; ++i) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", i * 7919 + 17);
+    const bool reached = content_format::InstallId::Bucket(id) < 50;
+    if (std::count_if(installs.begin(), installs.end(), [&](const auto& e) { return e.second == reached; }) < 2)
+      installs.emplace_back(id, reached);
+  }
+  for (const auto& [id, reached] : installs) {
+    fs::create_directories(dir / id);
+    std::ofstream(dir / id / "install-id") << id << "\n";
+    EXPECT_EQ(StartOn(id, base), reached ? "C" : "B") << id << " bucket " << content_format::InstallId::Bucket(id) << "\n"
+                                                      << last.Describe();
+    EXPECT_EQ(ReadFile(dir / id / "install-id"), id + "\n");  // the host keeps the id it found
+  }
+  const std::string noId = R"({"cmd":"version","args":{"platform":"android"}})";
+  EXPECT_NE(PostEndpoint(noId).find(ContentBuild::Published(b.bundles, cdn).versionName), std::string::npos);
+
+  Tool({"rollout", cdn.string(), "--platform", kPlatform, "--percent", "100"});
+  for (const auto& [id, reached] : installs) {
+    EXPECT_EQ(StartOn(id, base), "C") << id << "\n" << last.Describe();
+    ExpectInstalled(c);
+  }
+  EXPECT_NE(PostEndpoint(noId).find(ContentBuild::Published(c.bundles, cdn).versionName), std::string::npos);
+  // A first run makes an id of its own and keeps it.
+  StartOn("fresh", base);
+  EXPECT_TRUE(content_format::InstallId::IsValid(ReadFile(dir / "fresh" / "install-id").substr(0, 32)));
+  const std::string history = Tool({"releases", cdn.string()});
+  EXPECT_NE(history.find("rollout"), std::string::npos) << history;
+  EXPECT_NE(history.find("50%"), std::string::npos) << history;
 }
 
 // With the team's public key set, a release installs only with its valid signature: a missing one, a

@@ -284,8 +284,10 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   for (const ReleaseRecord& r : ReleaseHistory::Read(options.cdn))
     recorded = recorded || (r.platform == options.platform && r.channel == options.channel &&
                             r.versionFile == result.versionName);
-  const bool unchanged = current != before.end() && current->second == answer && recorded;
-  result.stateFile = EndpointState::Record(options.cdn, options.channel, options.platform, answer);
+  const bool unchanged = current != before.end() && current->second == answer && recorded && options.percent == 100;
+  result.stateFile = EndpointState::Record(options.cdn, options.channel, options.platform,
+                                           content_format::StagedRelease::RollingOut(
+                                               answer, options.percent, current != before.end() ? &current->second : nullptr));
   result.channel = options.channel;
   result.version = version->version;
   result.build = listDigest;
@@ -302,6 +304,7 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   record.permissionsVer = answer.permissionsVer;
   record.build = listDigest;
   record.signedRelease = options.signKey.has_value();
+  record.percent = options.percent;
   if (!unchanged) ReleaseHistory::Append(options.cdn, record);
   return result;
 }

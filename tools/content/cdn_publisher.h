@@ -28,6 +28,9 @@ struct PublishOptions {
   // The release deltas are made from: a version label or version file name published before on this
   // platform; none: what the channel serves now (no deltas when it serves nothing).
   std::optional<std::string> previous;
+  // The share of installs the release reaches (1..100); below 100 the others keep what the channel
+  // served before (`rollout` widens or narrows it later).
+  int percent = 100;
 };
 
 struct PublishResult {

@@ -15,6 +15,13 @@ using content_format::ReleaseChannel;
 
 std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, const std::string& channel,
                                             const std::string& platform, const content_format::VersionAnswer& answer) {
+  content_format::StagedRelease release;
+  release.current = answer;
+  return Record(cdn, channel, platform, release);
+}
+
+std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, const std::string& channel,
+                                            const std::string& platform, const content_format::StagedRelease& release) {
   const std::filesystem::path file = cdn / ReleaseChannel::StateFile(channel);
   std::optional<std::string> state;
   std::error_code ec;
@@ -25,7 +32,7 @@ std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, co
   }
   std::string text;
   try {
-    text = VersionEndpoint::RecordInState(state, platform, answer);
+    text = VersionEndpoint::RecordInState(state, platform, release);
   } catch (const std::runtime_error& e) {
     throw ContentError(file.string() + " is not a JSON object (" + e.what() + "); fix or remove it and publish again");
   }
@@ -37,6 +44,13 @@ std::filesystem::path EndpointState::Record(const std::filesystem::path& cdn, co
 
 std::map<std::string, content_format::VersionAnswer> EndpointState::Read(const std::filesystem::path& cdn,
                                                                          const std::string& channel) {
+  std::map<std::string, content_format::VersionAnswer> answers;
+  for (auto& [platform, release] : ReadStaged(cdn, channel)) answers[platform] = std::move(release.current);
+  return answers;
+}
+
+std::map<std::string, content_format::StagedRelease> EndpointState::ReadStaged(const std::filesystem::path& cdn,
+                                                                               const std::string& channel) {
   const std::filesystem::path file = cdn / ReleaseChannel::StateFile(channel);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return {};
@@ -44,7 +58,7 @@ std::map<std::string, content_format::VersionAnswer> EndpointState::Read(const s
   const auto text = nuvo::Files::ReadAllText(file, &error);
   if (!text) throw ContentError("cannot read " + file.string() + ": " + error);
   try {
-    return VersionEndpoint::ReadState(*text);
+    return VersionEndpoint::ReadStaged(*text);
   } catch (const std::runtime_error& e) {
     throw ContentError(file.string() + ": " + e.what());
   }

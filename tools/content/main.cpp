@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
   bool noCompression = false;
   publishCmd->add_flag("--no-compression", noCompression,
                        "write no zstd frames (the host then fetches the plain files, or deltas)");
+  publishCmd->add_option("--percent", publish.percent,
+                         "share of installs the release reaches (1-100); the others keep what the channel served")
+      ->capture_default_str()->check(CLI::Range(1, 100));
   publishCmd->add_option("--previous", previous,
                          "release the deltas start from: a version label or version file published before on the\n"
                          "platform (default: what the channel serves now)");
@@ -355,13 +358,17 @@ int main(int argc, char** argv) {
   promoteCmd->add_option("--to", promoteTo, "the channel that gets them ('default' for everyone)")
       ->required()->check(channelCheck);
   promoteCmd->add_option("--platform", promotePlatform, "only this platform")->check(platformCheck);
+  int promotePercent = 100;
+  promoteCmd->add_option("--percent", promotePercent,
+                         "share of TO's installs the releases reach (1-100); the others keep what TO served")
+      ->capture_default_str()->check(CLI::Range(1, 100));
   addJson(promoteCmd);
   promoteCmd->callback([&] {
     run = [&] {
       Outcome out;
       out.document["releases"] = Json::array();
       const auto platform = promotePlatform.empty() ? std::nullopt : std::optional<std::string>(promotePlatform);
-      for (const ReleaseRecord& r : ReleaseManager::Promote(promoteCdn, promoteFrom, promoteTo, platform))
+      for (const ReleaseRecord& r : ReleaseManager::Promote(promoteCdn, promoteFrom, promoteTo, platform, promotePercent))
         out.document["releases"].push_back(RecordJson(r));
       return out;
     };
@@ -369,8 +376,35 @@ int main(int argc, char** argv) {
       for (const auto& j : d["releases"]) {
         const auto r = nuvo::Json::FromValue<ReleaseRecord>(j).value_or(ReleaseRecord{});
         std::cout << "channel " << r.channel << " serves " << (r.version.empty() ? r.versionFile : r.version) << " to "
-                  << r.platform << "\n";
+                  << r.platform << (r.percent < 100 ? " (" + std::to_string(r.percent) + "% of installs)" : "") << "\n";
       }
+    };
+  });
+
+  // rollout
+  std::filesystem::path rolloutCdn;
+  std::string rolloutPlatform;
+  std::string rolloutChannel(content_format::ReleaseChannel::Default);
+  int rolloutPercent = 100;
+  auto* rolloutCmd = app.add_subcommand(
+      "rollout",
+      "Widen or narrow the share of a channel's installs that its current release reaches, in one step;\n"
+      "the others keep the release it followed. At 100 every install has it.");
+  rolloutCmd->add_option("CDN", rolloutCdn, "the CDN tree")->required()->check(holdfasts::cli::ExistingFolder());
+  rolloutCmd->add_option("--platform", rolloutPlatform, "Android or iOS")->required()->check(platformCheck);
+  rolloutCmd->add_option("--channel", rolloutChannel, "the channel")->capture_default_str()->check(channelCheck);
+  rolloutCmd->add_option("--percent", rolloutPercent, "share of installs (1-100)")->required()->check(CLI::Range(1, 100));
+  addJson(rolloutCmd);
+  rolloutCmd->callback([&] {
+    run = [&] {
+      Outcome out;
+      out.document["release"] = RecordJson(ReleaseManager::Rollout(rolloutCdn, rolloutPlatform, rolloutChannel, rolloutPercent));
+      return out;
+    };
+    print = [](const Json& d) {
+      const auto r = nuvo::Json::FromValue<ReleaseRecord>(d["release"]).value_or(ReleaseRecord{});
+      std::cout << "channel " << r.channel << " serves " << (r.version.empty() ? r.versionFile : r.version) << " to "
+                << r.percent << "% of " << r.platform << " installs\n";
     };
   });
 

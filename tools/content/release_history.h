@@ -14,7 +14,7 @@
 namespace holdfasts::content {
 
 struct ReleaseRecord {
-  std::string action;       // "publish", "rollback" or "promote"
+  std::string action;       // "publish", "rollback", "promote" or "rollout"
   std::string time;         // UTC, "2026-01-31T09:12:03Z"
   std::string platform;     // "Android" or "iOS"
   std::string channel;      // "default" or a channel name
@@ -25,8 +25,9 @@ struct ReleaseRecord {
   int permissionsVer = 0;
   std::string build;        // the digest of the build's MD5 list: the same build, the same digest
   bool signedRelease = false;  // a signature lies beside the version file
+  int percent = 100;        // the share of installs the release reaches (records before rollouts: 100)
   NUVO_JSON_FIELDS(ReleaseRecord, action, time, platform, channel, version, versionFile, url, minimumVer,
-                   permissionsVer, build, signedRelease)
+                   permissionsVer, build, signedRelease, percent)
 };
 
 class ReleaseHistory {

@@ -90,7 +90,8 @@ ReleaseRecord ReleaseManager::Rollback(const std::filesystem::path& cdn, const s
 }
 
 std::vector<ReleaseRecord> ReleaseManager::Promote(const std::filesystem::path& cdn, const std::string& from,
-                                                   const std::string& to, const std::optional<std::string>& platform) {
+                                                   const std::string& to, const std::optional<std::string>& platform,
+                                                   int percent) {
   if (from == to) throw ContentError("--from and --to name the same channel \"" + from + "\"");
   const auto source = EndpointState::Read(cdn, from);
   const std::vector<ReleaseRecord> history = ReleaseHistory::Read(cdn);
@@ -108,16 +109,52 @@ std::vector<ReleaseRecord> ReleaseManager::Promote(const std::filesystem::path& 
     record.url = answer.url;
     record.minimumVer = answer.minimumVer;
     record.permissionsVer = answer.permissionsVer;
+    record.percent = percent;
     promoted.push_back(record);
   }
   if (promoted.empty())
     throw ContentError("channel \"" + from + "\" serves nothing" + (platform ? " for " + *platform : std::string()) +
                        " to promote");
-  for (const ReleaseRecord& record : promoted) {
-    EndpointState::Record(cdn, to, record.platform, AnswerOf(record));
+  const auto before = EndpointState::Read(cdn, to);
+  for (ReleaseRecord& record : promoted) {
+    const auto served = before.find(content_format::VersionEndpoint::PlatformKey(record.platform));
+    const auto staged = content_format::StagedRelease::RollingOut(AnswerOf(record), percent,
+                                                                  served != before.end() ? &served->second : nullptr);
+    record.percent = staged.percent;
+    EndpointState::Record(cdn, to, record.platform, staged);
     ReleaseHistory::Append(cdn, record);
   }
   return promoted;
+}
+
+ReleaseRecord ReleaseManager::Rollout(const std::filesystem::path& cdn, const std::string& platform,
+                                      const std::string& channel, int percent) {
+  if (percent < 1 || percent > 100) throw ContentError("--percent " + std::to_string(percent) + ": use 1 to 100");
+  auto releases = EndpointState::ReadStaged(cdn, channel);
+  const auto it = releases.find(content_format::VersionEndpoint::PlatformKey(platform));
+  if (it == releases.end())
+    throw ContentError("channel \"" + channel + "\" serves nothing to " + platform + "; publish a release first");
+  content_format::StagedRelease staged = it->second;
+  if (percent < 100 && !staged.previous)
+    throw ContentError("channel \"" + channel + "\" serves one release to " + platform +
+                       " to everyone: a rollout below 100 percent needs a release before it (publish --percent)");
+  staged.percent = percent;
+  if (percent == 100) staged.previous.reset();
+  const std::vector<ReleaseRecord> history = ReleaseHistory::Read(cdn);
+  ReleaseRecord record;
+  if (const ReleaseRecord* published = PublishOf(history, platform, staged.current.version)) record = *published;
+  record.action = "rollout";
+  record.time = ReleaseHistory::Now();
+  record.platform = platform;
+  record.channel = channel;
+  record.versionFile = staged.current.version;
+  record.url = staged.current.url;
+  record.minimumVer = staged.current.minimumVer;
+  record.permissionsVer = staged.current.permissionsVer;
+  record.percent = percent;
+  EndpointState::Record(cdn, channel, platform, staged);
+  ReleaseHistory::Append(cdn, record);
+  return record;
 }
 
 }  // namespace holdfasts::content

@@ -32,8 +32,18 @@ class ReleaseManager {
 
   // Gives channel `to` what channel `from` serves now, for `platform` or for every platform `from`
   // has. Throws ContentError when `from` has nothing to give.
+  // With `percent` below 100 the releases reach that share of `to`'s installs and the others keep
+  // what `to` served before.
   static std::vector<ReleaseRecord> Promote(const std::filesystem::path& cdn, const std::string& from,
-                                            const std::string& to, const std::optional<std::string>& platform);
+                                            const std::string& to, const std::optional<std::string>& platform,
+                                            int percent = 100);
+
+  // Widens or narrows what share of `channel`'s installs its current release for `platform` reaches
+  // (1..100; at 100 everyone has it and the previous release is forgotten). Throws ContentError when
+  // the channel serves nothing there, or when it serves one release only and `percent` is below 100
+  // (there is nothing for the other installs to keep).
+  static ReleaseRecord Rollout(const std::filesystem::path& cdn, const std::string& platform,
+                               const std::string& channel, int percent);
 };
 
 }  // namespace holdfasts::content

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace holdfasts::content {
 namespace {
 
-constexpr std::size_t kColumns = 7;
+constexpr std::size_t kColumns = 8;
 using Row = std::array<std::string, kColumns>;
 
 // Columns are measured in characters, not bytes, so a label in Chinese lines up too.
@@ -20,12 +21,12 @@ std::size_t Width(const std::string& text) {
 
 std::string ReleaseTable::Format(const std::vector<ReleaseListing>& listings) {
   if (listings.empty()) return "no releases\n";
-  std::vector<Row> rows = {{"TIME", "ACTION", "PLATFORM", "CHANNEL", "VERSION", "VERSION FILE", "SIGNED"}};
+  std::vector<Row> rows = {{"TIME", "ACTION", "PLATFORM", "CHANNEL", "VERSION", "VERSION FILE", "REACHES", "SIGNED"}};
   std::vector<bool> current = {false};
   for (const ReleaseListing& l : listings) {
     const ReleaseRecord& r = l.record;
     rows.push_back({r.time, r.action, r.platform, r.channel, r.version.empty() ? "-" : r.version, r.versionFile,
-                    r.signedRelease ? "yes" : "no"});
+                    std::to_string(r.percent) + "%", r.signedRelease ? "yes" : "no"});
     current.push_back(l.current);
   }
   std::array<std::size_t, kColumns> widths{};

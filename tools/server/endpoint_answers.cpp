@@ -14,7 +14,7 @@ std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& 
   return content_format::VersionEndpoint::ReadState(text);
 }
 
-EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {
+EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform, std::string_view installId) {
   std::lock_guard lock(mutex_);
   // One stat per request: a publish renames a new file into place, which changes both.
   struct stat st {};
@@ -34,7 +34,7 @@ EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {
     text << in.rdbuf();
     try {
       if (!in) throw std::runtime_error("cannot be read");
-      answers_ = Parse(text.str());
+      releases_ = content_format::VersionEndpoint::ReadStaged(text.str());
       loaded_ = true;
       error_.clear();
     } catch (const std::exception& e) {
@@ -49,13 +49,13 @@ EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform) {
     result.error = error_;
     return result;
   }
-  auto it = answers_.find(content_format::VersionEndpoint::PlatformKey(platform));
-  if (it == answers_.end()) {
+  auto it = releases_.find(content_format::VersionEndpoint::PlatformKey(platform));
+  if (it == releases_.end()) {
     result.status = Status::UnknownPlatform;
     return result;
   }
   result.status = Status::Found;
-  result.answer = it->second;
+  result.answer = it->second.For(installId);
   return result;
 }
 

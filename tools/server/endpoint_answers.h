@@ -35,10 +35,11 @@ class EndpointAnswers {
     std::string error;  // for Unreadable
   };
 
-  // The answer for `platform`, matched without regard to letter case ("android" finds "Android").
+  // The answer for `platform`, matched without regard to letter case ("android" finds "Android"), for
+  // the install `installId` (empty: a request without one) while a release rolls out.
   // Checks the file's modification time and size first and re-reads it when they changed; a broken
   // file keeps the last good state and is reported once on standard error.
-  Lookup Find(const std::string& platform);
+  Lookup Find(const std::string& platform, std::string_view installId = {});
 
   // Parses the state text (content_format::VersionEndpoint::ReadState); throws std::runtime_error
   // saying what is wrong.
@@ -48,7 +49,7 @@ class EndpointAnswers {
   std::filesystem::path file_;
   std::mutex mutex_;
   bool loaded_ = false;  // a good state was read
-  std::map<std::string, PlatformAnswer> answers_;  // keys lower-cased
+  std::map<std::string, content_format::StagedRelease> releases_;  // keys lower-cased
   std::int64_t seenTime_ = 0;  // nanoseconds
   std::uintmax_t seenSize_ = 0;
   bool seen_ = false;

@@ -486,7 +486,7 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
 
   EndpointAnswers* answers = AnswersOf(channel);
   if (!answers) return QueueJsonError(connection, exchange, 404, "unknown channel \"" + channel + "\"");
-  const auto found = answers->Find(platform);
+  const auto found = answers->Find(platform, request->args.install);
   const std::string onChannel = channel == content_format::ReleaseChannel::Default ? "" : " on channel " + channel;
   switch (found.status) {
     case EndpointAnswers::Status::NotPublished:

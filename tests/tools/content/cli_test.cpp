@@ -31,7 +31,7 @@ TEST_F(CliTest, HelpVersionAndBadUsage) {
     std::vector<std::string> args;
     std::string error;
   } bad[] = {
-      {{}, "no command given; the commands are build, publish, inspect, verify, releases, rollback, promote or keygen"},
+      {{}, "no command given; the commands are build, publish, inspect, verify, releases, rollback, promote, rollout or keygen"},
       {{"frobnicate"}, "unknown argument \"frobnicate\""},
       {{"build", "only-one"}, "build: missing OUT (the output folder)"},
       {{"build", "a", "b", "--colour", "red"}, "unknown argument \"--colour\""},
