@@ -1,12 +1,12 @@
 #include "diagnostics/err_uploader.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
 
 #include "diagnostics/script_text.h"
+#include "framework/content_format/remote_checks.h"
 #include "engine/net/uri_data.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -26,16 +26,6 @@ bool IsHttpAddress(std::string_view address) {
     return true;
   };
   return startsWith("http://") || startsWith("https://");
-}
-
-// A NUL or another control character would end or split the request line (a NUL cuts the
-// address there, so the collector sees the prefix alone while the upload counts as done): such an
-// address sends nothing, like one of another kind.
-bool HasControlCharacter(std::string_view address) {
-  return std::any_of(address.begin(), address.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
 }
 
 // The percent-encoded length of one byte.
@@ -87,7 +77,10 @@ nuvo::Routine ErrUploader::UploadRoutine(std::string errMsg) {
   // The message counts as sent from here on, whatever the answer: a failed upload is not retried.
   curErrMsg = formatted;
   const std::string address = RequestAddress(formatted);
-  if (!IsHttpAddress(address) || HasControlCharacter(Uri())) co_return;
+  // A NUL or another control character would end or split the request line (a NUL cuts the address
+  // there, so the collector would see the prefix alone while the upload counts as done): such an
+  // address sends nothing, like one of another kind.
+  if (!IsHttpAddress(address) || holdfasts::content_format::RemoteChecks::HasControlCharacter(Uri())) co_return;
   std::shared_ptr<nuvo::HttpRequest> request = nuvo::Http::Get(address, {.networkOnly = true});
   co_await std::shared_ptr<nuvo::AsyncOperation>(request);
   if (!request->IsNetworkError() && request->StatusCode() < 400) nuvo::Log::Info("upload err ok!");

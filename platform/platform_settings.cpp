@@ -8,6 +8,8 @@
 #include <map>
 #include <string_view>
 
+#include "framework/content_format/remote_checks.h"
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -44,13 +46,6 @@ bool ReadNumber(const ordered_json& section, const char* key, double& out, std::
   return true;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 // True for a host of this machine: "localhost", an IPv4 address 127.x.y.z, or [::1].
 bool IsLoopbackHost(std::string host) {
   std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -62,9 +57,10 @@ bool IsLoopbackHost(std::string host) {
 // The token endpoint receives the app secret and the code: https, or plain http only to a loopback
 // address (a test endpoint on this machine), where nothing crosses a network in the clear.
 bool IsSafeOAuthUrl(std::string_view url) {
-  if (StartsWithNoCase(url, "https://")) return url.size() > 8;
-  if (!StartsWithNoCase(url, "http://")) return false;
-  std::string_view authority = url.substr(7);
+  using holdfasts::content_format::RemoteChecks;
+  if (!RemoteChecks::AddressProblem(url, false).empty()) return false;
+  if (RemoteChecks::IsHttps(url)) return true;
+  std::string_view authority = url.substr(7);  // "http://", in any letter case
   authority = authority.substr(0, authority.find_first_of("/?#"));
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   std::string_view host = authority;
