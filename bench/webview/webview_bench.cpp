@@ -5,8 +5,9 @@
 //                                    its texture that shows URL (a red page), then from LoadUrl(URL2)
 //                                    to the first that shows URL2 (a blue page): "first MS\nnext MS"
 //   bench_webview                    the median frame (the frame loop's work and the screen drawn) of a
-//                                    game screen (a full-screen picture) with no web view, and with one
-//                                    idle page shown over it
+//                                    game screen (a full-screen picture) with no web view, with one idle
+//                                    page shown over it, with that page hidden, and with the page's pixels
+//                                    drawn as a second picture instead of the page
 //
 // The screen is 800 x 600, headless, as the peer's view.
 #include <algorithm>
@@ -120,8 +121,21 @@ int main(int argc, char** argv) {
   const double with = MedianFrame(300);
   view->Hide();
   const double hidden = MedianFrame(300);
+  // The same pixels without a web view: the page's last frame drawn by a RawImage over the screen.
+  nuvo::Texture2D copy(kWidth, kHeight);
+  copy.SetPixelData(view->GetTexture()->GetPixelData());
+  copy.Apply(false);
+  nuvo::GameObject* overlay = nuvo::GameObject::Create("Overlay", canvas);
+  auto* ort = overlay->AddComponent<nuvo::RectTransform>();
+  ort->anchorMin = {0, 0};
+  ort->anchorMax = {1, 1};
+  overlay->AddComponent<nuvo::RawImage>()->SetTexture(&copy);
+  const double samePixels = MedianFrame(300);
   std::printf("frame of a full-screen game screen: median %.1f us; with one idle page shown over it: median %.1f us; "
-              "ratio %.2f (page frames meanwhile: %ld; the page hidden: %.1f us)\n",
-              without, with, with / without, view->FramesReceived() - frames, hidden);
+              "ratio %.2f (page frames meanwhile: %ld)\n",
+              without, with, with / without, view->FramesReceived() - frames);
+  std::printf("the page hidden: median %.1f us, ratio %.2f; the same pixels as a picture over the screen instead of "
+              "the page: median %.1f us, ratio of the page to it %.2f\n",
+              hidden, hidden / without, samePixels, with / samePixels);
   return 0;
 }

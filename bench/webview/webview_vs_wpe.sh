@@ -4,7 +4,9 @@
 #   - first page shown: the host from the WebView's creation, the peer from its own start, to the first
 #     frame that shows the page;
 #   - the warm load of a second page in the same view;
-#   - a frame with one idle page shown against the same frame with no web view (bench_webview alone);
+#   - a frame with one idle page shown against the same frame with no web view, with the page hidden,
+#     and with the page's pixels drawn as a picture instead (bench_webview alone: what the view costs
+#     beside the pixels it adds);
 #   - and whether the runner links any WPE library (it must not: the engine is opened on first use).
 # $1 is the build folder (release).
 set -euo pipefail
