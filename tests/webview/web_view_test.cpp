@@ -1,5 +1,8 @@
 // The web view on the real browser engine, headless: each test starts the engine once and runs its
 // cases on one view, so a test pays for one web process.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -257,6 +260,34 @@ TEST_F(WebViewTest, ProcessEndsAndOrientation) {
   Screen::SetSize(kHeight + 10, kWidth);  // still portrait: nothing
   FrameLoop::RunFrame();
   EXPECT_EQ(turns.size(), 2u);
+}
+
+// A server that takes the connection and never answers holds no frame up; Stop ends the load quietly.
+TEST_F(WebViewTest, HangingServerHoldsNoFrame) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);  // the kernel completes the handshake; nobody reads the request
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  WebView* view = MakeView();
+  view->LoadUrl("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+  ASSERT_TRUE(RunUntil([&] { return log.Has("started"); }));
+  auto longest = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 100; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    FrameLoop::RunFrame();
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+  }
+  // Far above a frame's work, far below any network time-out: a frame that waited on the server would show.
+  EXPECT_LT(longest, std::chrono::seconds(1));
+  view->Stop();
+  RunFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(log.lines, std::vector<std::string>{log.lines.front()}) << ::testing::PrintToString(log.lines);
+  close(listener);
 }
 
 // When a process that showed a page ends, its web processes end with it.
