@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "app/headless/headless_patch_screen.h"
+#include "app/run_deadline.h"
 #include "capture/capture_component_types.h"
 #include "capture/screen_capture_lua.h"
 #include "components/components_lua.h"
@@ -107,6 +109,25 @@ bool Runner::BuildContext(const RunnerOptions& options) {
                    "at once); fix it in the settings file\n";
       return false;
     }
+  }
+  // The limits of guest scripts (a number each; 0 turns a limit off).
+  if (settings.Has("script_time_limit_seconds")) {
+    const nlohmann::ordered_json& value = settings.Values().at("script_time_limit_seconds");
+    if (!value.is_number() || value.get<double>() < 0) {
+      std::cerr << "holdfasts: the setting script_time_limit_seconds must be a number of seconds, 0 or more (how "
+                   "long one call into the scripts may run; 0 turns the watchdog off); fix it in the settings file\n";
+      return false;
+    }
+    context.scripts.timeLimitSeconds = value.get<double>();
+  }
+  if (settings.Has("script_memory_limit_mb")) {
+    const nlohmann::ordered_json& value = settings.Values().at("script_memory_limit_mb");
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 1024 * 1024) {
+      std::cerr << "holdfasts: the setting script_memory_limit_mb must be a whole number of megabytes from 0 to "
+                   "1048576 (the memory the scripts may hold; 0 turns the limit off); fix it in the settings file\n";
+      return false;
+    }
+    context.scripts.memoryLimitMb = static_cast<int>(value.get<std::int64_t>());
   }
   if (settings.Has("release_public_key")) {
     context.update.releasePublicKey = settings.Text("release_public_key");
@@ -273,7 +294,12 @@ int Runner::Run(const RunnerOptions& options) {
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;
-  int status = nuvo::FrameLoop::Run(loop);
+  int status = 0;
+  {
+    // The time limit holds also when a script or a host call never gives the main thread back.
+    const RunDeadline deadline(options.timeout, options.logFile);
+    status = nuvo::FrameLoop::Run(loop);
+  }
   if (announceListener != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(announceListener);
   screen->Detach();
   // A start-up that did not reach the login scene says so, in its exit status and in one line.

@@ -164,8 +164,8 @@ struct SettingKey {
 };
 
 // Every key the host reads: the flags' names without the dashes, the build addresses and release
-// key (the runner's context), the patch download's prefetch, the platform services' sections
-// (PlatformSettings, which checks their insides).
+// key (the runner's context), the patch download's prefetch, the script limits, the platform
+// services' sections (PlatformSettings, which checks their insides).
 constexpr SettingKey kSettingKeys[] = {
     {"resources", SettingType::Text},         {"package", SettingType::Text},
     {"data", SettingType::Text},              {"platform", SettingType::Text},
@@ -181,7 +181,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"ab_url", SettingType::Text},            {"release_public_key", SettingType::Text},
     {"prefetch", SettingType::WholeNumber},   {"java_class_path", SettingType::Text},
     {"wechat", SettingType::Object},          {"desktop_kits", SettingType::Object},
-    {"location", SettingType::Object},
+    {"location", SettingType::Object},       {"script_time_limit_seconds", SettingType::Number},
+    {"script_memory_limit_mb", SettingType::WholeNumber},
 };
 
 bool HasType(const nlohmann::ordered_json& value, SettingType type) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/time.h"
+#include "engine/lua/lua_error.h"
 #include "luahost/lumo_manager.h"
 
 // The template begins with a line feed so that it starts on a line of its own after the
@@ -79,7 +80,14 @@ void LuaBehaviour::SetInjectValue() {
 void LuaBehaviour::Start() { CallIfSet(luaStart); }
 
 void LuaBehaviour::Update() {
-  CallIfSet(luaUpdate);
+  try {
+    CallIfSet(luaUpdate);
+  } catch (const nuvo::LuaError& e) {
+    // An Update stopped for running past the time limit would cost every frame as much again: this
+    // component's Update is called no more (its error line is the dispatcher's, once).
+    if (e.StoppedByWatchdog()) luaUpdate.Reset();
+    throw;
+  }
   // Housekeeping at most once a GCInterval for all components together: the first component
   // whose tick comes after the interval runs it.
   const double now = nuvo::Time::TimeSinceStart();

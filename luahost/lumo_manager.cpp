@@ -202,8 +202,33 @@ void LumoManager::ReloadScript(const std::string& scriptName) {
 
 void LumoManager::StopHotfix() { SafeDoString("HotfixMain.Stop()"); }
 
+void LumoManager::RefuseWhileStarting(std::string_view call) const {
+  if (!IsStarting()) return;
+  throw std::runtime_error("LumoManager." + std::string(call) +
+                           " refused: it was called while the entry module is starting (from its load or "
+                           "HotfixMain.Start), where it would start the scripts inside their own start");
+}
+
+void LumoManager::RequestRestart() {
+  RefuseWhileStarting("Restart");
+  if (restartRequested_) return;
+  restartRequested_ = true;
+  StartRoutine(DeferredRestart());
+}
+
+nuvo::Routine LumoManager::DeferredRestart() {
+  co_await nuvo::EndOfFrame{};
+  restartRequested_ = false;
+  Restart();
+}
+
 void LumoManager::StartHotfix(bool restart) {
   if (luaEnv == nullptr) return;
+  struct Starting {
+    int& depth;
+    explicit Starting(int& d) : depth(d) { ++depth; }
+    ~Starting() { --depth; }
+  } starting{starting_};
   if (restart) {
     StopHotfix();
     ReloadScript(hotfixMainScriptName);

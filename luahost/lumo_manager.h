@@ -17,6 +17,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
 #include "engine/lua/lua_env.h"
 
 namespace Zel_Framework {
@@ -43,6 +44,16 @@ class LumoManager : public nuvo::Behaviour {
   nuvo::LuaEnv* GetLuaEnv() const { return luaEnv.get(); }
   // StopHotfix, ClearLuaAssetBundle, Dispose, InitLuaEnv, InitGameConfig. Does not start the entry module.
   void Restart();
+  // A restart a script asks for: refused while the entry module is starting (std::runtime_error
+  // naming the call, a script error at its call site); otherwise carried out once at the end of the
+  // current frame, after the frame's scripts have returned, however often it was asked for.
+  void RequestRestart();
+  // Inside StartHotfix: the entry module is being loaded or its HotfixMain.Start runs. A script that
+  // calls Init, InitLuaEnv, Restart or StartHotfix then is refused (RefuseWhileStarting), so a start
+  // can never start itself again.
+  bool IsStarting() const { return starting_ > 0; }
+  // Throws std::runtime_error "LumoManager.<call> refused: ..." while IsStarting().
+  void RefuseWhileStarting(std::string_view call) const;
 
   // The text of a module's script, or none (empty name, or none in the scripts asset bundle).
   // With patching off a script missing from the built-in resources throws std::runtime_error.
@@ -110,6 +121,10 @@ class LumoManager : public nuvo::Behaviour {
   void InitGameConfig();
   // Disposes of the current environment; a refusal is logged and leaves it in place.
   void Dispose();
+  // Waits for the end of the frame, then restarts (RequestRestart).
+  nuvo::Routine DeferredRestart();
+  int starting_ = 0;
+  bool restartRequested_ = false;
   // Runs a chunk named "chunk" directly; throws when there is no environment or the chunk fails.
   void RunChunk(std::string_view chunk);
   nuvo::LuaEnv& CurrentEnv() const;

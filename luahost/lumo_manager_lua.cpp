@@ -17,10 +17,20 @@ void RegisterLumoManagerLua() {
     nuvo::LuaClass<LumoManager> cls("Zel_Framework.LumoManager");
     cls.Base<nuvo::Behaviour>();
     cls.StaticProperty("Instance", &LumoManager::Instance)
-        .Method("Init", &LumoManager::Init)
+        // Starting the scripts again from inside their own start is refused (a script error naming
+        // the call); a restart asked for while the game runs happens at the end of the frame.
+        .Method("Init",
+                [](LumoManager& self) {
+                  self.RefuseWhileStarting("Init");
+                  self.Init();
+                })
         .Method("ClearLuaAssetBundle", &LumoManager::ClearLuaAssetBundle)
-        .Method("InitLuaEnv", &LumoManager::InitLuaEnv)
-        .Method("Restart", &LumoManager::Restart)
+        .Method("InitLuaEnv",
+                [](LumoManager& self) {
+                  self.RefuseWhileStarting("InitLuaEnv");
+                  self.InitLuaEnv();
+                })
+        .Method("Restart", &LumoManager::RequestRestart)
         .Method("StopHotfix", &LumoManager::StopHotfix)
         .Method("CloseWeChatPay", &LumoManager::CloseWeChatPay)
         .Method("GetLuaEnv", &LumoManager::GetLuaEnv)
@@ -33,7 +43,11 @@ void RegisterLumoManagerLua() {
                 })
         // Two results: the script's bytes (or nil) and the resolved script name.
         .Method("CustomLoader", &LumoManager::CustomLoader)
-        .Method("StartHotfix", &LumoManager::StartHotfix)
+        .Method("StartHotfix",
+                [](LumoManager& self, bool restart) {
+                  self.RefuseWhileStarting("StartHotfix");
+                  self.StartHotfix(restart);
+                })
         .Method("SafeDoString", &LumoManager::SafeDoString)
         .Method("ReloadScript", &LumoManager::ReloadScript)
         .Method("SetCurVersion", &LumoManager::SetCurVersion)

@@ -50,6 +50,13 @@ struct HostContext {
     bool vsync = true;    // a window's frames wait for the display
   };
 
+  // The limits of guest scripts, per Lua state (engine/lua/lua_limits.h): the time one call from the
+  // host into Lua may take, and the memory the state may hold.
+  struct Scripts {
+    double timeLimitSeconds = 5;  // script_time_limit_seconds; 0: no watchdog
+    int memoryLimitMb = 512;      // script_memory_limit_mb; 0: no limit
+  };
+
   // The platform services (platform/, docs/platform.md).
   struct Services {
     std::string wechatAppId;      // PlatformWrapper.AppId
@@ -67,6 +74,7 @@ struct HostContext {
   Http http;
   Update update;
   Screen screen;
+  Scripts scripts;
   Services services;
   // The desktop's location source (LocationService::Source).
   LocationSource location;

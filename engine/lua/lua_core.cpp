@@ -1,9 +1,11 @@
 #include "engine/lua/lua_core.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
 
+#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua_array.h"
 #include "engine/lua/lua_class_info.h"
@@ -133,8 +135,10 @@ int NewInternalRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
 }  // namespace
 
-LuaCore::LuaCore() {
-  L_ = luaL_newstate();
+LuaCore::LuaCore()
+    : limits(HostContext::Current().scripts.timeLimitSeconds,
+             static_cast<std::size_t>(std::max(HostContext::Current().scripts.memoryLimitMb, 0)) * 1024 * 1024) {
+  L_ = lua_newstate(&LuaLimits::Allocate, &limits);
   if (L_ == nullptr) throw LuaError("cannot create a Lua state: out of memory");
   *static_cast<LuaCore**>(lua_getextraspace(L_)) = this;
   lua_atpanic(L_, &Panic);
@@ -142,6 +146,7 @@ LuaCore::LuaCore() {
   lua_setwarnf(L_, &Warn, &warnings);
   luaL_openlibs(L_);
   LuaSandbox::Apply(L_);
+  limits.Install(L_);
   InstallBuiltins();
   auto& registry = LuaRegistry::Instance();
   for (const auto& info : registry.Classes()) InstallClass(*info);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lua/lua_limits.h"
+
 namespace nuvo {
 class LuaEnv;
 }
@@ -57,8 +59,18 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
   void Unref(int ref);
   int HeldReferences() const { return heldReferences_; }
 
-  // Host entries (chunks, callbacks) running right now; disposal waits for zero.
+  // Host entries (chunks, callbacks, resumed step routines, protected table accesses) running right
+  // now; disposal waits for zero. Every entry goes through the pair, so the outermost one starts and
+  // ends the limits' watch.
   int runDepth = 0;
+  void BeginRun() {
+    if (runDepth++ == 0) limits.EntryBegins();
+  }
+  void EndRun() {
+    if (--runDepth == 0) limits.EntryEnds();
+  }
+  // The time and memory limits of this state, from the host context when it was made.
+  LuaLimits limits;
 
   // Failure text stored inside a C++ scope; raised by RaisePending once the scope is left.
   void SetPending(std::string_view text);
@@ -90,6 +102,18 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
   std::string pending_;
   std::vector<ClassTables> classes_;
   std::vector<std::unique_ptr<Loader>> loaders_;
+};
+
+// One host entry into the state for as long as it lives (LuaCore::BeginRun / EndRun).
+class RunScope {
+ public:
+  explicit RunScope(lua_State* L) : core_(LuaCore::Of(L)) { core_.BeginRun(); }
+  ~RunScope() { core_.EndRun(); }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  LuaCore& core_;
 };
 
 // The traceback handler used by every host-made protected call: keeps the message, stores

@@ -5,21 +5,6 @@
 #include "engine/lua/lua_handle.h"
 
 namespace nuvo {
-namespace {
-
-// Counts a host entry into the environment for as long as it runs.
-class RunGuard {
- public:
-  explicit RunGuard(lua_detail::LuaCore& core) : core_(core) { ++core_.runDepth; }
-  ~RunGuard() { --core_.runDepth; }
-  RunGuard(const RunGuard&) = delete;
-  RunGuard& operator=(const RunGuard&) = delete;
-
- private:
-  lua_detail::LuaCore& core_;
-};
-
-}  // namespace
 
 LuaEnv::LuaEnv() : Object("LuaEnv"), core_(std::make_shared<lua_detail::LuaCore>()) { core_->owner = this; }
 
@@ -64,12 +49,12 @@ std::vector<LuaValue> LuaEnv::Run(std::string_view chunk, std::string_view chunk
   }
   int status = LUA_OK;
   {
-    RunGuard guard(*core);
+    lua_detail::RunScope entry(L);
     status = lua_pcall(L, 0, LUA_MULTRET, base);
   }
   if (status != LUA_OK) {
     std::string message = lua_detail::ErrorText(L, -1);
-    throw LuaError(message, lua_detail::TakeTraceback(L));
+    throw LuaError(message, lua_detail::TakeTraceback(L), core->limits.TimedOut());
   }
   std::vector<LuaValue> results;
   for (int i = base + 1; i <= lua_gettop(L); ++i) results.push_back(LuaValue::FromStack(L, i));

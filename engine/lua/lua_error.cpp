@@ -4,7 +4,7 @@
 
 namespace nuvo {
 
-LuaError::LuaError(const std::string& message, std::string traceback)
-    : std::runtime_error(message), traceback_(std::move(traceback)) {}
+LuaError::LuaError(const std::string& message, std::string traceback, bool stoppedByWatchdog)
+    : std::runtime_error(message), traceback_(std::move(traceback)), stoppedByWatchdog_(stoppedByWatchdog) {}
 
 }  // namespace nuvo

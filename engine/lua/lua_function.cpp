@@ -26,7 +26,7 @@ void LuaFunction::ThrowStackOverflow() { throw LuaError("Lua stack overflow"); }
 
 void LuaFunction::ThrowFailure(lua_State* L) {
   std::string message = lua_detail::ErrorText(L, -1);
-  throw LuaError(message, lua_detail::TakeTraceback(L));
+  throw LuaError(message, lua_detail::TakeTraceback(L), lua_detail::LuaCore::Of(L).limits.TimedOut());
 }
 
 std::vector<LuaValue> LuaFunction::AllResults(lua_State* L, int base) {

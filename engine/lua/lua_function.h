@@ -42,7 +42,7 @@ class LuaFunction : public LuaRef {
     const int base = lua_gettop(L) + 1;
     lua_pushcfunction(L, &lua_detail::MessageHandler);  // [base] handler
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);             // [base + 1] function
-    Guard guard(L, base, core_->runDepth);
+    Guard guard(L, base, *core_);
     (LuaTraits<std::decay_t<A>>::Push(L, args), ...);
     constexpr int kResults = std::is_void_v<R> ? 0 : std::is_same_v<R, std::vector<LuaValue>> ? LUA_MULTRET : 1;
     if (lua_pcall(L, static_cast<int>(sizeof...(A)), kResults, base) != LUA_OK) ThrowFailure(L);
@@ -58,9 +58,9 @@ class LuaFunction : public LuaRef {
   // Restores the stack and the run count when the call is over (also on exceptions).
   class Guard {
    public:
-    Guard(lua_State* L, int base, int& depth) : L_(L), base_(base), depth_(depth) { ++depth_; }
+    Guard(lua_State* L, int base, lua_detail::LuaCore& core) : L_(L), base_(base), core_(core) { core_.BeginRun(); }
     ~Guard() {
-      --depth_;
+      core_.EndRun();
       lua_settop(L_, base_ - 1);
     }
     Guard(const Guard&) = delete;
@@ -69,7 +69,7 @@ class LuaFunction : public LuaRef {
    private:
     lua_State* L_;
     int base_;
-    int& depth_;
+    lua_detail::LuaCore& core_;
   };
 
   [[noreturn]] void ThrowUnusable() const;

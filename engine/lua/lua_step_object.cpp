@@ -26,7 +26,12 @@ LuaValue ProtectedGet(lua_State* L, const LuaValue& object, const char* key) {
   lua_pushcfunction(L, &GetField);
   object.Push(L);
   lua_pushstring(L, key);
-  if (lua_pcall(L, 2, 1, handler) != LUA_OK) {
+  int status = LUA_OK;
+  {
+    lua_detail::RunScope entry(L);  // a metamethod is script code
+    status = lua_pcall(L, 2, 1, handler);
+  }
+  if (status != LUA_OK) {
     std::string message = lua_detail::ErrorText(L, -1);
     throw LuaError(message, lua_detail::TakeTraceback(L));
   }
@@ -104,10 +109,11 @@ bool LuaStepObject::StepCoroutine() {
   if (status != LUA_YIELD && !(status == LUA_OK && lua_gettop(co) > 0)) return false;  // finished or dead
   if (!lua_checkstack(co, 1)) throw LuaError("Lua stack overflow");
   int results = 0;
-  lua_detail::LuaCore& core = lua_detail::LuaCore::Of(L);
-  ++core.runDepth;
-  const int resumed = lua_resume(co, L, 0, &results);
-  --core.runDepth;
+  int resumed = LUA_OK;
+  {
+    lua_detail::RunScope entry(L);
+    resumed = lua_resume(co, L, 0, &results);
+  }
   if (resumed == LUA_OK) {
     lua_pop(co, results);
     return false;
@@ -121,7 +127,7 @@ bool LuaStepObject::StepCoroutine() {
   luaL_traceback(L, co, nullptr, 0);
   std::string traceback = lua_tostring(L, -1);
   lua_resetthread(co);
-  throw LuaError(message, traceback);
+  throw LuaError(message, traceback, lua_detail::LuaCore::Of(L).limits.TimedOut());
 }
 
 WaitValue LuaStepObject::WaitFor(const LuaValue& value, RoutineState* owner) {

@@ -46,7 +46,12 @@ void LuaTable::GetProtected(lua_State* L) const {
   lua_pushcfunction(L, &ProtectedGet);
   Push(L);
   lua_pushvalue(L, key);
-  if (lua_pcall(L, 2, 1, key + 1) != LUA_OK) ThrowCallFailure(L);
+  int status = LUA_OK;
+  {
+    lua_detail::RunScope entry(L);  // a metamethod is script code
+    status = lua_pcall(L, 2, 1, key + 1);
+  }
+  if (status != LUA_OK) ThrowCallFailure(L);
   // [-1] value
 }
 
@@ -58,7 +63,12 @@ void LuaTable::SetProtected(lua_State* L) const {
   Push(L);
   lua_pushvalue(L, value - 1);
   lua_pushvalue(L, value);
-  if (lua_pcall(L, 3, 0, value + 1) != LUA_OK) ThrowCallFailure(L);
+  int status = LUA_OK;
+  {
+    lua_detail::RunScope entry(L);  // a metamethod is script code
+    status = lua_pcall(L, 3, 0, value + 1);
+  }
+  if (status != LUA_OK) ThrowCallFailure(L);
 }
 
 void LuaTable::SetMetatable(const LuaTable& metatable) const {

@@ -63,20 +63,49 @@ TEST_F(ScriptContractTest, MembersAreReachableByName) {
   EXPECT_THROW(Eval("RUNNER:YieldAndCallback(nil, 'not a function')"), nuvo::LuaError);
 }
 
-// A script may restart the scripts from inside a chunk: the old environment cannot be disposed
-// of while its script runs (one error line), the script finishes in it, and a new one is ready.
-TEST_F(ScriptContractTest, RestartFromAScript) {
+// A script's restart waits for the end of the frame: the script finishes in its environment, then
+// the old one is disposed of (nothing holds it any more) and a new one is ready; asked for twice, it
+// happens once.
+TEST_F(ScriptContractTest, RestartFromAScriptHappensAtTheEndOfTheFrame) {
   AddScriptsBundle({});
   Lumo()->Init();
   nuvo::LuaEnv* old = Lumo()->GetLuaEnv();
-  Lumo()->SafeDoString("Zel_Framework.LumoManager.Instance:Restart() AFTER = 'old env'");
+  Lumo()->SafeDoString("local M = Zel_Framework.LumoManager.Instance M:Restart() M:Restart() AFTER = 'old env'");
+  EXPECT_EQ(Lumo()->GetLuaEnv(), old);
+  EXPECT_EQ(Global("AFTER").AsString(), "old env");
+  nuvo::FrameLoop::RunFrame();
   ASSERT_NE(Lumo()->GetLuaEnv(), nullptr);
   EXPECT_NE(Lumo()->GetLuaEnv(), old);
   EXPECT_TRUE(Global("AFTER").IsNil());
   EXPECT_TRUE(Global("GAME_ENABLE_UI_LAYER_MANAGER").Truthy());
   const auto failures = Failures();
-  ASSERT_EQ(failures.size(), 2u);  // StopHotfix finds no HotfixMain, then the refused disposal
-  EXPECT_NE(failures[1].find("cannot dispose"), std::string::npos) << failures[1];
+  ASSERT_EQ(failures.size(), 1u);  // StopHotfix finds no HotfixMain; the disposal is not refused
+  nuvo::FrameLoop::RunFrame();
+  EXPECT_EQ(Failures().size(), 1u);  // no second restart
+}
+
+// An entry module that starts the scripts again from inside its own start (at its load or in
+// HotfixMain.Start) is refused, each call a script error naming it: the start does not recurse.
+TEST_F(ScriptContractTest, TheEntryModuleCannotStartItselfAgain) {
+  AddScriptsBundle({{"Lumo/HotfixMain.lua.txt", R"(
+    local M = Zel_Framework.LumoManager.Instance
+    LOADS = (LOADS or 0) + 1
+    for _, call in ipairs({"Init", "InitLuaEnv", "Restart"}) do
+      local ok, e = pcall(M[call], M)
+      REFUSED = (REFUSED or "") .. (ok and "" or e:match("LumoManager%.%a+ refused") .. ";")
+    end
+    HotfixMain = {Start = function() M:Init() M:StartHotfix(false) end, Stop = function() end})"}});
+  Lumo()->Init();
+  Lumo()->StartHotfix(false);
+  EXPECT_EQ(Global("LOADS").AsInteger(), 1);
+  EXPECT_EQ(Global("REFUSED").AsString(), "LumoManager.Init refused;LumoManager.InitLuaEnv refused;LumoManager.Restart refused;");
+  const auto failures = Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("LumoManager.Init refused"), std::string::npos) << failures[0];
+  EXPECT_FALSE(Lumo()->IsStarting());
+  // Once started, a script may start the entry module again (a reload).
+  Lumo()->SafeDoString("Zel_Framework.LumoManager.Instance:StartHotfix(true)");
+  EXPECT_EQ(Global("LOADS").AsInteger(), 2);
 }
 
 }  // namespace
