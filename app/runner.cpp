@@ -31,6 +31,8 @@
 #include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
 #include "framework/content_format/release_signature.h"
+#include "framework/game_config.h"
+#include "framework/patch_install.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/pointer_script.h"
 #include "engine/ui/ui_component_types.h"
@@ -199,6 +201,13 @@ bool Runner::Prepare(const RunnerOptions& options) {
   use_.emplace(context);
 
   nuvo::Resources::SetRoot(context.paths.resources);
+  if (options.resetRefused) {
+    Zel_Framework::PatchInstall install(fs::path(context.paths.writable) / Zel_Framework::GameConfig::AssetBundlesFolderName);
+    if (const std::optional<std::string> refused = install.BadVersion()) {
+      install.ClearBadVersion();
+      nuvo::Log::Info("The refused version " + *refused + " is forgotten (--reset-refused)");
+    }
+  }
   // The bridge is only prepared here: its JVM starts on the first call a script makes.
   PlatformBridge::Install(context);
   nuvo::RegisterUiComponentTypes();

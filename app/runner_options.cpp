@@ -47,6 +47,7 @@ constexpr Flag kFlags[] = {
     {"--screenshot", "FILE", "write the last frame as a PNG file when the run ends"},
     {"--input", "FILE", "pointer script: lines 'FRAME down|move|up X Y' (pixels from the top-left) and 'FRAME key back|CODE'; runs at 60 fps unless --fps"},
     {"--quiet", nullptr, "no log lines on the console"},
+    {"--reset-refused", nullptr, "forget the version that failed to start, so the update may install it again"},
     {"--help", nullptr, "show this text (also -h)"},
     {"--version", nullptr, "show the version"},
 };
@@ -296,6 +297,7 @@ ParseResult ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions&
   }
   for (const auto& [flag, value] : pairs) {
     if (flag == "--quiet") options.quiet = true;
+    if (flag == "--reset-refused") options.resetRefused = true;
     if (flag == "--settings") options.settingsFile = value;
   }
   if (!options.settingsFile.empty()) {

@@ -21,6 +21,7 @@ struct RunnerOptions {
   bool fpsGiven = false;   // --fps (or the "fps" setting) was given
   std::string logFile;
   bool quiet = false;      // no log lines on the console
+  bool resetRefused = false;  // forget the version recorded as failing to start (.patch/bad-version)
   std::string server;      // update server base address (empty: the built-in default)
   bool patch = true;       // hot update on (as shipped) or off
   std::string caFile;      // certificate authorities to trust instead of the system's (tests)

@@ -427,4 +427,32 @@ void PatchInstall::ClearBadVersion() {
   fs::remove(Folder() / "bad-version", ec);
 }
 
+bool PatchInstall::FallBack(const std::string& version, const std::string& versionFileName, std::string_view why) {
+  if (!HasPrevious()) return false;
+  const std::size_t bang = versionFileName.find('!');
+  const std::string digest = bang == std::string::npos ? std::string() : versionFileName.substr(0, bang);
+  nuvo::Log::Error("Version " + version + " refused (version file " + versionFileName + ", digest " + digest +
+                   "): " + std::string(why) + "; going back to the previous version");
+  if (!RestorePrevious()) return false;
+  if (!versionFileName.empty()) RecordBadVersion(versionFileName);
+  return true;
+}
+
+void PatchInstall::MarkStarting(const StartingVersion& starting) {
+  std::error_code ec;
+  fs::create_directories(Folder(), ec);
+  nuvo::Files::WriteAllText(Folder() / "starting", starting.versionFileName + "\n" + starting.version + "\n");
+}
+
+std::optional<PatchInstall::StartingVersion> PatchInstall::Starting() const {
+  const auto lines = nuvo::Files::ReadAllLines(Folder() / "starting");
+  if (!lines || lines->empty()) return std::nullopt;
+  return StartingVersion{(*lines)[0], lines->size() > 1 ? (*lines)[1] : std::string()};
+}
+
+void PatchInstall::ClearStarting() {
+  std::error_code ec;
+  fs::remove(Folder() / "starting", ec);
+}
+
 }  // namespace Zel_Framework

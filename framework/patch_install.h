@@ -64,6 +64,23 @@ class PatchInstall {
   void RecordBadVersion(const std::string& versionFileName);
   void ClearBadVersion();
 
+  // A release that cannot start: logs the one line "Version <version> refused (version file <name>,
+  // digest <md5>): <why>; going back to the previous version", puts the previous install back and
+  // records the version file as bad. False (logged) when there is no previous install or it could
+  // not be put back; nothing is recorded then.
+  bool FallBack(const std::string& version, const std::string& versionFileName, std::string_view why);
+
+  // The start marker: written before the host hands over to a just-installed version, cleared once
+  // the first scene after the hand-over has loaded. Found at the next start, it means that start
+  // crashed. It holds the version file name and the version.
+  struct StartingVersion {
+    std::string versionFileName;
+    std::string version;
+  };
+  void MarkStarting(const StartingVersion& starting);
+  std::optional<StartingVersion> Starting() const;
+  void ClearStarting();
+
  private:
   std::filesystem::path JournalPath() const;
   std::filesystem::path PreviousFolder() const;

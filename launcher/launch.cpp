@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -139,7 +140,16 @@ void Launch::OnDownloadVerFile() { StartRoutine(UpdateAndHandOver(false)); }
 nuvo::Routine Launch::StartUp() {
   // Preparation: the patch screen, the scripts asset bundle, the Lua environment, the platform.
   // A commit that a kill interrupted is finished before anything reads the bundle folder.
-  if (GameConfig::EnablePatch) PatchInstall(BundleFolder()).Recover();
+  if (GameConfig::EnablePatch) {
+    PatchInstall install(BundleFolder());
+    install.Recover();
+    // A marker left by the last start: it handed over to a just-installed version and never reached
+    // the login scene, so that version crashed at its first start.
+    if (const std::optional<PatchInstall::StartingVersion> crashed = install.Starting()) {
+      install.FallBack(crashed->version, crashed->versionFileName, "its first start crashed");
+      install.ClearStarting();
+    }
+  }
   SetLocalVersionExist();
   ResourceManager::Instance()->ClearAllAssetBundle();
   co_await InitPatchScreen();
@@ -737,6 +747,10 @@ nuvo::Routine Launch::LoadAssetBundle(bool& loaded) {
 }
 
 nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
+  // Why the installed version cannot start, when one of its bundles can be neither loaded nor
+  // fetched again in a loadable form.
+  std::string unusable;
+  std::string unusableBundle;
   const int count = static_cast<int>(needLoadAssetbundle.size());
   int done = 0;
   ResourceManager* resources = ResourceManager::Instance();
@@ -752,6 +766,10 @@ nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
         nuvo::Log::Error("The installed bundle " + entry.name + " is damaged; fetching it again");
         bool repaired = false;
         co_await RepairBundle(entry, repaired);
+        if (!repaired && PatchInstall(BundleFolder()).HasPrevious()) {
+          unusable = "its bundle " + entry.name + " is damaged and could not be fetched again";
+          break;
+        }
         if (!repaired) {
           DialogAnswer answer{};
           co_await Ask(StartupDialog::BundleRepairFailed, answer, entry.name);
@@ -776,14 +794,27 @@ nuvo::Routine Launch::OnLoadAseetBundle(bool& loaded) {
       nuvo::Log::Error(problem);
       if (damaged) {
         // Fetched again and still not loadable: the published file itself is at fault.
-        StopAt(phase_, std::nullopt, problem);
-        co_return;
+        unusable = "its bundle " + entry.name + " is not loadable (" + reason + ")";
+        unusableBundle = entry.name;
+        break;
       }
       damaged = true;
     }
+    if (!unusable.empty()) break;
     if (done % 100 == 0) co_await nuvo::NextFrame{};
     ++done;
     SetLoadAssetBundleProgress(static_cast<float>(done) / static_cast<float>(count));
+  }
+  if (!unusable.empty()) {
+    // The version just installed cannot start: the previous one comes back and is loaded instead.
+    // With none to go back to, the dialog says which bundle failed; its retry fetches it again.
+    co_await FallBackToPrevious(unusable, loaded);
+    if (loaded) co_return;
+    DialogAnswer answer{};
+    co_await Ask(StartupDialog::BundleRepairFailed, answer, unusableBundle);
+    if (answer == DialogAnswer::Quit) co_return;
+    co_await OnLoadAseetBundle(loaded);
+    co_return;
   }
   resources->InitAssetsMap();
   loaded = true;
@@ -835,41 +866,64 @@ void Launch::JumpLoginScene() {
 nuvo::Routine Launch::HandOver() {
   phase_ = "HandOver";
   PatchInstall install(BundleFolder());
-  const bool started = ResetLumoEnv();
+  // A version installed by this start hands over for the first time: the marker says so until the
+  // login scene has loaded, so that a crash on the way is seen at the next start.
+  const bool firstStart = install.HasPrevious();
+  if (firstStart) {
+    install.MarkStarting({endpointVersion_, appVersion ? appVersion->version : std::string()});
+    WatchFirstScene();
+  }
+  bool started = ResetLumoEnv();
+  if (firstStart) CrashWhenAskedFor();
+  if (!started && firstStart) {
+    bool loaded = false;
+    co_await FallBackToPrevious("its entry module failed to start (see the script error above)", loaded);
+    if (!loaded && !install.HasPrevious()) co_return;  // the restored version's bundles did not load
+    if (loaded) started = ResetLumoEnv();
+  }
   if (!started && !install.HasPrevious()) {
     // Nothing to go back to: the login scene is loaded as always, but the run says what happened.
     nuvo::Log::Error("The entry module of the installed version failed to start");
     StopAt(phase_, std::nullopt, "the entry module failed to start (see the script error in the log)");
   }
-  if (install.HasPrevious()) {
-    if (started) {
-      // The new version started: the files it replaced are no longer needed.
-      install.DropPrevious();
-    } else {
-      // The version just installed cannot start its scripts: the previous one comes back, and this
-      // version is not installed again while the endpoint names it.
-      nuvo::Log::Error("The new version " + endpointVersion_ +
-                       " failed to start its scripts; going back to the previous version");
-      const bool restored = install.RestorePrevious();
-      if (restored) {
-        if (!endpointVersion_.empty()) install.RecordBadVersion(endpointVersion_);
-        try {
-          appVersion = DownloadVersionFile::GetLocalVersionForApp();
-        } catch (const std::exception& e) {
-          nuvo::Log::Error(e.what());
-        }
-        needLoadAssetbundle.clear();
-        ResourceManager::Instance()->ClearAllAssetBundle();
-        OnLoadLuaAssetBundle();
-        bool loaded = false;
-        co_await LoadAssetBundle(loaded);
-        if (!loaded) co_return;
-        phase_ = "HandOver";
-        ResetLumoEnv();
-      }
-    }
-  }
   nuvo::SceneManager::Get().LoadScene(kLoginScene);
+}
+
+nuvo::Routine Launch::FallBackToPrevious(std::string why, bool& loaded) {
+  loaded = false;
+  PatchInstall install(BundleFolder());
+  install.ClearStarting();
+  if (!install.FallBack(appVersion ? appVersion->version : std::string(), endpointVersion_, why)) co_return;
+  try {
+    appVersion = DownloadVersionFile::GetLocalVersionForApp();
+  } catch (const std::exception& e) {
+    nuvo::Log::Error(e.what());
+  }
+  needLoadAssetbundle.clear();
+  ResourceManager::Instance()->ClearAllAssetBundle();
+  OnLoadLuaAssetBundle();
+  co_await LoadAssetBundle(loaded);
+  phase_ = "HandOver";
+}
+
+void Launch::WatchFirstScene() {
+  // One listener, removed by itself: the first load of the login scene after the hand-over ends the
+  // new version's first start; its marker and the previous version's kept files go.
+  auto id = std::make_shared<int>(0);
+  *id = nuvo::SceneManager::Get().AddSceneLoadedListener([folder = BundleFolder(), id](const std::string& name) {
+    if (name != kLoginScene) return;
+    PatchInstall install(folder);
+    install.ClearStarting();
+    install.DropPrevious();
+    nuvo::SceneManager::Get().RemoveSceneLoadedListener(*id);
+  });
+}
+
+void Launch::CrashWhenAskedFor() const {
+  // A test-only fault: the end-to-end tests make a version's first start crash, as a native fault
+  // in its scripts' start would, by naming the version in this variable.
+  const char* version = std::getenv("HOLDFASTS_TEST_CRASH_VERSION");
+  if (version != nullptr && appVersion && appVersion->version == version) std::abort();
 }
 
 bool Launch::ResetLumoEnv() {

@@ -136,6 +136,14 @@ class Launch : public nuvo::Behaviour {
   // Hand-over. HandOver starts the entry module of the installed version; when a just-installed
   // version fails to start it, the previous install is put back and started instead.
   nuvo::Routine HandOver();
+  // A just-installed version cannot start (`why`): the previous install comes back (one line names
+  // the refused version, see PatchInstall::FallBack), that version is remembered as bad, and the
+  // previous version's bundles are loaded (`loaded`). Nothing happens without a previous install.
+  nuvo::Routine FallBackToPrevious(std::string why, bool& loaded);
+  // Clears the start marker and drops the previous install once the login scene has loaded.
+  void WatchFirstScene();
+  // The test-only crash of a version's first start (HOLDFASTS_TEST_CRASH_VERSION names the version).
+  void CrashWhenAskedFor() const;
   void JumpLoginScene();
   // Restarts the Lua environment, starts the entry module and publishes the version facts; false
   // when starting the entry module raised a script error.

@@ -80,7 +80,8 @@ std::optional<std::int32_t> StrictSize(std::string_view field) {
   return value;
 }
 
-// Lenient sizes: any 32-bit decimal integer with an optional sign and blanks around it.
+// Lenient sizes: a non-negative 32-bit decimal integer with an optional sign and blanks around it
+// ("-0" is 0; "-5" is no size a file can have).
 std::optional<std::int32_t> LenientSize(std::string_view field) {
   std::string_view s = Trim(field, " \t\v\f\r\n");
   bool negative = false;
@@ -96,8 +97,7 @@ std::optional<std::int32_t> LenientSize(std::string_view field) {
     if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return std::nullopt;
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
-    return std::nullopt;
+  if (value > std::numeric_limits<std::int32_t>::max() || value < 0) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
 

@@ -21,8 +21,8 @@ enum class Md5ListMode {
   // left out; the good lines are read in order.
   Strict,
   // What the host accepts from the CDN: a leading byte-order mark is dropped; "\n" or "\r\n" line
-  // ends; a line with fewer than three fields, or whose size is no 32-bit decimal integer (an
-  // optional sign, blanks around it), is a problem and is left out; the digest is taken as it
+  // ends; a line with fewer than three fields, or whose size is no non-negative 32-bit decimal
+  // integer (an optional sign, blanks around it), is a problem and is left out; the digest is taken as it
   // stands. A name that is not a safe relative path refuses the whole list, as does a text without
   // any line. A name listed on several lines gives one entry, at its first line's position, with its
   // last line's values.

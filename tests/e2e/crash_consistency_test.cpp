@@ -4,7 +4,8 @@
 // holds no install or one version whole (unless the kill fell inside the commit, whose journal the
 // next start finishes). Each kill is followed by a clean start against a healthy server, which must
 // end at the login scene with the install equal to the published version B, every listed file
-// matching its digest. The kill points are spread evenly over
+// matching its digest (or, after a kill within B's first start, between the hand-over and its login
+// scene, the previous version A, as after a crash there). The kill points are spread evenly over
 // the whole road and, besides, every change of the commit (from the journal's creation to its
 // removal) is a kill point.
 #include <signal.h>
@@ -83,11 +84,14 @@ TEST_P(CrashConsistencyTest, EveryKillEndsInOnePublishedVersion) {
         EXPECT_EQ(Md5Hex(ReadFile(Installed(file.name))), file.md5) << file.name;
     }
 
+    // A kill after the hand-over to B and before its login scene cleared the start marker cannot be
+    // told from a crash of B's first start: the next start goes back to A (and refuses B).
+    const bool duringFirstStart = fs::exists(Installed(".patch/starting"));
     const HostRun run = RunHost();
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
-    EXPECT_EQ(run.LoginFact("content"), "B") << run.Describe();
-    ExpectInstalled(content.b);
+    EXPECT_EQ(run.LoginFact("content"), duringFirstStart ? "A" : "B") << run.Describe();
+    ExpectInstalled(duringFirstStart ? content.a : content.b);
     if (HasFailure()) break;
     ++tried;
   }

@@ -121,8 +121,10 @@ TEST_F(HotUpdateTest, FailingEntryModuleFallsBackToThePreviousVersion) {
   server.Reset(cCurrent);
   const HostRun run = RunHost();
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
-  EXPECT_TRUE(run.HasLog("[error] The new version " + c.versionName +
-                         " failed to start its scripts; going back to the previous version"))
+  EXPECT_TRUE(run.HasLog("[error] Version 1.0.2 refused (version file " + c.versionName + ", digest " +
+                         c.versionName.substr(0, 32) +
+                         "): its entry module failed to start (see the script error above); going back to the "
+                         "previous version"))
       << run.Describe();
   EXPECT_EQ(run.LoginFact("content"), "A");
   ExpectInstalled(content.a);

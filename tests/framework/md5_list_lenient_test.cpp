@@ -40,23 +40,25 @@ TEST_F(MD5DataTest, ParseTable) {
       // A byte-order mark, no final line end, empty lines between.
       {"\xEF\xBB\xBF" "a|" + kA + "|1\n\n\nb|" + kB + "|2", {{"a", kA, 1}, {"b", kB, 2}}, {}},
       // Fields after the third are ignored; blanks and a sign around the size are accepted.
-      {"a|" + kA + "| 7 |extra|more\nb|" + kB + "|+8\nc|" + kA + "|-9\n",
-       {{"a", kA, 7}, {"b", kB, 8}, {"c", kA, -9}},
+      {"a|" + kA + "| 7 |extra|more\nb|" + kB + "|+8\nc|" + kA + "|-0\n",
+       {{"a", kA, 7}, {"b", kB, 8}, {"c", kA, 0}},
        {}},
       // A name listed twice: the position of its first line, the values of its last.
       {"a|" + kA + "|1\nb|" + kB + "|2\na|" + kB + "|3\n", {{"a", kB, 3}, {"b", kB, 2}}, {}},
       // Fewer than three fields: an error line with the line, and the line is skipped.
       {"a|" + kA + "\nb|" + kB + "|2\nlonely\n", {{"b", kB, 2}},
        {"md5file item length < 3 :a|" + kA, "md5file item length < 3 :lonely"}},
-      // Sizes that are not 32-bit decimal integers: skipped with an error line.
+      // Sizes that are not non-negative 32-bit decimal integers: skipped with an error line.
       {"a|" + kA + "|1.5\nb|" + kB + "|0x10\nc|" + kA + "|\nd|" + kA + "|2147483648\ne|" + kA +
-           "|-2147483648\nf|" + kA + "|1 2\n",
-       {{"e", kA, -2147483647 - 1}},
+           "|-5\nf|" + kA + "|1 2\ng|" + kA + "|99999999999999999999\nh|" + kA + "|2147483647\n",
+       {{"h", kA, 2147483647}},
        {"md5file item size is not an integer :a|" + kA + "|1.5",
         "md5file item size is not an integer :b|" + kB + "|0x10",
         "md5file item size is not an integer :c|" + kA + "|",
         "md5file item size is not an integer :d|" + kA + "|2147483648",
-        "md5file item size is not an integer :f|" + kA + "|1 2"}},
+        "md5file item size is not an integer :e|" + kA + "|-5",
+        "md5file item size is not an integer :f|" + kA + "|1 2",
+        "md5file item size is not an integer :g|" + kA + "|99999999999999999999"}},
       // Only malformed lines: a list, though an empty one.
       {"x\n", {}, {"md5file item length < 3 :x"}},
   };

@@ -1,5 +1,6 @@
 // Where and why a start-up stopped short of the login scene, as its patch screen records it: quit at
-// a failure dialog, the build too old, a bundle that does not load; nothing once it hands over.
+// a failure dialog, the build too old, a bundle that does not load at its dialog; nothing once it
+// hands over.
 
 #include "tests/launcher/launch_fixture.h"
 
@@ -46,18 +47,24 @@ TEST_F(LaunchStopTest, BuildTooOldIsRecordedAfterTheDownloadPage) {
   EXPECT_FALSE(nuvo::Application::QuitRequested());
 }
 
-// A published bundle that does not load even as fetched again: no dialog, the record names the preload
-// and the bundle.
-TEST_F(LaunchStopTest, BundleThatDoesNotLoadIsRecordedAsAFailure) {
+// A published bundle that does not load even as fetched again, with no previous version to go back
+// to: the repair dialog names the bundle (never a screen that waits for nothing); "取消" records the
+// stop in the preload at that dialog.
+TEST_F(LaunchStopTest, BundleThatDoesNotLoadEndsAtTheRepairDialog) {
   TestContent a = ContentA();
   a.files["ui/b.assetbundle"] = "not a bundle";
   a.WriteTo(Installed());
   server.Publish(a);
   StartLauncher();
-  ASSERT_TRUE(RunUntil([&] { return Stopped().has_value(); })) << LogText();
+  ASSERT_TRUE(RunUntil([&] { return DialogShown(); })) << LogText();
+  EXPECT_EQ(patchScreen->ShownDialog()->id, StartupDialog::BundleRepairFailed);
+  EXPECT_NE(patchScreen->ShownDialog()->text.message.find("ui/b.assetbundle"), std::string::npos)
+      << patchScreen->ShownDialog()->text.message;
+  ASSERT_TRUE(Press("取消"));
+  Frames(2);
+  ASSERT_TRUE(Stopped());
   EXPECT_EQ(Stopped()->phase, "Preload");
-  EXPECT_FALSE(Stopped()->dialog);
-  EXPECT_NE(Stopped()->reason.find("ui/b.assetbundle"), std::string::npos) << Stopped()->reason;
+  EXPECT_EQ(Stopped()->dialog, StartupDialog::BundleRepairFailed);
 }
 
 // A start-up that hands over records no stop.

@@ -150,8 +150,9 @@ TEST(Md5List, WriteRoundTripAndKiloBytes) {
   EXPECT_EQ(text, "a.assetbundle|" + kA + "|12\nui/b.assetbundle|" + kB + "|3\n");
   for (const Md5ListMode mode : {Md5ListMode::Strict, Md5ListMode::Lenient, Md5ListMode::Preload})
     EXPECT_EQ(Md5List::Read(text, mode).entries, entries);
+  // A negative size is no size a file can have: the host's reading drops the line as a problem.
   const std::vector<Md5Entry> negative = {{"a", kA, -3}};
-  EXPECT_EQ(Md5List::Read(Md5List::Write(negative), Md5ListMode::Lenient).entries, negative);
+  EXPECT_TRUE(Md5List::Read(Md5List::Write(negative), Md5ListMode::Lenient).entries.empty());
   EXPECT_EQ(Md5List::KiloBytes(0), 0);
   EXPECT_EQ(Md5List::KiloBytes(1), 1);
   EXPECT_EQ(Md5List::KiloBytes(1024), 1);
