@@ -46,7 +46,7 @@ void RunDeadline::Wait(double seconds) {
   if (cancelled_.wait_for(lock, limit, [this] { return done_; })) return;
   // The main thread is stuck: nothing of it (the log's receivers, the streams) may be used from here.
   std::ostringstream text;
-  text << "Timed out after " << seconds << " seconds: the main thread did not come back from a script or a host call";
+  text << "Timed out after " << seconds << " s: the main thread did not come back from a script or a host call";
   WriteLine(STDERR_FILENO, "holdfasts: " + text.str() + "\n");
   if (!logFile_.empty()) {
     const int fd = ::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -1,5 +1,7 @@
 #include "launcher/launch.h"
 
+#include <sys/resource.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -923,7 +925,10 @@ void Launch::CrashWhenAskedFor() const {
   // A test-only fault: the end-to-end tests make a version's first start crash, as a native fault
   // in its scripts' start would, by naming the version in this variable.
   const char* version = std::getenv("HOLDFASTS_TEST_CRASH_VERSION");
-  if (version != nullptr && appVersion && appVersion->version == version) std::abort();
+  if (version == nullptr || !appVersion || appVersion->version != version) return;
+  const rlimit noCore{0, 0};  // a crash on purpose leaves no core file behind
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  std::abort();
 }
 
 bool Launch::ResetLumoEnv() {
