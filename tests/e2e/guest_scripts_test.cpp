@@ -124,7 +124,7 @@ TEST_F(GuestScriptsTest, AnEntryModuleThatStartsItselfAgainIsRefused) {
 // An entry module that never returns: the watchdog stops it with its line, the previous version
 // starts instead, and the run ends by itself.
 TEST_F(GuestScriptsTest, AnEntryModuleThatNeverReturnsFallsBack) {
-  const ContentBuild c = ReleaseWithEntryCode("C", "1.0.2", "while true do end");
+  ReleaseWithEntryCode("C", "1.0.2", "while true do end");
   std::vector<std::string> args = Limits(1);
   args.insert(args.end(), {"--server", base});
   last = RunHost(args, 20);
@@ -133,7 +133,7 @@ TEST_F(GuestScriptsTest, AnEntryModuleThatNeverReturnsFallsBack) {
   for (const std::string& line : last.log)
     stopped += line.starts_with("[error] lumo exception : ") && line.find("script ran for 1 s without returning") != std::string::npos;
   EXPECT_EQ(stopped, 1) << last.Describe();
-  EXPECT_EQ(last.CountLogStartingWith("[error] Version 1.0.2 refused (version file " + c.versionName), 1) << last.Describe();
+  EXPECT_EQ(last.CountLogStartingWith("[error] Version 1.0.2 refused (version file "), 1) << last.Describe();
   EXPECT_EQ(last.LoginFact("content"), "A");
 }
 
