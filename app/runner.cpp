@@ -32,6 +32,7 @@
 #include "engine/net/network.h"
 #include "framework/content_format/release_signature.h"
 #include "framework/game_config.h"
+#include "framework/install_reporter.h"
 #include "framework/patch_install.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/pointer_script.h"
@@ -131,6 +132,8 @@ bool Runner::BuildContext(const RunnerOptions& options) {
     }
     context.scripts.memoryLimitMb = static_cast<int>(value.get<std::int64_t>());
   }
+  // Install reports to the update server after each start's patch (on unless switched off).
+  Zel_Framework::InstallReporter::SetEnabled(settings.Bool("install_reports", true));
   if (settings.Has("release_public_key")) {
     context.update.releasePublicKey = settings.Text("release_public_key");
     if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(context.update.releasePublicKey)) {
@@ -309,6 +312,8 @@ int Runner::Run(const RunnerOptions& options) {
     const RunDeadline deadline(options.timeout, options.logFile);
     status = nuvo::FrameLoop::Run(loop);
   }
+  // An install report sent in the run's last frames still reaches the server (a second at most).
+  Zel_Framework::InstallReporter::Flush(std::chrono::seconds(1));
   if (announceListener != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(announceListener);
   screen->Detach();
   // A start-up that did not reach the login scene says so, in its exit status and in one line.

@@ -183,7 +183,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"prefetch", SettingType::WholeNumber},   {"java_class_path", SettingType::Text},
     {"wechat", SettingType::Object},          {"desktop_kits", SettingType::Object},
     {"location", SettingType::Object},       {"script_time_limit_seconds", SettingType::Number},
-    {"script_memory_limit_mb", SettingType::WholeNumber},
+    {"script_memory_limit_mb", SettingType::WholeNumber}, {"install_reports", SettingType::Boolean},
 };
 
 bool HasType(const nlohmann::ordered_json& value, SettingType type) {

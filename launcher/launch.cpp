@@ -26,6 +26,7 @@
 #include "framework/download_md5_file.h"
 #include "framework/download_version_file.h"
 #include "framework/install_identity.h"
+#include "framework/install_reporter.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/patch_install.h"
@@ -395,6 +396,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
     }
   }
   nuvo::Log::Info("Download Version file");
+  checkStarted_ = std::chrono::steady_clock::now();
   downloading = true;
   assetSize = 0;
   Zel_Framework::VersionNameCmdModel command;
@@ -444,9 +446,11 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
   const std::optional<std::string> bad = install.BadVersion();
   const bool refused = bad && *bad == answer->version && localName != answer->version;
   if (bad && *bad != answer->version) install.ClearBadVersion();
-  if (refused)
+  if (refused) {
     nuvo::Log::Error("The version " + answer->version +
                      " failed to start before; the installed version stays until another one is published");
+    ReportInstall("refused", "it failed to start before", true);
+  }
   VersionReport report{VersionResType::DownloadSuccess, std::nullopt};
   if (localName == answer->version || isCloseWeChatPay || refused) {
     try {
@@ -471,6 +475,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
       const std::string& refusal = download->Refusal();
       lastFailure_ = "GET " + CdnAddress::Of(answer->url, currentPlatform, answer->version) +
                      (refusal.empty() ? " gave no usable version file" : ": " + refusal);
+      if (!refusal.empty()) ReportInstall("refused", refusal, false);
     }
   }
   co_await DownloadVersionCompleted(report.type, std::move(report.version), end, changed);
@@ -888,6 +893,7 @@ nuvo::Routine Launch::HandOver() {
     nuvo::Log::Error("The entry module of the installed version failed to start");
     StopAt(phase_, std::nullopt, "the entry module failed to start (see the script error in the log)");
   }
+  if (report_.outcome.empty()) ReportInstall(patchEntries_.empty() ? "unchanged" : "installed", "", true);
   nuvo::SceneManager::Get().LoadScene(kLoginScene);
 }
 
@@ -896,6 +902,7 @@ nuvo::Routine Launch::FallBackToPrevious(std::string why, bool& loaded) {
   PatchInstall install(BundleFolder());
   install.ClearStarting();
   if (!install.FallBack(appVersion ? appVersion->version : std::string(), endpointVersion_, why)) co_return;
+  ReportInstall("fell_back", why, true);
   try {
     appVersion = DownloadVersionFile::GetLocalVersionForApp();
   } catch (const std::exception& e) {
@@ -929,6 +936,28 @@ void Launch::CrashWhenAskedFor() const {
   const rlimit noCore{0, 0};  // a crash on purpose leaves no core file behind
   ::setrlimit(RLIMIT_CORE, &noCore);
   std::abort();
+}
+
+void Launch::ReportInstall(const std::string& outcome, const std::string& reason, bool afterNextScene) {
+  // One report a start: the first outcome stands (a fallback's report is not followed by "installed").
+  if (!report_.outcome.empty() || !GameConfig::EnablePatch) return;
+  report_.install = Zel_Framework::InstallIdentity::Get();
+  report_.platform = holdfasts::content_format::VersionEndpoint::PlatformKey(currentPlatform);
+  const std::string& base = context_.update.serverUrl;
+  const std::string server = base.empty() ? std::string(kDefaultServerUrl) : base;
+  report_.channel = Zel_Framework::InstallReporter::ChannelPath(server);
+  report_.versionFile = endpointVersion_;
+  report_.outcome = outcome;
+  report_.reason = reason;
+  // The listed sizes of the files the patch fetched (kilobytes in the list).
+  std::int64_t kilobytes = 0;
+  for (const MD5Data& entry : patchEntries_) kilobytes += entry.size;
+  report_.bytes = kilobytes * 1024;
+  report_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStarted_).count();
+  if (afterNextScene)
+    Zel_Framework::InstallReporter::SendAfterNextScene(server, report_);
+  else
+    Zel_Framework::InstallReporter::Send(server, report_);
 }
 
 bool Launch::ResetLumoEnv() {

@@ -4,6 +4,7 @@
 // with patching on, unpack on a first run, check the version, fetch and compare the lists, give the
 // size hint, download, commit, preload, and hand over to the scripts.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "framework/app_version.h"
+#include "framework/content_format/install_report.h"
 #include "framework/download_status.h"
 #include "framework/md5_data.h"
 #include "framework/patch_sources.h"
@@ -186,4 +188,9 @@ class Launch : public nuvo::Behaviour {
   // The last request that failed, in words (address, status, the server's error text), for the
   // record of where the start-up stopped; cleared when the next request is made.
   std::string lastFailure_;
+  // What this start did with the endpoint's release, reported to the update server (InstallReporter).
+  holdfasts::content_format::InstallReport report_;
+  std::chrono::steady_clock::time_point checkStarted_;
+  // Fills the report's facts and sends it: at once, or once the login scene has loaded.
+  void ReportInstall(const std::string& outcome, const std::string& reason, bool afterNextScene);
 };

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "framework/content_format/install_id.h"
 
@@ -83,6 +86,70 @@ TEST_F(ReleaseTest, StagedRolloutReachesItsShareOfInstalls) {
   const std::string history = Tool({"releases", cdn.string()});
   EXPECT_NE(history.find("rollout"), std::string::npos) << history;
   EXPECT_NE(history.find("50%"), std::string::npos) << history;
+}
+
+// Every start that patches reports what it did to the update server, which keeps one line a report
+// in reports/<date>.jsonl: a patch installed, a start with nothing new, a release whose scripts
+// cannot start (the previous one comes back), a release refused for its signature. With the server
+// gone the game starts all the same, and the setting install_reports: false sends nothing.
+TEST_F(ReleaseTest, InstallReportsSayWhatEachStartDid) {
+  Tool({"keygen", (dir / "team").string()});
+  const ContentBuild b = BuildContent("B", "1.0.1");
+  const ContentBuild broken = BuildContent("Broken", "1.0.2", [](const fs::path& src) {
+    const fs::path entry = src / "GameScripts/Lumo/HotfixMain.lua.txt";
+    std::string script = ReadFile(entry);
+    script.replace(script.find("function HotfixMain.Start()"), 27, "function HotfixMain.Start() error(\"broken\")");
+    std::ofstream(entry, std::ios::binary | std::ios::trunc) << script;
+  });
+  const ContentBuild c = BuildContent("C", "1.0.3");
+  auto reports = [&] {
+    std::vector<nlohmann::json> lines;
+    for (const auto& entry : fs::directory_iterator(cdn / "reports"))
+      for (std::istringstream in(ReadFile(entry.path())); ;) {
+        std::string line;
+        if (!std::getline(in, line)) break;
+        lines.push_back(nlohmann::json::parse(line));
+      }
+    return lines;
+  };
+  Publish("B");
+  EXPECT_EQ(StartOn("player", base), "B") << last.Describe();
+  EXPECT_EQ(StartOn("player", base), "B") << last.Describe();
+  Publish("Broken");
+  EXPECT_EQ(StartOn("player", base), "B") << last.Describe();  // the previous version came back
+  Publish("C", {"--sign", (dir / "team.key").string()});
+  fs::remove(cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(c.bundles, cdn).versionName + ".sig"));
+  const fs::path keyed = dir / "keyed.json";
+  std::string publicKey = ReadFile(dir / "team.pub");
+  publicKey.pop_back();
+  std::ofstream(keyed) << R"({"release_public_key": ")" << publicKey << "\"}";
+  StartOn("player", base, {"--settings", keyed.string()});
+
+  const std::vector<nlohmann::json> lines = reports();
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string id = ReadFile(dir / "player" / "install-id").substr(0, 32);
+  const char* outcomes[] = {"installed", "unchanged", "fell_back", "refused"};
+  const std::string versions[] = {ContentBuild::Published(b.bundles, cdn).versionName, ContentBuild::Published(b.bundles, cdn).versionName,
+                                  ContentBuild::Published(broken.bundles, cdn).versionName,
+                                  ContentBuild::Published(c.bundles, cdn).versionName};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(outcomes[i]);
+    EXPECT_EQ(lines[i]["outcome"], outcomes[i]) << lines[i].dump();
+    EXPECT_EQ(lines[i]["install"], id);
+    EXPECT_EQ(lines[i]["platform"], "android");
+    EXPECT_EQ(lines[i]["channel"], "");
+    EXPECT_EQ(lines[i]["versionFile"], versions[i]);
+    EXPECT_TRUE(lines[i]["time"].is_string());
+  }
+  EXPECT_GT(lines[0]["bytes"].get<std::int64_t>(), 0);
+  EXPECT_EQ(lines[1]["bytes"], 0);
+  EXPECT_NE(lines[3]["reason"].get<std::string>().find("signature"), std::string::npos) << lines[3].dump();
+
+  // Switched off: nothing more is sent.
+  const fs::path quiet = dir / "quiet.json";
+  std::ofstream(quiet) << R"({"install_reports": false})";
+  EXPECT_EQ(StartOn("quiet", base, {"--settings", quiet.string()}), "C") << last.Describe();  // no key asked for
+  EXPECT_EQ(reports().size(), 4u);
 }
 
 // With the team's public key set, a release installs only with its valid signature: a missing one, a

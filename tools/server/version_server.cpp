@@ -12,6 +12,7 @@
 #include <microhttpd.h>
 
 #include "engine/io/files.h"
+#include "framework/content_format/install_report.h"
 #include "framework/content_format/release_channel.h"
 #include <nlohmann/json.hpp>
 
@@ -151,6 +152,17 @@ int QueueText(MHD_Connection* connection, VersionServer::Exchange& exchange, int
     if (cacheControl) MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
   }
   return Queue(connection, exchange, status, response, text.size());
+}
+
+// The channel of a report's path: "" for "/service/report", the name for "/<channel>/service/report";
+// none for other paths.
+std::optional<std::string> ReportChannel(std::string_view path) {
+  const std::string_view suffix = content_format::InstallReport::Path;
+  if (path == suffix) return std::string();
+  if (!path.starts_with('/') || !path.ends_with(suffix)) return std::nullopt;
+  const std::string_view channel = path.substr(1, path.size() - 1 - suffix.size());
+  if (!content_format::ReleaseChannel::IsValidName(channel)) return std::nullopt;
+  return channel == content_format::ReleaseChannel::Default ? std::string() : std::string(channel);
 }
 
 // The endpoint's answers change with every publish: no cache may keep them.
@@ -328,6 +340,7 @@ bool VersionServer::Bind(std::string& error) {
   }
   answers_[std::string(content_format::ReleaseChannel::Default)] =
       std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
+  reports_ = std::make_unique<InstallReports>(options_.cdn);
   if (options_.serveStatic) {
     try {
       files_ = std::make_unique<StaticFiles>(options_.cdn);
@@ -471,9 +484,30 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
+  if (const auto channel = ReportChannel(path)) {
+    if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerReport(connection, exchange, *channel);
+    return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+  }
   if (files_ && (exchange.method == MHD_HTTP_METHOD_GET || exchange.method == MHD_HTTP_METHOD_HEAD))
     return AnswerFile(connection, exchange);
   return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+}
+
+int VersionServer::AnswerReport(MHD_Connection* connection, Exchange& exchange, const std::string& channel) {
+  if (exchange.bodyTooLarge) return QueueJsonError(connection, exchange, 413, "a report is at most 64 KiB");
+  std::string error;
+  switch (reports_->Accept(ClientAddress(connection), channel, exchange.body, error)) {
+    case InstallReports::Result::Stored:
+      return QueueText(connection, exchange, 204, "", "text/plain", kNoStore);
+    case InstallReports::Result::Invalid:
+      return QueueJsonError(connection, exchange, 400, error);
+    case InstallReports::Result::TooMany:
+      return QueueJsonError(connection, exchange, 429, "too many reports from this address; they are a start's, not a stream");
+    case InstallReports::Result::Failed:
+      std::fprintf(stderr, "holdfasts-server: %s\n", error.c_str());
+      return QueueJsonError(connection, exchange, 500, "the report could not be kept");
+  }
+  return QueueJsonError(connection, exchange, 500, "the report could not be kept");
 }
 
 int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange, const std::string& channel) {

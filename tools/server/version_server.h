@@ -14,6 +14,7 @@
 #include "tools/server/endpoint_answers.h"
 #include "tools/server/file_cache.h"
 #include "tools/server/header_deadlines.h"
+#include "tools/server/install_reports.h"
 #include "tools/server/server_options.h"
 #include "tools/server/static_files.h"
 
@@ -54,6 +55,7 @@ class VersionServer {
   // for a channel nobody published to, so made-up names cost nothing.
   EndpointAnswers* AnswersOf(const std::string& channel);
   int AnswerFile(MHD_Connection* connection, Exchange& exchange);
+  int AnswerReport(MHD_Connection* connection, Exchange& exchange, const std::string& channel);
   // A file of the tree: its cached whole-file answer, or an open descriptor (then `fd`, or
   // `uncached` when the cache was full, is this request's to use or close).
   struct OpenedFile {
@@ -75,6 +77,7 @@ class VersionServer {
   std::mutex channelsMutex_;
   std::map<std::string, std::unique_ptr<EndpointAnswers>> answers_;  // by channel
   std::unique_ptr<StaticFiles> files_;
+  std::unique_ptr<InstallReports> reports_;
   std::unique_ptr<FileCache> cache_;
   AccessLog log_;
   HeaderDeadlines deadlines_;

@@ -123,6 +123,44 @@ TEST_F(ServerRunTest, EndpointErrors) {
 
 // With --static the CDN files come back under their paths; hostile paths (.., encoded .., encoded
 // slashes) get 400 and never the file outside the root; without --static nothing is served.
+// Install reports: a valid one is kept as one line of reports/<date>.jsonl (204), with the channel it
+// came by; what is no report is 400, too large 413, and an address past its share of a second 429.
+TEST_F(ServerRunTest, InstallReports) {
+  const std::string base = Start();
+  dir.WriteFile("cdn/channels/staging/.keep", "");
+  const std::string good = R"({"install":"0123456789abcdef0123456789abcdef","platform":"android","channel":"/x",)"
+                           R"("versionFile":"abc!version.txt","outcome":"installed","reason":"","bytes":10,"seconds":0.5})";
+  auto post = [&](const std::string& path, const std::string& body) {
+    auto request = nuvo::Http::Post(base + path, body, {.headers = {{"Content-Type", "application/json"}}});
+    EXPECT_TRUE(nuvo::Http::WaitFor(*request, 10s));
+    return request->StatusCode();
+  };
+  EXPECT_EQ(post("/service/report", good), 204);
+  EXPECT_EQ(post("/staging/service/report", good), 204);
+  const struct {
+    const char* name;
+    std::string body;
+    long status;
+  } bad[] = {
+      {"not an object", "[1]", 400},
+      {"unknown outcome", R"({"outcome":"exploded"})", 400},
+      {"an install that is no id", R"({"outcome":"installed","install":"../../etc"})", 400},
+      {"negative bytes", R"({"outcome":"installed","bytes":-1})", 400},
+      {"too large", std::string(70 * 1024, ' '), 413},
+  };
+  for (const auto& c : bad) EXPECT_EQ(post("/service/report", c.body), c.status) << c.name;
+  std::string lines;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "cdn/reports")) lines += ReadFileText(entry.path());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_NE(lines.find(R"("channel":"")"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(R"("channel":"/staging")"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("/x"), std::string::npos) << lines;  // the path decides the channel
+  // A burst from one address: past 100 in a second, refused (a start reports once).
+  int refused = 0;
+  for (int i = 0; i < 130; ++i) refused += post("/service/report", good) == 429 ? 1 : 0;
+  EXPECT_GE(refused, 1);
+}
+
 TEST_F(ServerRunTest, StaticFilesAndHostilePaths) {
   std::string bundle(3 << 20, 'b');
   dir.WriteFile("cdn/AssetBundles/Android/ui/x!main.assetbundle", bundle);
