@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,8 +102,7 @@ constexpr std::size_t kFilesPerSyncThread = 16;
 
 // Makes the files durable, then the folders that name them. Their writeback was started as each file
 // was staged, so this mostly waits for what is already under way.
-void SyncAll(const std::set<fs::path>& files, const std::set<fs::path>& folders) {
-  const std::vector<fs::path> list(files.begin(), files.end());
+void SyncAll(const std::vector<fs::path>& list, const std::set<fs::path>& folders) {
   std::atomic<std::size_t> next{0};
   const auto syncSome = [&] {
     for (std::size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1)) SyncPath(list[i], false);
@@ -120,18 +120,26 @@ void SyncAll(const std::set<fs::path>& files, const std::set<fs::path>& folders)
   for (const fs::path& folder : folders) SyncPath(folder, true);
 }
 
+// The folder part of "base/relative" ("a/b" in base gives base/a), as a text: thousands of names
+// share a handful of folders, so no path is made per name.
+std::string FolderOf(const std::string& base, const std::string& relative) {
+  const std::size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? base : base + "/" + relative.substr(0, slash);
+}
+
 // Every folder a journal's moves touched, for the sync after them.
 std::set<fs::path> FoldersOf(const std::vector<Step>& steps, const fs::path& base, const fs::path& previous) {
-  std::set<fs::path> folders{base};
+  std::set<std::string> names{base.string()};
   for (const Step& step : steps) {
-    folders.insert((base / step.to).parent_path());
-    folders.insert((previous / step.to).parent_path());
-    if (!step.from.empty()) folders.insert((base / step.from).parent_path());
+    names.insert(FolderOf(base.string(), step.to));
+    names.insert(FolderOf(previous.string(), step.to));
+    if (!step.from.empty()) names.insert(FolderOf(base.string(), step.from));
   }
-  std::erase_if(folders, [](const fs::path& f) {
+  std::set<fs::path> folders;
+  for (const std::string& name : names) {
     std::error_code ec;
-    return !fs::is_directory(f, ec);
-  });
+    if (fs::is_directory(name, ec)) folders.insert(fs::path(name).lexically_normal());
+  }
   return folders;
 }
 
@@ -197,6 +205,9 @@ bool PatchInstall::RollForward(const std::string& journal, std::string& error) {
       continue;
     }
     const fs::path from = folder_ / step.from;
+    // The common case in one call: a target not there yet (a new file of the patch). Otherwise
+    // (a target in the way, a folder still to make, a file system without the call) the steps below.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) continue;
     if (!fs::exists(fs::symlink_status(from, ec))) continue;  // moved before the interruption
     if (fs::exists(fs::symlink_status(to, ec))) {
       const fs::path aside = PreviousFolder() / step.to;
@@ -332,9 +343,11 @@ bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& l
   }
   steps.push_back({Step::Kind::Move, Relative(StagingFolder() / ContentNames::VersionFile, folder_), ContentNames::VersionFile});
 
-  // Everything staged reaches the disk before the journal says it may be moved.
-  std::set<fs::path> stagedFiles;
-  for (const Step& step : steps) stagedFiles.insert(folder_ / step.from);
+  // Everything staged reaches the disk before the journal says it may be moved (each source is a
+  // file of its own: a content used twice moves copies).
+  std::vector<fs::path> stagedFiles;
+  stagedFiles.reserve(steps.size());
+  for (const Step& step : steps) stagedFiles.push_back(folder_ / step.from);
   SyncAll(stagedFiles, {StagingFolder(), listFile.parent_path()});
   std::string journal(kJournalHeader);
   journal += "\n";

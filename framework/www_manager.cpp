@@ -66,7 +66,14 @@ std::shared_ptr<StagedDownload> WWWManager::StageDownload(const StagedFile& file
     // (so a failing file is asked for exactly as often as the caller's attempts).
     prefetched_.erase(it);
   }
-  std::erase_if(prefetchQueue_, [&](const StagedFile& queued) { return queued.staged == file.staged; });
+  if (auto it = queued_.find(file.staged.native()); it != queued_.end()) {
+    // Not started yet: normally the first waiting file, as the loop takes the files in the queue's order.
+    if (it->second == 1 && prefetchQueue_.front().staged == file.staged)
+      prefetchQueue_.pop_front();
+    else
+      std::erase_if(prefetchQueue_, [&](const StagedFile& queued) { return queued.staged == file.staged; });
+    queued_.erase(it);
+  }
   if (!download) download = StagedDownload::Start(file);
   stagedInFront_ = download;
   std::erase_if(handedOut_, [](const std::weak_ptr<StagedDownload>& d) {
@@ -82,11 +89,14 @@ void WWWManager::Prefetch(std::vector<StagedFile> files, int concurrency) {
   prefetchConcurrency_ = std::max(concurrency, 1);
   prefetchQueue_.assign(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
   std::erase_if(prefetchQueue_, [this](const StagedFile& f) { return prefetched_.contains(f.staged); });
+  queued_.clear();
+  for (const StagedFile& f : prefetchQueue_) ++queued_[f.staged.native()];
   TopUpPrefetch();
 }
 
 void WWWManager::CancelPrefetch() {
   prefetchQueue_.clear();
+  queued_.clear();
   prefetched_.clear();
 }
 
@@ -102,6 +112,9 @@ void WWWManager::TopUpPrefetch() {
   while (!prefetchQueue_.empty() && RunningStaged() < static_cast<std::size_t>(prefetchConcurrency_)) {
     StagedFile file = std::move(prefetchQueue_.front());
     prefetchQueue_.pop_front();
+    if (auto it = queued_.find(file.staged.native()); it != queued_.end() && --it->second == 0) queued_.erase(it);
+    // A staged path listed twice (one content under two names) is fetched ahead once.
+    if (prefetched_.contains(file.staged)) continue;
     std::shared_ptr<StagedDownload> download = StagedDownload::Start(file);
     // Each one that ends makes room for the next.
     download->OnCompleted([self = nuvo::Ref<WWWManager>(this)](StagedDownload&) {

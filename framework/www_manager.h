@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/asset_bundle.h"
@@ -98,9 +99,11 @@ class WWWManager : public nuvo::Behaviour {
   nuvo::StorageFault lastWriteFault_ = nuvo::StorageFault::None;
   // The staged download handed out last, while it runs.
   std::weak_ptr<StagedDownload> stagedInFront_;
-  // Prefetch: files waiting to start, the downloads started ahead (by staged path), the ones handed
-  // out that still run, and the concurrency.
+  // Prefetch: files waiting to start (and how often each staged path waits, so that taking a file
+  // over costs no walk through thousands), the downloads started ahead (by staged path), the ones
+  // handed out that still run, and the concurrency.
   std::deque<StagedFile> prefetchQueue_;
+  std::unordered_map<std::string, int> queued_;
   std::map<std::filesystem::path, std::shared_ptr<StagedDownload>> prefetched_;
   std::vector<std::weak_ptr<StagedDownload>> handedOut_;
   int prefetchConcurrency_ = kDefaultPrefetch;

@@ -550,7 +550,8 @@ nuvo::Routine Launch::DownloadMD5File(PhaseEnd& end) {
   downloading = false;
   if (report.status == DownloadStatus::Done) {
     nuvo::Log::Info("MD5 文件下载完成");
-    needUpdateResource = std::move(report.differences).value_or(std::vector<MD5Data>{});
+    std::vector<MD5Data> differences = std::move(report.differences).value_or(std::vector<MD5Data>{});
+    needUpdateResource.assign(std::make_move_iterator(differences.begin()), std::make_move_iterator(differences.end()));
     end = PhaseEnd::Done;
   } else {
     nuvo::Log::Info("MD5 文件下载失败！");
@@ -601,7 +602,7 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
   phase_ = "PatchDownload";
   end = PhaseEnd::Done;
   // Staged files of another change list go; what is still to be staged must fit on the disk.
-  patchEntries_ = needUpdateResource;
+  patchEntries_.assign(needUpdateResource.begin(), needUpdateResource.end());
   std::set<std::string> digests;
   for (const MD5Data& entry : patchEntries_) digests.insert(entry.md5);
   PatchInstall(BundleFolder()).RemoveStagedExcept(digests);
@@ -646,11 +647,12 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
 }
 
 nuvo::Routine Launch::CheckFreeSpace(PhaseEnd& end) {
+  const PatchInstall install(BundleFolder());
   for (;;) {
     std::uint64_t needed = 0;
     for (const MD5Data& entry : patchEntries_) {
       std::error_code ec;
-      const auto staged = std::filesystem::file_size(PatchInstall(BundleFolder()).StagedPath(entry.md5), ec);
+      const auto staged = std::filesystem::file_size(install.StagedPath(entry.md5), ec);
       const std::uint64_t listed = static_cast<std::uint64_t>(std::max(entry.size, 0)) * 1024;
       needed += listed > (ec ? 0 : staged) ? listed - (ec ? 0 : staged) : 0;
     }
@@ -711,7 +713,7 @@ void Launch::CheckAllUpdateDone() {
   loadAssetSize += currentAssetSize;
   currentAssetSize = 0;
   failCount = 0;
-  needUpdateResource.erase(needUpdateResource.begin());
+  needUpdateResource.pop_front();
 }
 
 nuvo::Routine Launch::UpdateFinish(PhaseEnd& end) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -50,7 +51,7 @@ class Launch : public nuvo::Behaviour {
   int currentAssetSize = 0;
   int failCount = 0;
   bool downloading = false;
-  std::vector<Zel_Framework::MD5Data> needUpdateResource;
+  std::deque<Zel_Framework::MD5Data> needUpdateResource;  // a deque: each file done leaves from the front
   std::vector<Zel_Framework::MD5Data> needLoadAssetbundle;
   std::optional<Zel_Framework::AppVersion> appVersion;
   bool isExistAssetBundle = false;

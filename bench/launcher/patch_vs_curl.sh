@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# A patch of 1,000 files of 16 KiB through the real `holdfasts` process, against curl fetching the same
-# files one after the other to disk, in the same run:
-#   1. the frame loop uncapped, against holdfasts-server --static;
-#   2. the same at --fps 60 (set beside the uncapped time);
-#   3. every answer 50 ms late (bench/slow_cdn_server), where the patch's prefetch runs ahead.
-# The content is the sample game (content A, packaged) and the same plus 1,000 top-level files of
-# 16 KiB of random bytes, each its own bundle (content B, published). Each timed run starts from a
-# fresh writable folder: a first run that unpacks A and patches it to B. The patch time runs from the
-# first "Update resource count = " line to "Patch installed: ..." (the downloads, their checks and the
-# commit, syncs included; the commit alone runs from the last "Update resource count" line), stamped
-# as the lines arrive on standard error. curl gets one connection
-# and writes each file to disk (no sync). The writable folder and curl's output are under TMPDIR
-# (default /tmp): on disk unless that is a tmpfs; with /dev/shm present case 1 runs there too.
+# A patch of many files of 16 KiB through the real `holdfasts` process, against curl fetching the same
+# files one after the other to files, in the same run, whole process against whole process (each
+# timed from its start to its exit), alternated run by run:
+#   1. 1,000 and 5,000 files (PATCH_FILES, default "1000 5000"), the frame loop uncapped, against
+#      holdfasts-server --static, with the writable folder on the disk of TMPDIR (default /tmp) and,
+#      when /dev/shm is a tmpfs, on it too;
+#   2. the 1,000-file patch at --fps 60, against the uncapped run of the same folder;
+#   3. every answer 50 ms late (bench/slow_cdn_server), where the patch's prefetch runs ahead
+#      (PATCH_SLOW=0 leaves it out).
+# The content is the sample game (content A, packaged) and the same plus N top-level files of 16 KiB
+# of random bytes, each its own bundle (content B, published). Each host run starts from a fresh
+# writable folder: a first run that unpacks A, patches it to B (downloads, digests, the journaled
+# commit with its syncs), loads every bundle and reaches the login scene. Beside each whole-process
+# time, the patch's own window (the first "Update resource count = " line to "Patch installed: ...",
+# stamped as the lines arrive on standard error) shows what the rest of the run costs. curl gets one
+# connection and writes each file (no sync).
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -44,34 +47,41 @@ start_server() {  # name, command...: starts a server that writes its port to $w
   [[ -s "$work/$name.port" ]] || { echo "patch_vs_curl.sh: $name did not start" >&2; cat "$work/$name.log" >&2; exit 1; }
 }
 
+sizes=${PATCH_FILES:-1000 5000}
 cp -r "$root/content" "$work/a"
-cp -r "$root/content" "$work/b"
-python3 - "$work/b" << 'PY'
+for n in $sizes 1000; do
+  [[ -d "$work/b$n" ]] && continue
+  cp -r "$root/content" "$work/b$n"
+  python3 - "$work/b$n" "$n" << 'PY'
 import os, sys
-for i in range(1000):
-    with open(os.path.join(sys.argv[1], f"f{i:04d}.bin"), "wb") as f:
+for i in range(int(sys.argv[2])):
+    with open(os.path.join(sys.argv[1], f"f{i:05d}.bin"), "wb") as f:
         f.write(os.urandom(16 * 1024))
 PY
+done
 
-# Two CDN trees: one served at once by holdfasts-server, one served 50 ms late.
-mkdir -p "$work/cdn-fast" "$work/cdn-slow"
-start_server fast "$serverexe" --cdn "$work/cdn-fast" --static --listen 127.0.0.1:0 --port-file "$work/fast.port"
+# CDN trees: one per patch size served at once by holdfasts-server, one served 50 ms late.
+mkdir -p "$work/cdn-slow"
+"$tool" build "$work/a" "$work/pkg" --version 1.0.0 > /dev/null
+for n in $sizes; do
+  mkdir -p "$work/cdn-$n"
+  start_server "fast$n" "$serverexe" --cdn "$work/cdn-$n" --static --listen 127.0.0.1:0 --port-file "$work/fast$n.port"
+  "$tool" build "$work/b$n" "$work/out-$n" --version 1.0.1 --ab-url "http://127.0.0.1:$(cat "$work/fast$n.port")" > /dev/null
+  "$tool" publish "$work/out-$n" "$work/cdn-$n" --platform Android > /dev/null
+done
 start_server slow "$slow" "$work/cdn-slow" --delay-ms 50 --port-file "$work/slow.port"
-fast="http://127.0.0.1:$(cat "$work/fast.port")"
 slowbase="http://127.0.0.1:$(cat "$work/slow.port")"
-"$tool" build "$work/a" "$work/pkg" --version 1.0.0 --ab-url "$fast" > /dev/null
-"$tool" build "$work/b" "$work/out-fast" --version 1.0.1 --ab-url "$fast" > /dev/null
-"$tool" publish "$work/out-fast" "$work/cdn-fast" --platform Android > /dev/null
-"$tool" build "$work/b" "$work/out-slow" --version 1.0.1 --ab-url "$slowbase" > /dev/null
+"$tool" build "$work/b1000" "$work/out-slow" --version 1.0.1 --ab-url "$slowbase" > /dev/null
 "$tool" publish "$work/out-slow" "$work/cdn-slow" --platform Android > /dev/null
 # The slow tree's endpoint is answered at once by a second holdfasts-server.
 start_server endpoint "$serverexe" --cdn "$work/cdn-slow" --listen 127.0.0.1:0 --port-file "$work/endpoint.port"
 slowendpoint="http://127.0.0.1:$(cat "$work/endpoint.port")"
 
-python3 - "$work" "$host" "$fast" "$slowendpoint" "$slowbase" << 'PY'
+python3 - "$work" "$host" "$slowendpoint" "$slowbase" "$sizes" << 'PY'
 import os, shutil, statistics, subprocess, sys, time
 
-work, host, fast, slow_endpoint, slow_cdn = sys.argv[1:6]
+work, host, slow_endpoint, slow_cdn, sizes = sys.argv[1:6]
+sizes = [int(n) for n in sizes.split()]
 
 def patch_files(out):
     a = {l.split("|")[0]: l.split("|")[1] for l in open(f"{work}/pkg/AssetBundles/MD5File.bytes") if "|" in l}
@@ -83,27 +93,24 @@ def patch_files(out):
             files.append(((folder + "/" if folder else "") + md5 + "!" + base, name))
     return files
 
-def run_host(data, server, extra):
+def run_host(data, server, extra=()):
+    """Whole process, start to exit; and the patch's own window from the log lines."""
     shutil.rmtree(data, ignore_errors=True)
     argv = [host, "--package", f"{work}/pkg", "--data", data, "--server", server, "--scene", "Launch",
-            "--until-scene", "LogInScene", "--timeout", "600", "--answer", "ok"] + extra
+            "--until-scene", "LogInScene", "--timeout", "600", "--answer", "ok", *extra]
+    start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    begin = end = last = None
+    begin = end = None
     for raw in proc.stderr:
-        now = time.perf_counter()
-        line = raw.decode("utf-8", "replace").rstrip("\n")
-        if line.startswith("[info] Update resource count = "):
-            begin = now if begin is None else begin
-            last = now
-        if line.startswith("[info] Patch installed: "):
-            end = now
+        if raw.startswith(b"[info] Update resource count = ") and begin is None:
+            begin = time.perf_counter()
+        elif raw.startswith(b"[info] Patch installed: "):
+            end = time.perf_counter()
     code = proc.wait()
+    whole = time.perf_counter() - start
     if code != 0 or begin is None or end is None:
         sys.exit(f"patch_vs_curl.sh: the runner failed (exit {code}, patch seen: {begin is not None}, installed: {end is not None})")
-    commits.append(end - last)
-    return end - begin
-
-commits = []
+    return whole, end - begin
 
 def run_curl(base, files, folder):
     shutil.rmtree(folder, ignore_errors=True)
@@ -116,35 +123,58 @@ def run_curl(base, files, folder):
     subprocess.run(["curl", "-s", "-f", "--config", config], check=True)
     return time.perf_counter() - start
 
-def median(f, runs):
-    return statistics.median(f() for _ in range(runs))
+def compare(label, base, files, data, curl_folder, runs, extra=()):
+    """Alternated runs of curl and the host; medians."""
+    curl, host_whole, host_patch = [], [], []
+    for _ in range(runs):
+        curl.append(run_curl(base, files, curl_folder))
+        whole, patch = run_host(data, base, extra)
+        host_whole.append(whole)
+        host_patch.append(patch)
+    c, w, p = (statistics.median(x) for x in (curl, host_whole, host_patch))
+    print(f"  {label}: curl {c * 1000:8.1f} ms, holdfasts {w * 1000:8.1f} ms  {w / c:5.2f}x curl"
+          f"   (its patch window {p * 1000:.1f} ms)")
+    return c, w
 
-files = patch_files(f"{work}/out-fast")
-tmp = os.path.dirname(work)
-print(f"patch of {len(files)} files (1,000 of 16 KiB, the rest the changed manifest and assets map), writable folder under {tmp}")
-curl = median(lambda: run_curl(fast, files, f"{work}/curl"), 5)
-uncapped = median(lambda: run_host(f"{work}/data", fast, []), 5)
-commit = statistics.median(commits)
-capped = median(lambda: run_host(f"{work}/data", fast, ["--fps", "60"]), 3)
-print(f"  curl, one file after the other        {curl * 1000:9.1f} ms")
-print(f"  holdfasts uncapped                    {uncapped * 1000:9.1f} ms   {uncapped / curl:5.2f}x curl")
-print(f"    of which the commit (the staged files synced, moved into place) {commit * 1000:.1f} ms;"
-      f" the downloads alone {(uncapped - commit) / curl:5.2f}x curl")
-print(f"  holdfasts --fps 60                    {capped * 1000:9.1f} ms   {capped / uncapped:5.2f}x uncapped")
-if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
-    shm = f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"
-    try:
-        curl_shm = median(lambda: run_curl(fast, files, f"{shm}-curl"), 5)
-        host_shm = median(lambda: run_host(f"{shm}-data", fast, []), 5)
-        print(f"  on tmpfs: curl {curl_shm * 1000:.1f} ms, holdfasts uncapped {host_shm * 1000:.1f} ms   {host_shm / curl_shm:5.2f}x curl")
-    finally:
-        shutil.rmtree(f"{shm}-curl", ignore_errors=True)
-        shutil.rmtree(f"{shm}-data", ignore_errors=True)
-        for leftover in (f"{shm}-curl.curl",):
-            if os.path.exists(leftover): os.remove(leftover)
+places = [("disk", os.path.dirname(work))]
+if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) and \
+        subprocess.run(["stat", "-f", "-c", "%T", "/dev/shm"], capture_output=True, text=True).stdout.strip() == "tmpfs":
+    places.append(("tmpfs", f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"))
+print("whole process, start to exit, medians of alternated runs; curl one file after the other")
+results = {}
+try:
+    for where, tmp in places:
+        os.makedirs(tmp, exist_ok=True)
+        for n in sizes:
+            base = "http://127.0.0.1:" + open(f"{work}/fast{n}.port").read().strip()
+            files = patch_files(f"{work}/out-{n}")
+            results[(where, n)] = compare(f"{n:5d} files of 16 KiB, {where} ({tmp})", base, files,
+                                          f"{tmp}/data", f"{tmp}/curl", 5 if n <= 1000 else 3)
+        if len(sizes) > 1:
+            (c1, w1), (c2, w2) = results[(where, sizes[0])], results[(where, sizes[-1])]
+            extra = sizes[-1] - sizes[0]
+            print(f"    per extra file on {where}: curl {(c2 - c1) / extra * 1000:.3f} ms, holdfasts {(w2 - w1) / extra * 1000:.3f} ms")
+    # The frame cap, against the uncapped run, alternated.
+    n = sizes[0]
+    base = "http://127.0.0.1:" + open(f"{work}/fast{n}.port").read().strip()
+    uncapped, capped = [], []
+    for _ in range(5):
+        uncapped.append(run_host(f"{places[0][1]}/data", base)[0])
+        capped.append(run_host(f"{places[0][1]}/data", base, ["--fps", "60"])[0])
+    u, c = statistics.median(uncapped), statistics.median(capped)
+    print(f"  {n} files at --fps 60: {c * 1000:.1f} ms against {u * 1000:.1f} ms uncapped   {c / u:5.2f}x uncapped")
+finally:
+    for where, tmp in places[1:]:
+        shutil.rmtree(tmp, ignore_errors=True)
+    for where, tmp in places:
+        for leftover in (f"{tmp}/curl", f"{tmp}/data"):
+            shutil.rmtree(leftover, ignore_errors=True)
+        if os.path.exists(f"{tmp}/curl.curl"): os.remove(f"{tmp}/curl.curl")
+if os.environ.get("PATCH_SLOW", "1") == "0":
+    sys.exit(0)
 slow_files = patch_files(f"{work}/out-slow")
 curl_slow = run_curl(slow_cdn, slow_files, f"{work}/curl-slow")
-host_slow = run_host(f"{work}/data", slow_endpoint, [])
-print(f"every answer 50 ms late: curl one after the other {curl_slow:.2f} s, holdfasts with its prefetch {host_slow:.2f} s"
-      f"   {host_slow / curl_slow:5.2f}x curl")
+host_slow = run_host(f"{work}/data", slow_endpoint)[0]
+print(f"every answer 50 ms late, 1,000 files: curl one after the other {curl_slow:.2f} s, holdfasts with its prefetch"
+      f" {host_slow:.2f} s   {host_slow / curl_slow:5.2f}x curl")
 PY

@@ -21,7 +21,16 @@ FrameHooks::CompletionPump& Pump() {
   return pump;
 }
 
+FrameHooks::IdleWork& Idle() {
+  static FrameHooks::IdleWork work;
+  return work;
+}
+
 }  // namespace
+
+void FrameHooks::SetIdleWork(IdleWork work) { Idle() = std::move(work); }
+
+bool FrameHooks::DoIdleWork(std::chrono::microseconds maxWait) { return Idle() ? Idle()(maxWait) : false; }
 
 void FrameHooks::SetCompletionPump(CompletionPump pump) { Pump() = std::move(pump); }
 

@@ -31,6 +31,15 @@ class FrameHooks {
   static void SetCompletionPump(CompletionPump pump);
   // -1 when no pump is set.
   static int PumpCompletions(std::chrono::microseconds maxWait);
+
+  // The network's use of a capped frame's idle end, set by the HTTP facility: it moves the transfers
+  // in flight along for up to `maxWait` (reading what arrives, writing what can be sent) but finishes
+  // none, so no callback runs outside the frame's steps; the next frame's pump reports them. False
+  // when nothing is in flight, and the frame simply sleeps.
+  using IdleWork = std::function<bool(std::chrono::microseconds maxWait)>;
+  static void SetIdleWork(IdleWork work);
+  // False when no idle work is set.
+  static bool DoIdleWork(std::chrono::microseconds maxWait);
 };
 
 }  // namespace nuvo

@@ -48,6 +48,17 @@ void SeeCompletions(Clock::time_point until) {
   }
 }
 
+// The end of a capped frame's period: the network's transfers go on meanwhile (nothing finishes
+// before the next frame), the rest is sleep.
+void IdleUntil(Clock::time_point until) {
+  for (auto now = Clock::now(); now < until; now = Clock::now()) {
+    if (!FrameHooks::DoIdleWork(std::chrono::duration_cast<std::chrono::microseconds>(until - now))) {
+      std::this_thread::sleep_until(until);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void FrameLoop::RunFrame(Clock::time_point seeCompletionsUntil) {
@@ -113,10 +124,7 @@ int FrameLoop::Run(const FrameLoopOptions& options) {
       exitCode = 3;
       break;
     }
-    if (frameBudget.count() > 0) {
-      const auto spent = Clock::now() - frameStart;
-      if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
-    }
+    if (frameBudget.count() > 0) IdleUntil(frameStart + std::chrono::duration_cast<Clock::duration>(frameBudget));
   }
   if (listener != 0) SceneManager::Get().RemoveSceneLoadedListener(listener);
   return exitCode;

@@ -52,6 +52,7 @@ HttpState& State() {
       if (State().transfers.empty()) return -1;
       return static_cast<int>(Http::PumpTransfers(maxWait));
     });
+    FrameHooks::SetIdleWork([](std::chrono::microseconds maxWait) { return Http::Advance(maxWait); });
     return s;
   }();
   return *state;
@@ -340,6 +341,18 @@ std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
     done = CollectTransfers();
   }
   return done;
+}
+
+bool Http::Advance(std::chrono::microseconds maxWait) {
+  HttpState& s = State();
+  if (s.transfers.empty()) return false;
+  int running = 0;
+  Curl().curl_multi_perform(s.multi, &running);
+  if (running == 0) return false;  // every transfer finished: only its report is left for the pump
+  Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::max<std::int64_t>(maxWait.count() / 1000, 1)),
+                         nullptr);
+  Curl().curl_multi_perform(s.multi, &running);
+  return true;
 }
 
 bool Http::Poll(std::chrono::milliseconds maxWait) {

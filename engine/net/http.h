@@ -51,6 +51,9 @@ class Http {
   // finished at once, waits up to `maxWait` for network activity and pumps again. Returns how many
   // requests finished.
   static std::size_t PumpTransfers(std::chrono::microseconds maxWait);
+  // Moves the transfers along (reads, writes) for up to `maxWait` without finishing any: no callback
+  // runs, the next pump reports what ended. False when nothing runs. A capped frame's idle end.
+  static bool Advance(std::chrono::microseconds maxWait);
   // Pumps, and when nothing finished, waits up to `maxWait` for network activity and pumps again.
   // Returns true when some request finished. For tests, tools and benchmarks without a frame loop.
   static bool Poll(std::chrono::milliseconds maxWait);

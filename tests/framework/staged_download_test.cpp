@@ -105,6 +105,19 @@ TEST_F(StagedDownloadTest, PrefetchRunsAheadWithinItsConcurrency) {
   EXPECT_EQ(maxInFlight.load(), 3);
 }
 
+// A staged path listed twice (one content under two names) is fetched ahead once, never twice at the
+// same time into the same file.
+TEST_F(StagedDownloadTest, PrefetchFetchesAStagedPathOnce) {
+  std::vector<StagedFile> list;
+  for (int i = 1; i < 8; ++i) list.push_back(File("f" + std::to_string(i)));
+  list.insert(list.begin() + 2, File("f2"));
+  WWWManager::Instance()->Prefetch(list, 1);
+  ASSERT_TRUE(RunFramesUntil([&] { return Requests("f7") == 1; }));
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(Requests("f" + std::to_string(i)), 1) << i;
+  auto download = Finish(File("f2"));
+  EXPECT_TRUE(download->Verified()) << download->Error();
+}
+
 // A transfer cut off keeps its bytes; the next attempt asks for the rest with a range and is
 // verified over the whole file.
 TEST_F(StagedDownloadTest, CutTransferResumesByRange) {

@@ -264,6 +264,29 @@ TEST_F(HttpTest, RoutineWaitsForARequest) {
   ComponentDispatcher::Get().FlushDestroyed();
 }
 
+// The idle end of a capped frame moves transfers along without finishing them: the whole body arrives
+// through Advance alone, yet the request is done, and its callback run, only by the next pump.
+TEST_F(HttpTest, AdvanceReadsWithoutFinishing) {
+  const std::string body(300000, 'b');
+  server.Routes().Get("/large", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/octet-stream");
+  });
+  server.Start();
+  EXPECT_FALSE(Http::Advance(1ms)) << "nothing in flight";
+  auto request = Http::Get(server.Url("/large"));
+  int callbacks = 0;
+  request->OnCompleted([&](HttpRequest&) { ++callbacks; });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (request->BytesReceived() < body.size() && std::chrono::steady_clock::now() < deadline) Http::Advance(20ms);
+  EXPECT_EQ(request->BytesReceived(), body.size());
+  EXPECT_FALSE(request->IsDone());
+  EXPECT_EQ(callbacks, 0);
+  Http::Pump();
+  EXPECT_TRUE(request->IsDone());
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(request->Text(), body);
+}
+
 // A chain of requests, each started when the one before has answered, is not held to one request a
 // frame: the frame pumps again after its routines while completions keep coming, so at 20 frames a
 // second the whole chain of 30 finishes within the first few frames.
