@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render/frame_bench_support.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/texture2d.h"
 #include "engine/core/behaviour.h"
@@ -41,33 +42,14 @@ const std::vector<std::string> kWords = {"正在启动", "获取版本文件", "
 
 class Inert : public nuvo::Behaviour {};
 
-void StartRenderer() {
-  static const bool started = [] {
-    nuvo::Log::SetConsole(false);
-    nuvo::Screen::SetSize(1920, 1080);
-    nuvo::RegisterUiComponentTypes();
-    nuvo::Renderer::Start(nuvo::RendererOptions{});
-    nuvo::Renderer::WaitReady();
-    return true;
-  }();
-  (void)started;
-}
-
-// One frame, finished on the GPU: a pixel of the screen read back.
-void FrameAndSync() {
-  nuvo::FrameLoop::RunFrame();
-  nuvo::Texture2D pixel(1, 1);
-  pixel.ReadPixels(nuvo::Rect{960, 540, 1, 1}, 0, 0);
-  benchmark::DoNotOptimize(pixel.GetPixelData().data());
-}
+using frame_bench::FrameAndSync;
+using frame_bench::Fastest;
+using frame_bench::StartRenderer;
 
 void EmptyFrame(benchmark::State& state) {
   StartRenderer();
   for (auto _ : state) FrameAndSync();
 }
-// llvmpipe's rasteriser threads share the machine: the fastest of ten repetitions is the frame's own cost.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
 
 void LoginFrame(benchmark::State& state) {
