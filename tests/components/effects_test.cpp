@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/components_lua.h"
 #include "components/control_angle_rimlight.h"
 #include "components/game_component_types.h"
 #include "components/set_flowlight.h"
@@ -14,6 +15,7 @@
 #include "engine/assets/sprite.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/scene_loader.h"
+#include "engine/lua/lua_env.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_component_types.h"
 #include "tests/engine/core/engine_fixture.h"
@@ -199,6 +201,37 @@ TEST_F(EffectsTest, NoImageOneWarning) {
     EXPECT_EQ(lines[0].second, std::string(type) + " on '" + type + "' has no Image on its object: it does nothing");
     nuvo::Destroy(object);
   }
+}
+
+// A shader that a document names and nobody has: one warning line, the field left empty, and the
+// effect's material draws with the default UI shader.
+TEST_F(EffectsTest, MissingShaderOneWarningFieldEmpty) {
+  nuvo::GameObject* object = WithEffect({{"type", "SetLogoFlash"}, {"shader", "UI/Effects/Missing.shader"}});
+  auto* flash = object->GetComponent<SetLogoFlash>();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].second, "UI document: no shader \"UI/Effects/Missing.shader\" in the bundles or the built-in resources");
+  EXPECT_EQ(flash->shader.Get(), nullptr);
+  EXPECT_EQ(MaterialOf(object)->ShaderName(), "");
+}
+
+// Scripts reach the effects' operations and public fields, and the text fitting's.
+TEST_F(EffectsTest, ScriptVisibleMembers) {
+  RegisterGameComponentsLua();
+  nuvo::LuaEnv env;
+  env.Global().Set("flow", WithEffect({{"type", "SetFlowlight"}})->GetComponent<SetFlowlight>());
+  env.Global().Set("rim", WithEffect({{"type", "ControlAngleRimlight"}})->GetComponent<ControlAngleRimlight>());
+  Frames(3);
+  const auto result = env.DoString(
+      "flow.length = 0.8\n"
+      "flow:SetShader()\n"
+      "flow:OnWaitAnim(5)\n"
+      "rim.Rate = 2\n"
+      "return flow.length, flow.moveTime, flow.color.g, rim.Rate");
+  ASSERT_EQ(result.size(), 4u);
+  EXPECT_FLOAT_EQ(static_cast<float>(result[0].AsNumber()), 0.5f);
+  EXPECT_NEAR(result[1].AsNumber(), 0.1, 1e-4);
+  EXPECT_FLOAT_EQ(static_cast<float>(result[2].AsNumber()), 0.92f);
+  EXPECT_FLOAT_EQ(static_cast<float>(result[3].AsNumber()), 2.0f);
 }
 
 }  // namespace
