@@ -1,6 +1,8 @@
 #include "engine/ui/event_system.h"
 
 #include <cmath>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "engine/core/frame_hooks.h"
@@ -40,18 +42,19 @@ void Execute(GameObject* object, const char* event, Call call) {
   std::vector<Ref<Component>> handlers;
   for (const auto& c : object->Components())
     if (dynamic_cast<Handler*>(c.get()) != nullptr) handlers.emplace_back(c.get());
-  const std::string name = object->Name();
-  // A handler may destroy or disable the others: each is checked before its call.
+  // A handler may destroy or disable the others: each is checked before its call. Destruction waits
+  // for the frame's end, so the object is still there to be named.
+  const auto where = [&] { return std::string(event) + " of a component on '" + object->Name() + "'"; };
   for (const Ref<Component>& ref : handlers) {
     Component* c = ref.Get();
     if (c == nullptr || !c->IsActiveAndEnabled()) continue;
     try {
       call(*dynamic_cast<Handler*>(c));
     } catch (const std::exception& e) {
-      Log::Exception(e.what(), TraceOf(e, std::string(event) + " of a component on '" + name + "'"));
+      Log::Exception(e.what(), TraceOf(e, where()));
       return;
     } catch (...) {
-      Log::Exception("unknown failure", std::string(event) + " of a component on '" + name + "'");
+      Log::Exception("unknown failure", where());
       return;
     }
   }
