@@ -7,13 +7,15 @@
 //     (goal: flowlight ≤ 1.5 × ownMaterial, the same batching; the ratio to plain is reported too);
 //   Tap/button, Tap/touchRelay — a press and release through the event system reaching a Lua
 //     function: a Button's onClick listener against a TouchEventCom click callback (goal ≤ 1.5×).
-// The ratios are printed after the table.
+// The ratios of the wall times (the frame with the rasteriser's threads) and of the main thread's CPU
+// times are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -84,7 +86,14 @@ void Labels(benchmark::State& state) {
   for (auto _ : state) FrameAndSync();
   Clear();
 }
-BENCHMARK(Labels)->ArgName("gradient")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+BENCHMARK(Labels)
+    ->ArgName("gradient")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", Fastest);
 
 enum class ImageKind { Plain, OwnMaterial, Flowlight };
 
@@ -116,7 +125,14 @@ void Images(benchmark::State& state) {
       image->SetMaterial(materials.back().get());
     }
   }
+  // A shader that does not build would draw the default: that is not what is measured.
+  int failures = 0;
+  const int receiver = nuvo::Log::AddReceiver([&](const std::string&, const std::string&, nuvo::LogType type) {
+    failures += type == nuvo::LogType::Error || type == nuvo::LogType::Exception ? 1 : 0;
+  });
   FrameAndSync();
+  nuvo::Log::RemoveReceiver(receiver);
+  if (failures > 0) state.SkipWithError("the flow-light shader does not build");
   for (auto _ : state) FrameAndSync();
   Clear();
   nuvo::Time::SetFixedStep(0);
@@ -127,6 +143,7 @@ BENCHMARK(Images)
     ->Arg(static_cast<int>(ImageKind::OwnMaterial))
     ->Arg(static_cast<int>(ImageKind::Flowlight))
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
     ->Repetitions(10)
     ->ComputeStatistics("min", Fastest);
 
@@ -167,7 +184,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") fastest_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        fastest_[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -182,10 +200,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Ratio(const char* what, const std::string& measured, const std::string& peer) {
     const auto a = fastest_.find(measured);
     const auto b = fastest_.find(peer);
-    if (a == fastest_.end() || b == fastest_.end() || b->second <= 0) return;
-    std::printf("%s: %.2f\n", what, a->second / b->second);
+    if (a == fastest_.end() || b == fastest_.end() || b->second.first <= 0 || b->second.second <= 0) return;
+    // Wall time holds the rasteriser's threads; the main thread's own share is the CPU time.
+    std::printf("%s: %.2f (main thread's CPU time: %.2f)\n", what, a->second.first / b->second.first,
+                a->second.second / b->second.second);
   }
-  std::map<std::string, double> fastest_;
+  std::map<std::string, std::pair<double, double>> fastest_;  // wall, CPU
 };
 
 }  // namespace
