@@ -7,8 +7,8 @@
 //     (goal: flowlight ≤ 1.5 × ownMaterial, the same batching; the ratio to plain is reported too);
 //   Tap/button, Tap/touchRelay — a press and release through the event system reaching a Lua
 //     function: a Button's onClick listener against a TouchEventCom click callback (goal ≤ 1.5×).
-// The ratios of the wall times (the frame with the rasteriser's threads) and of the main thread's CPU
-// times are printed after the table.
+// The ratios of the wall times and of the CPU times (of every thread for the frames: the rasteriser
+// works on threads of its own) are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,6 +92,7 @@ BENCHMARK(Labels)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)
+    ->MeasureProcessCPUTime()
     ->Repetitions(10)
     ->ComputeStatistics("min", Fastest);
 
@@ -144,6 +145,7 @@ BENCHMARK(Images)
     ->Arg(static_cast<int>(ImageKind::Flowlight))
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)
+    ->MeasureProcessCPUTime()
     ->Repetitions(10)
     ->ComputeStatistics("min", Fastest);
 
@@ -201,8 +203,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto a = fastest_.find(measured);
     const auto b = fastest_.find(peer);
     if (a == fastest_.end() || b == fastest_.end() || b->second.first <= 0 || b->second.second <= 0) return;
-    // Wall time holds the rasteriser's threads; the main thread's own share is the CPU time.
-    std::printf("%s: %.2f (main thread's CPU time: %.2f)\n", what, a->second.first / b->second.first,
+    // The wall time is the frame as a player waits for it; the CPU time of every thread (the
+    // rasteriser's too) is the work done, which other loads on the machine disturb less.
+    std::printf("%s: %.2f (CPU time: %.2f)\n", what, a->second.first / b->second.first,
                 a->second.second / b->second.second);
   }
   std::map<std::string, std::pair<double, double>> fastest_;  // wall, CPU
