@@ -39,8 +39,17 @@ void StagedDownload::Begin(Source source) {
   nuvo::HttpOptions options;
   options.maxBodyBytes = source == Source::Delta ? file_.deltaBytes + 4096 : file_.maxBytes;
   sourceUrl_ = source == Source::Delta ? file_.deltaUrl : source == Source::Compressed ? file_.compressedUrl : file_.url;
-  const std::filesystem::path target = source == Source::Plain ? file_.staged : EncodedPath();
-  request_ = nuvo::Http::ResumeFile(sourceUrl_, target, std::move(options));
+  // A small compressed file or delta comes into memory and is decoded from there: one file written per
+  // download, as for a plain one (a file made and removed for each of a thousand small downloads costs
+  // the file system more than the transfer). A large one is staged beside the file, so a cut transfer
+  // continues by range.
+  encodedInMemory_ = source != Source::Plain && options.maxBodyBytes <= kEncodedInMemory;
+  if (encodedInMemory_) {
+    request_ = nuvo::Http::Get(sourceUrl_, std::move(options));
+  } else {
+    const std::filesystem::path target = source == Source::Plain ? file_.staged : EncodedPath();
+    request_ = nuvo::Http::ResumeFile(sourceUrl_, target, std::move(options));
+  }
   // The request lives in the download, the download in whoever waits for it: a weak link back.
   std::weak_ptr<StagedDownload> weak = weak_from_this();
   request_->OnCompleted([weak](nuvo::HttpRequest& request) {
@@ -97,21 +106,23 @@ bool StagedDownload::FinishEncoded(nuvo::HttpRequest& request) {
   std::error_code ignored;
   const bool whole = (request.Succeeded() || status_ == 416) && !request.IsNetworkError();
   if (!whole) {
-    if (request.IsTooLarge()) std::filesystem::remove(encoded, ignored);
+    if (request.IsTooLarge() && !encodedInMemory_) std::filesystem::remove(encoded, ignored);
     // A cut transfer keeps its bytes for a range on the next attempt; the network is what failed, so
     // another source would fail the same way.
     if (request.IsNetworkError() && !request.IsTooLarge()) {
       error_ = request.Error();
       return true;
     }
-    std::filesystem::remove(encoded, ignored);
+    if (!encodedInMemory_) std::filesystem::remove(encoded, ignored);
     FallBack(request.Error());
     return false;
   }
+  const ZstdFileDecoder::Frame frame = encodedInMemory_ ? ZstdFileDecoder::Frame::InMemory(request.Text(), sourceUrl_)
+                                                        : ZstdFileDecoder::Frame::InFile(encoded);
   const ZstdFileDecoder::Result decoded =
-      source_ == Source::Delta ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, encoded, file_.staged, file_.maxBytes)
-                               : ZstdFileDecoder::Decompress(encoded, file_.staged, file_.maxBytes);
-  std::filesystem::remove(encoded, ignored);
+      source_ == Source::Delta ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, frame, file_.staged, file_.maxBytes)
+                               : ZstdFileDecoder::Decompress(frame, file_.staged, file_.maxBytes);
+  if (!encodedInMemory_) std::filesystem::remove(encoded, ignored);
   if (decoded.fault != nuvo::StorageFault::None) {
     // The disk, not the file: the same would happen with any source.
     std::filesystem::remove(file_.staged, ignored);

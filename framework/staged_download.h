@@ -6,8 +6,8 @@
 //
 // The same bytes may come smaller: as a delta from the installed file, or as the file's zstd frame.
 // Those are downloaded beside the staged file ("<digest>.zpatch", "<digest>.zst", continued by range
-// in the same way) and decoded into it once whole (ZstdFileDecoder), the decoded bytes checked against
-// the listed digest. A delta that cannot be had or does not give the listed bytes falls back to the
+// in the same way; up to 1 MiB into memory instead) and decoded into it once whole (ZstdFileDecoder),
+// the decoded bytes checked against the listed digest. A delta that cannot be had or does not give the listed bytes falls back to the
 // compressed file, and that (404, or bytes that do not decode to the listed ones) to the plain file,
 // each with an information line.
 
@@ -77,8 +77,12 @@ class StagedDownload final : public nuvo::AsyncOperation, public std::enable_sha
   void Complete();
   std::filesystem::path EncodedPath() const;
 
+  // Compressed files and deltas up to this size are downloaded into memory, not beside the staged file.
+  static constexpr std::uint64_t kEncodedInMemory = 1024 * 1024;
+
   StagedFile file_;
   Source source_ = Source::Plain;
+  bool encodedInMemory_ = false;
   std::string sourceUrl_;
   std::shared_ptr<nuvo::HttpRequest> request_;
   bool done_ = false;

@@ -47,48 +47,59 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const std::filesystem::path& frameFile, const std::filesystem::path& out,
+ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& frame, const std::filesystem::path& out,
                             std::uint64_t maxBytes) {
   ZstdFileDecoder::Result result;
-  Fd in(::open(frameFile.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) {
-    result.error = "cannot read " + frameFile.string() + ": " + std::strerror(errno);
+  const std::string& frameFile = frame.name;
+  const bool inFile = !frame.file.empty();
+  Fd in(inFile ? ::open(frame.file.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  if (inFile && in.fd < 0) {
+    result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
     return result;
   }
+  std::error_code ignored;
+  std::filesystem::create_directories(out.parent_path(), ignored);
   Fd target(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (target.fd < 0) {
     result.fault = nuvo::Storage::Classify(errno);
     result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
     return result;
   }
-  std::vector<char> input(ZSTD_DStreamInSize());
+  std::vector<char> input(inFile ? ZSTD_DStreamInSize() : 0);
   std::vector<char> output(ZSTD_DStreamOutSize());
+  std::string_view memory = frame.bytes;
   nuvo::Md5Stream md5;
   std::uint64_t written = 0;
   size_t last = 1;  // 0 once a frame is complete
   for (;;) {
-    const ssize_t n = ::read(in.fd, input.data(), input.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = "cannot read " + frameFile.string() + ": " + std::strerror(errno);
-      return result;
+    ZSTD_inBuffer from{nullptr, 0, 0};
+    if (inFile) {
+      const ssize_t n = ::read(in.fd, input.data(), input.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
+        return result;
+      }
+      from = {input.data(), static_cast<size_t>(n), 0};
+    } else {
+      from = {memory.data(), memory.size(), 0};
+      memory = {};
     }
-    if (n == 0) break;
-    ZSTD_inBuffer from{input.data(), static_cast<size_t>(n), 0};
+    if (from.size == 0) break;
     while (from.pos < from.size) {
       if (last == 0) {
-        result.error = frameFile.string() + " holds more than one zstd frame";
+        result.error = frameFile + " holds more than one zstd frame";
         return result;
       }
       ZSTD_outBuffer to{output.data(), output.size(), 0};
       last = ZSTD_decompressStream(context, &to, &from);
       if (ZSTD_isError(last)) {
-        result.error = frameFile.string() + " is not a usable zstd frame: " + ZSTD_getErrorName(last);
+        result.error = frameFile + " is not a usable zstd frame: " + ZSTD_getErrorName(last);
         return result;
       }
       written += to.pos;
       if (maxBytes != 0 && written > maxBytes) {
-        result.error = frameFile.string() + " decodes to more than the listed size";
+        result.error = frameFile + " decodes to more than the listed size";
         return result;
       }
       if (!WriteAll(target.fd, output.data(), to.pos)) {
@@ -105,7 +116,7 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const std::filesystem::path& fra
     ZSTD_outBuffer to{output.data(), output.size(), 0};
     last = ZSTD_decompressStream(context, &to, &from);
     if (ZSTD_isError(last) || to.pos == 0) {
-      result.error = frameFile.string() + " ends before its zstd frame does";
+      result.error = frameFile + " ends before its zstd frame does";
       return result;
     }
     written += to.pos;
@@ -115,6 +126,9 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const std::filesystem::path& fra
     }
     md5.Update(std::string_view(output.data(), to.pos));
   }
+  // Made durable by the patch's commit, once for all its files; the write-back starts now, so the
+  // commit mostly waits for what is already under way (as for a file downloaded plain).
+  ::sync_file_range(target.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   result.ok = true;
   result.md5 = md5.HexDigest();
   return result;
@@ -122,15 +136,14 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const std::filesystem::path& fra
 
 }  // namespace
 
-ZstdFileDecoder::Result ZstdFileDecoder::Decompress(const std::filesystem::path& compressed,
-                                                     const std::filesystem::path& out, std::uint64_t maxBytes) {
+ZstdFileDecoder::Result ZstdFileDecoder::Decompress(const Frame& compressed, const std::filesystem::path& out,
+                                                     std::uint64_t maxBytes) {
   std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
   if (!context) return {false, {}, "zstd: out of memory", nuvo::StorageFault::None};
   return Run(context.get(), compressed, out, maxBytes);
 }
 
-ZstdFileDecoder::Result ZstdFileDecoder::ApplyDelta(const std::filesystem::path& reference,
-                                                     const std::filesystem::path& patch,
+ZstdFileDecoder::Result ZstdFileDecoder::ApplyDelta(const std::filesystem::path& reference, const Frame& patch,
                                                      const std::filesystem::path& out, std::uint64_t maxBytes) {
   std::string error;
   const std::optional<nuvo::Bytes> base = nuvo::Files::ReadAllBytes(reference, &error);

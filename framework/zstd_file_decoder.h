@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/io/storage.h"
 
@@ -21,12 +22,21 @@ class ZstdFileDecoder {
     nuvo::StorageFault fault = nuvo::StorageFault::None;  // a write the disk refused
   };
 
-  // `compressed` into `out` (replaced), at most `maxBytes` bytes (0: no cap).
-  static Result Decompress(const std::filesystem::path& compressed, const std::filesystem::path& out,
-                           std::uint64_t maxBytes);
+  // Where the frame is: a downloaded file, or bytes downloaded into memory (`name` says where from).
+  struct Frame {
+    std::filesystem::path file;
+    std::string_view bytes;
+    std::string name;
+
+    static Frame InFile(std::filesystem::path path) { return {path, {}, path.string()}; }
+    static Frame InMemory(std::string_view data, std::string from) { return {{}, data, std::move(from)}; }
+  };
+
+  // The frame into `out` (replaced), at most `maxBytes` bytes (0: no cap).
+  static Result Decompress(const Frame& frame, const std::filesystem::path& out, std::uint64_t maxBytes);
   // The delta `patch` applied to the bytes of `reference` into `out` (replaced), at most `maxBytes`.
-  static Result ApplyDelta(const std::filesystem::path& reference, const std::filesystem::path& patch,
-                           const std::filesystem::path& out, std::uint64_t maxBytes);
+  static Result ApplyDelta(const std::filesystem::path& reference, const Frame& patch, const std::filesystem::path& out,
+                           std::uint64_t maxBytes);
 };
 
 }  // namespace Zel_Framework

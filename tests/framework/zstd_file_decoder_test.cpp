@@ -55,15 +55,23 @@ TEST(ZstdFileDecoderTest, DecompressesAndAppliesDeltasExactly) {
   dir.WriteFile("file.zpatch", Compress(changed, &original));
   dir.WriteFile("staged", "stale bytes of an earlier attempt");
 
-  auto whole = ZstdFileDecoder::Decompress(dir / "file.zst", dir / "staged", 1 << 20);
-  ASSERT_TRUE(whole.ok) << whole.error;
-  EXPECT_EQ(whole.md5, Md5(original));
-  EXPECT_EQ(ReadFileText(dir / "staged"), original);
-
-  auto patched = ZstdFileDecoder::ApplyDelta(dir / "old", dir / "file.zpatch", dir / "staged", 1 << 20);
-  ASSERT_TRUE(patched.ok) << patched.error;
-  EXPECT_EQ(patched.md5, Md5(changed));
-  EXPECT_EQ(ReadFileText(dir / "staged"), changed);
+  const std::string frame = ReadFileText(dir / "file.zst");
+  int round = 0;
+  for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zst"), ZstdFileDecoder::Frame::InMemory(frame, "mem")}) {
+    // Into the staged file, or into a staging folder not made yet.
+    const std::filesystem::path out = ++round == 1 ? dir / "staged" : dir / "staging/new";
+    auto whole = ZstdFileDecoder::Decompress(source, out, 1 << 20);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.md5, Md5(original));
+    EXPECT_EQ(ReadFileText(out), original);
+  }
+  const std::string patch = ReadFileText(dir / "file.zpatch");
+  for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), ZstdFileDecoder::Frame::InMemory(patch, "mem")}) {
+    auto patched = ZstdFileDecoder::ApplyDelta(dir / "old", source, dir / "staged", 1 << 20);
+    ASSERT_TRUE(patched.ok) << patched.error;
+    EXPECT_EQ(patched.md5, Md5(changed));
+    EXPECT_EQ(ReadFileText(dir / "staged"), changed);
+  }
   EXPECT_LT(std::filesystem::file_size(dir / "file.zpatch"), 1000u);
 }
 
@@ -87,19 +95,21 @@ TEST(ZstdFileDecoderTest, RefusesBrokenFrames) {
   };
   for (const auto& c : cases) {
     dir.WriteFile("bad.zst", c.frame);
-    const auto result = ZstdFileDecoder::Decompress(dir / "bad.zst", dir / "staged", c.cap);
-    EXPECT_TRUE(!result.ok || result.md5 != Md5(original)) << c.name;
-    if (!result.ok) {
-      EXPECT_FALSE(result.error.empty()) << c.name;
+    for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "bad.zst"), ZstdFileDecoder::Frame::InMemory(c.frame, "mem")}) {
+      const auto result = ZstdFileDecoder::Decompress(source, dir / "staged", c.cap);
+      EXPECT_TRUE(!result.ok || result.md5 != Md5(original)) << c.name;
+      if (!result.ok) {
+        EXPECT_FALSE(result.error.empty()) << c.name;
+      }
     }
   }
   // A delta applied to other bytes than its reference.
   const std::string other = Payload(3);
   dir.WriteFile("other", other);
   dir.WriteFile("file.zpatch", Compress(original + "tail", &original));
-  const auto wrong = ZstdFileDecoder::ApplyDelta(dir / "other", dir / "file.zpatch", dir / "staged", 0);
+  const auto wrong = ZstdFileDecoder::ApplyDelta(dir / "other", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
   EXPECT_TRUE(!wrong.ok || wrong.md5 != Md5(original + "tail"));
-  const auto missing = ZstdFileDecoder::ApplyDelta(dir / "absent", dir / "file.zpatch", dir / "staged", 0);
+  const auto missing = ZstdFileDecoder::ApplyDelta(dir / "absent", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
   EXPECT_FALSE(missing.ok);
 }
 
