@@ -17,7 +17,7 @@ serverexe="$build/tools/server/holdfasts-server"
 for exe in "$host" "$tool" "$serverexe"; do
   [[ -x "$exe" ]] || { echo "compressed_patch.sh: $exe is missing (build the release preset)" >&2; exit 1; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-zpatch-XXXXXX")
+work=$(mktemp -d -t holdfasts-bench-zpatch-XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done

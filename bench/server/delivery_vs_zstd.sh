@@ -17,7 +17,7 @@ for exe in "$tool" "$apply"; do
   [[ -x "$exe" ]] || { echo "delivery_vs_zstd.sh: $exe is missing (build the release preset)" >&2; exit 1; }
 done
 command -v zstd > /dev/null || { echo "delivery_vs_zstd.sh: skipped: zstd is not installed (apt-get install zstd)"; exit 0; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-delivery-XXXXXX")
+work=$(mktemp -d -t holdfasts-bench-delivery-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$root" "$work" "$tool" "$apply" << 'PY'
