@@ -65,10 +65,11 @@ TEST_F(WindowTest, ShowsTheScreenUprightAndTakesClicksWhereDrawn) {
   ::setenv("DISPLAY", x.Display().c_str(), 1);
   server.SetEndpoint(content.BCurrent());
   const fs::path shot = dir / "shot.png";
-  // No scene ends the run: it ends at its time-out, with the login screen up for its last seconds.
+  // No scene ends the run: it ends at its time-out, with the login screen up for its last seconds (the
+  // time-out leaves room for a slow machine to reach the login screen first).
   auto host = StartHost({"--window", "--network", "carrier", "--screen", "640x360", "--answer", "pointer",
-                         "--until-scene", "NoSuchScene", "--timeout", "6", "--screenshot", shot.string()},
-                        6);
+                         "--until-scene", "NoSuchScene", "--timeout", "8", "--screenshot", shot.string()},
+                        8);
   ASSERT_TRUE(host->WaitForLog("[info] 不是wifi,提示下载大小", 15s)) << host->Finish(10s).Describe();
   const std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << host->Finish(10s).Describe();
