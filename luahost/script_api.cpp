@@ -6,6 +6,7 @@
 #include "engine/animation/animation_lua.h"
 #include "engine/assets/assets_lua.h"
 #include "engine/audio/audio_lua.h"
+#include "engine/io/script_storage_lua.h"
 #include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
 #include "engine/ui/ui_lua.h"
@@ -48,6 +49,10 @@ void RegisterScriptApi() {
   nuvo::RegisterUiTypesForLua();
   nuvo::RegisterAssetBundleLua();
   nuvo::RegisterTextAssetLua();
+  nuvo::RegisterResourcesLua();
+  nuvo::RegisterTexture2DLua();
+  nuvo::RegisterSpriteLua();
+  nuvo::RegisterScriptStorageLua();
   nuvo::RegisterHttpRequestLua();
   nuvo::RegisterAnimationLua();
   nuvo::RegisterAudioLua();

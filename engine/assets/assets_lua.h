@@ -10,6 +10,8 @@ namespace nuvo {
 void RegisterAssetBundleLua();
 // TextAsset: its text and bytes.
 void RegisterTextAssetLua();
+// Resources: Load(path[, type name]) and LoadAll(path[, type name]) over the built-in resources.
+void RegisterResourcesLua();
 // Texture2D: its size, Apply, EncodeToPNG and EncodeToJPG (a failed encode is a script error).
 void RegisterTexture2DLua();
 // Sprite: its texture, and Sprite.Create over a texture (with Texture2D).

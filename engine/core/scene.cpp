@@ -6,6 +6,11 @@
 
 namespace nuvo {
 
+Scene::Scene(std::string name) : name_(std::move(name)) {
+  static std::uint64_t next = 1;
+  serial_ = next++;
+}
+
 Scene::~Scene() { DestroyAll(); }
 
 GameObject* Scene::FindRoot(std::string_view name) const {

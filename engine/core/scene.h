@@ -1,6 +1,7 @@
 #pragma once
 // A loaded scene: a name and its root objects.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@ namespace nuvo {
 
 class Scene {
  public:
-  explicit Scene(std::string name) : name_(std::move(name)) {}
+  explicit Scene(std::string name);
   ~Scene();
 
   const std::string& Name() const { return name_; }
+  // Unique in the process (never reused), so a scene loaded again is a new scene.
+  std::uint64_t Serial() const { return serial_; }
   std::size_t RootCount() const { return roots_.size(); }
   GameObject* Root(std::size_t index) const { return roots_.at(index).get(); }
   GameObject* FindRoot(std::string_view name) const;
@@ -27,6 +30,7 @@ class Scene {
 
  private:
   std::string name_;
+  std::uint64_t serial_;
   std::vector<std::unique_ptr<GameObject>> roots_;
 };
 

@@ -17,7 +17,10 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/routine_scheduler.h"
+#include "engine/core/network_reachability.h"
+#include "engine/core/host_context.h"
 #include "engine/core/scene.h"
+#include "engine/core/scene_handle.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -26,6 +29,7 @@
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_error.h"
 #include "engine/lua/math_types_lua.h"
+#include "engine/lua/script_shapes.h"
 
 namespace nuvo {
 namespace {
@@ -118,7 +122,13 @@ void RegisterServices() {
       .Value("WebGLPlayer", RuntimePlatform::WebGLPlayer)
       .Value("Unknown", RuntimePlatform::Unknown);
 
+  LuaEnum<NetworkReachability>("NetworkReachability")
+      .Value("NotReachable", NetworkReachability::NotReachable)
+      .Value("ReachableViaCarrierDataNetwork", NetworkReachability::ReachableViaCarrierDataNetwork)
+      .Value("ReachableViaLocalAreaNetwork", NetworkReachability::ReachableViaLocalAreaNetwork);
+
   LuaClass<Application>("Application")
+      .StaticMethod("InternetReachability", [] { return HostContext::Current().network; })
       .NoConstruction()
       .StaticMethod("Platform", &Application::Platform)
       .StaticMethod("PlatformName", [](RuntimePlatform p) { return std::string(Application::PlatformName(p)); })
@@ -134,7 +144,22 @@ void RegisterServices() {
       .NoConstruction()
       .StaticMethod("LoadScene", [](const std::string& name) { SceneManager::Get().LoadScene(name); })
       .StaticMethod("ActiveSceneName", [] { return SceneManager::Get().ActiveScene().Name(); })
-      .StaticMethod("FindObject", [](const std::string& nameOrPath) { return SceneManager::Get().FindObject(nameOrPath); });
+      .StaticMethod("FindObject", [](const std::string& nameOrPath) { return SceneManager::Get().FindObject(nameOrPath); })
+      .StaticMethod("GetActiveScene", [] { return SceneHandle(SceneManager::Get().ActiveScene()); });
+
+  LuaClass<SceneHandle>("Scene")
+      .Property("name", &SceneHandle::Name)
+      .Method("IsLoaded", &SceneHandle::IsLoaded)
+      .Method("GetRootGameObjects", &SceneHandle::RootObjects)
+      .Operator("__eq", [](const SceneHandle& a, const SceneHandle& b) { return a == b; })
+      .Operator("__tostring", [](const SceneHandle& s) { return "Scene " + s.Name() + (s.IsLoaded() ? "" : " (unloaded)"); });
+
+  LuaClass<IntList>("IntList").NoConstruction().StaticMethod("New", [](std::optional<std::vector<std::int32_t>> values) {
+    return values.value_or(std::vector<std::int32_t>{});
+  });
+  LuaClass<TextCallback>("TextCallback")
+      .Constructor<std::function<void(std::string)>>()
+      .Method("Invoke", &TextCallback::Invoke);
 }
 
 void RegisterWaits() {

@@ -244,6 +244,10 @@ void Http::StartCurl(HttpRequest& r) {
     // No "Expect: 100-continue" round trip before the body.
     headers = curl->curl_slist_append(headers, "Expect:");
   }
+  if (r.options_.method == "HEAD")
+    curl->curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  else if (!r.options_.method.empty())
+    curl->curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.options_.method.c_str());
   if (headers) curl->curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   r.headerList_ = headers;
   r.easy_ = easy;

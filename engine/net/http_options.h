@@ -44,6 +44,9 @@ struct HttpOptions {
   // is read), and at most 5 redirects are followed. The host's own reads of packaged files leave it
   // off.
   bool networkOnly = false;
+  // The method to send instead of the request kind's own (PUT, DELETE, PATCH, ...; a checked token,
+  // see ConfigurableHttpRequest). "HEAD" asks for the headers only. Empty: the kind's method.
+  std::string method;
 };
 
 }  // namespace nuvo

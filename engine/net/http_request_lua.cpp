@@ -10,6 +10,7 @@
 
 #include "engine/core/async_operation.h"
 #include "engine/lua/lua_class.h"
+#include "engine/net/configurable_http_request.h"
 #include "engine/net/http.h"
 #include "engine/net/http_request.h"
 #include "engine/net/net_lua.h"
@@ -28,6 +29,15 @@ const auto Body = [](const HttpRequest& r) {
 
 void RegisterHttpRequestLua() {
   static const bool registered = [] {
+    LuaClass<ConfigurableHttpRequest>("ConfigurableHttpRequest")
+        .NoConstruction()
+        .Property("method", &ConfigurableHttpRequest::Method)
+        .Property("url", &ConfigurableHttpRequest::Url)
+        .Property("body", &ConfigurableHttpRequest::Body, &ConfigurableHttpRequest::SetBody)
+        .Property("timeout", &ConfigurableHttpRequest::Timeout, &ConfigurableHttpRequest::SetTimeout)
+        .Method("SetRequestHeader", &ConfigurableHttpRequest::SetRequestHeader)
+        .Method("Send", &ConfigurableHttpRequest::Send);
+
     LuaClass<HttpRequest> cls("HttpRequest");
     // An AsyncOperation to the step scheduler: IsDone() and Progress() come from there.
     cls.Base<AsyncOperation>();
@@ -54,6 +64,11 @@ void RegisterHttpRequestLua() {
         .Property("DownloadProgress", &HttpRequest::DownloadProgress)
         .Property("Text", &HttpRequest::Text)
         .Property("Bytes", Body)
+        .Method("GetResponseHeader",
+                [](const HttpRequest& r, const std::string& name) { return r.ResponseHeader(name); })
+        .StaticMethod("New", [](const std::string& method, const std::string& url) {
+          return std::make_shared<ConfigurableHttpRequest>(method, url);
+        })
         .Hide("movie")
         .Hide("GetMovieTexture");
     return true;

@@ -25,4 +25,15 @@ DisplayOrientation Screen::Orientation() {
   return Height() > Width() ? DisplayOrientation::Portrait : DisplayOrientation::Landscape;
 }
 
+namespace {
+float& DpiSetting() {
+  static float dpi = 160.0f;
+  return dpi;
+}
+}  // namespace
+
+float Screen::Dpi() { return DpiSetting(); }
+
+void Screen::SetDpi(float dpi) { DpiSetting() = dpi > 0 ? dpi : 160.0f; }
+
 }  // namespace nuvo

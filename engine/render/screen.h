@@ -18,6 +18,10 @@ class Screen {
   static void SetSize(int width, int height);
   // Portrait when the height is greater than the width, else landscape.
   static DisplayOrientation Orientation();
+  // Pixels per inch of the screen; 160 (a phone's baseline density) until set. Values of 0 or
+  // less (unknown) give 160.
+  static float Dpi();
+  static void SetDpi(float dpi);
 };
 
 }  // namespace nuvo

@@ -17,6 +17,7 @@ void RegisterScreenLua() {
     LuaClass<Screen>("Screen")
         .StaticProperty("width", &Screen::Width)
         .StaticProperty("height", &Screen::Height)
+        .StaticProperty("dpi", &Screen::Dpi)
         .StaticMethod("Orientation", &Screen::Orientation);
     return true;
   }();

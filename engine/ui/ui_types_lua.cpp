@@ -9,6 +9,7 @@
 #include "engine/lua/math_types_lua.h"
 #include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/raw_image.h"
@@ -67,6 +68,12 @@ void RegisterUiTypesForLua() {
         .Field("anchoredPosition", &RectTransform::anchoredPosition)
         .Field("sizeDelta", &RectTransform::sizeDelta)
         .Method("Stretch", &RectTransform::Stretch);
+
+    LuaClass<CanvasGroup>("CanvasGroup")
+        .Base<Behaviour>()
+        .Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 
     LuaClass<Button>("Button")
         .Base<Behaviour>()

@@ -44,5 +44,50 @@ TEST_F(CoroutineRunnerHttpTest, WaitsForRequests) {
   EXPECT_TRUE(Failures().empty());
 }
 
+// A configured request: the method, a header and the body reach the server, the answer's status,
+// header and text come back; a time limit ends a request the server sits on; bad method or header
+// texts are refused before anything is sent; and a script's request keeps to http(s).
+TEST_F(CoroutineRunnerHttpTest, ConfiguredRequests) {
+  holdfasts::test::TestHttpServer server;
+  server.Routes().Put("/items", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 201;
+    res.set_header("X-Seen", req.get_header_value("X-Token"));
+    res.set_content(req.method + ":" + req.body, "text/plain");
+  });
+  server.Routes().Delete("/items", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.method, "text/plain"); });
+  server.Routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    res.set_content("late", "text/plain");
+  });
+  server.Start();
+  Lumo()->Init();
+  Env().Global().Set("BASE", server.Url());
+  Eval(R"(
+    local put = HttpRequest.New('put', BASE .. '/items')
+    put:SetRequestHeader('X-Token', 'abc')
+    put.body = 'payload'
+    PUT = put:Send()
+    DELETE = HttpRequest.New('DELETE', BASE .. '/items'):Send()
+    local slow = HttpRequest.New('GET', BASE .. '/slow')
+    slow.timeout = 0.2
+    SLOW = slow:Send()
+    FILE = HttpRequest.New('GET', 'file:///etc/hostname'):Send()
+    BAD_METHOD = pcall(HttpRequest.New, 'GET /x', BASE)
+    BAD_HEADER = pcall(function() HttpRequest.New('GET', BASE):SetRequestHeader('X', 'a\r\nInjected: 1') end)
+  )");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Eval("return PUT.isDone and DELETE.isDone and SLOW.isDone and FILE.isDone").AsBoolean() &&
+         std::chrono::steady_clock::now() < deadline) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(Eval("return PUT.status .. ' ' .. PUT.text .. ' ' .. PUT:GetResponseHeader('x-seen')").AsString(), "201 PUT:payload abc");
+  EXPECT_EQ(Eval("return DELETE.text").AsString(), "DELETE");
+  EXPECT_TRUE(Eval("return SLOW.isNetworkError and SLOW.text == ''").AsBoolean());
+  EXPECT_TRUE(Eval("return FILE.isNetworkError and FILE.text == ''").AsBoolean());
+  EXPECT_FALSE(Global("BAD_METHOD").AsBoolean());
+  EXPECT_FALSE(Global("BAD_HEADER").AsBoolean());
+}
+
 }  // namespace
 }  // namespace luahost_test
