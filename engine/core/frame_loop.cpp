@@ -51,12 +51,10 @@ void SeeCompletions(Clock::time_point until) {
 // The end of a capped frame's period: the network's transfers go on meanwhile (nothing finishes
 // before the next frame), the rest is sleep.
 void IdleUntil(Clock::time_point until) {
-  for (auto now = Clock::now(); now < until; now = Clock::now()) {
-    if (!FrameHooks::DoIdleWork(std::chrono::duration_cast<std::chrono::microseconds>(until - now))) {
-      std::this_thread::sleep_until(until);
-      return;
-    }
-  }
+  // The network waits in whole milliseconds: the last one is slept, so the period is not overrun.
+  for (auto now = Clock::now(); now + std::chrono::milliseconds(1) < until; now = Clock::now())
+    if (!FrameHooks::DoIdleWork(std::chrono::duration_cast<std::chrono::microseconds>(until - now))) break;
+  std::this_thread::sleep_until(until);
 }
 
 }  // namespace
