@@ -142,6 +142,17 @@ bool Runner::BuildContext(const RunnerOptions& options) {
       return false;
     }
   }
+  if (settings.Has("release_public_keys")) {
+    for (const auto& key : settings.Values().at("release_public_keys")) {
+      const std::string text = key.get<std::string>();
+      if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(text)) {
+        std::cerr << "holdfasts: an entry of the setting release_public_keys is not a public key (one line of Base64, "
+                     "as holdfasts-content keygen writes it to PREFIX.pub); fix it in the settings file\n";
+        return false;
+      }
+      context.update.releasePublicKeys.push_back(text);
+    }
+  }
   // The platform services: WeChat, the desktop kits' answers, the location source.
   if (const std::string why = PlatformSettings::Read(settings.Values(), context); !why.empty()) {
     std::cerr << "holdfasts: " << why << "; fix the settings file (see docs/settings.md)\n";

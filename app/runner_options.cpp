@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <string_view>
@@ -157,7 +158,7 @@ bool Apply(RunnerOptions& o, std::string_view flag, const std::string& value, st
 
 // The JSON type each settings key takes. A value of another type stops the run (status 2) naming
 // the key and the type, rather than becoming text: {"log": []} would otherwise write a file "[]".
-enum class SettingType { Text, WholeNumber, Number, OnOff, Boolean, Object };
+enum class SettingType { Text, TextList, WholeNumber, Number, OnOff, Boolean, Object };
 
 struct SettingKey {
   std::string_view key;
@@ -184,11 +185,14 @@ constexpr SettingKey kSettingKeys[] = {
     {"wechat", SettingType::Object},          {"desktop_kits", SettingType::Object},
     {"location", SettingType::Object},       {"script_time_limit_seconds", SettingType::Number},
     {"script_memory_limit_mb", SettingType::WholeNumber}, {"install_reports", SettingType::Boolean},
+    {"release_public_keys", SettingType::TextList},
 };
 
 bool HasType(const nlohmann::ordered_json& value, SettingType type) {
   switch (type) {
     case SettingType::Text: return value.is_string();
+    case SettingType::TextList:
+      return value.is_array() && std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_string(); });
     case SettingType::WholeNumber: return value.is_number_integer();
     case SettingType::Number: return value.is_number();
     case SettingType::OnOff: return value.is_string() || value.is_boolean();
@@ -201,6 +205,7 @@ bool HasType(const nlohmann::ordered_json& value, SettingType type) {
 const char* TypeWords(SettingType type) {
   switch (type) {
     case SettingType::Text: return "a text (in double quotes)";
+    case SettingType::TextList: return "an array of texts";
     case SettingType::WholeNumber: return "a whole number";
     case SettingType::Number: return "a number";
     case SettingType::OnOff: return "\"on\", \"off\", true or false";

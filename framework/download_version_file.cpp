@@ -8,9 +8,11 @@
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
 #include "framework/content_format/release_signature.h"
+#include "framework/content_format/release_statement.h"
 #include "framework/content_format/remote_checks.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
+#include "framework/release_sequences.h"
 #include "framework/www_manager.h"
 
 namespace Zel_Framework {
@@ -33,9 +35,12 @@ DownloadVersionFile::DownloadVersionFile(std::string url, int failRetryCount, fl
       _onCompleted(onCompleted ? std::move(onCompleted) : NoCallback()) {}
 
 std::shared_ptr<DownloadVersionFile> DownloadVersionFile::Start(std::string url, int failRetryCount,
-                                                                float failRetryDelay, Callback onCompleted) {
+                                                                float failRetryDelay, Callback onCompleted,
+                                                                std::string statement, std::string channel) {
   std::shared_ptr<DownloadVersionFile> download(
       new DownloadVersionFile(std::move(url), failRetryCount, failRetryDelay, std::move(onCompleted)));
+  download->_statement = std::move(statement);
+  download->_channel = std::move(channel);
   download->StartDownload(0);
   return download;
 }
@@ -50,11 +55,11 @@ void DownloadVersionFile::StartDownload(float delay) {
 
 void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
   if (request != nullptr) {
-    const std::string& publicKey = nuvo::HostContext::Current().update.releasePublicKey;
-    if (publicKey.empty()) {
+    const auto& update = nuvo::HostContext::Current().update;
+    if (update.releasePublicKey.empty() && update.releasePublicKeys.empty()) {
       CheckVersion(request->Text());
     } else {
-      CheckSignature(request->Text(), publicKey);
+      CheckSignature(request->Text());
     }
     return;
   }
@@ -66,24 +71,59 @@ void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
   StartDownload(_failRetryDelay);
 }
 
-void DownloadVersionFile::CheckSignature(std::string text, const std::string& publicKey) {
+void DownloadVersionFile::CheckSignature(std::string text) {
   using holdfasts::content_format::ReleaseSignature;
-  const std::string signatureUrl = _url + std::string(ReleaseSignature::FileSuffix);
+  // The statement the endpoint named, beside the version file; only a plain name of that file's own.
+  std::string signatureUrl = _url + std::string(ReleaseSignature::FileSuffix);
+  const std::string versionName = _url.substr(_url.rfind('/') + 1);
+  if (!_statement.empty()) {
+    if (_statement.find('/') != std::string::npos || !_statement.starts_with(versionName + ".") ||
+        !_statement.ends_with(ReleaseSignature::FileSuffix)) {
+      _refusal = "the release signature was refused: the endpoint names \"" + _statement +
+                 "\", which is no release statement of " + versionName;
+      nuvo::Log::Error("version file refused: " + _refusal);
+      Complete(VersionResType::Unusual, std::nullopt);
+      return;
+    }
+    signatureUrl = _url.substr(0, _url.size() - versionName.size()) + _statement;
+  }
   WWWManager::Instance()->Download(
-      signatureUrl, [self = shared_from_this(), text = std::move(text), publicKey, signatureUrl](nuvo::HttpRequest* request) {
-        if (request == nullptr) {
-          self->_refusal = "the release signature was refused: " + signatureUrl + " is missing (it could not be fetched)";
+      signatureUrl, [self = shared_from_this(), text = std::move(text), signatureUrl](nuvo::HttpRequest* request) {
+        std::string problem;
+        if (request == nullptr)
+          problem = signatureUrl + " is missing (it could not be fetched)";
+        else
+          problem = self->StatementProblem(text, request->Text());
+        if (!problem.empty()) {
+          self->_refusal = "the release signature was refused: " + (request == nullptr ? problem : signatureUrl + " " + problem);
           nuvo::Log::Error("version file refused: " + self->_refusal);
           self->Complete(VersionResType::Unusual, std::nullopt);
-        } else if (!ReleaseSignature::Verify(publicKey, text, request->Text())) {
-          self->_refusal = "the release signature was refused: " + signatureUrl +
-                           " does not verify with the release key (made with another key, or forged)";
-          nuvo::Log::Error("version file refused: " + self->_refusal);
-          self->Complete(VersionResType::Unusual, std::nullopt);
-        } else {
-          self->CheckVersion(text);
+          return;
         }
+        self->CheckVersion(text);
       });
+}
+
+std::string DownloadVersionFile::StatementProblem(const std::string& text, const std::string& statementText) const {
+  using holdfasts::content_format::ReleaseStatement;
+  const auto& update = nuvo::HostContext::Current().update;
+  std::vector<std::string> keys = update.releasePublicKeys;
+  if (!update.releasePublicKey.empty()) keys.insert(keys.begin(), update.releasePublicKey);
+  std::string error;
+  const std::optional<ReleaseStatement> statement = ReleaseStatement::Parse(statementText, error);
+  bool verified = false;
+  for (const std::string& key : keys) verified = verified || (statement && statement->VerifiedBy(key));
+  if (!verified) return "does not verify with the release key (made with another key, or forged)";
+  if (statement->digest != GameUtility::MD5FileByContent(text)) return "signs another version file";
+  if (statement->channel != _channel)
+    return "is signed for the channel " + statement->channel + ", and this install is on " + _channel;
+  if (statement->ExpiredAt(ReleaseStatement::Now())) return "expired on " + statement->expires;
+  const std::int64_t highest = ReleaseSequences::Highest(_channel);
+  if (statement->sequence < highest)
+    return "is an older release (release " + std::to_string(statement->sequence) + " of the channel " + _channel +
+           "; this install has had release " + std::to_string(highest) + "): a replayed release";
+  ReleaseSequences::Accept(_channel, statement->sequence);
+  return {};
 }
 
 void DownloadVersionFile::CheckVersion(const std::string& text) {

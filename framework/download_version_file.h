@@ -25,8 +25,13 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   // Unusual: the endpoint's answer names the one file that may be installed. When the host has a
   // release public key, the signature "<url>.sig" is fetched too, and a version file whose signature
   // is missing or does not verify is Unusual.
+  // With a release key, `statement` is the name of the release statement the endpoint's answer named
+  // (beside the version file; empty: "<url>.sig") and `channel` the release channel this install is
+  // on: a statement for another channel or version file, an expired one, or one older than the
+  // channel's highest release this install accepted (ReleaseSequences) is refused, each saying so.
   static std::shared_ptr<DownloadVersionFile> Start(std::string url, int failRetryCount, float failRetryDelay,
-                                                    Callback onCompleted);
+                                                    Callback onCompleted, std::string statement = {},
+                                                    std::string channel = "default");
 
   // An idle object that downloads nothing (what the scripts' parameterless construction gives).
   DownloadVersionFile() = default;
@@ -49,7 +54,9 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   void StartDownload(float delay);
   void OnResponse(nuvo::HttpRequest* request);
   // Fetches the signature of `text` and goes on to CheckVersion when it verifies.
-  void CheckSignature(std::string text, const std::string& publicKey);
+  void CheckSignature(std::string text);
+  // Why the statement cannot vouch for `text`; empty when it can.
+  std::string StatementProblem(const std::string& text, const std::string& statementText) const;
   void CheckVersion(const std::string& text);
   void Complete(VersionResType type, std::optional<AppVersion> version);
 
@@ -58,6 +65,8 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   float _failRetryDelay = 0;
   Callback _onCompleted;
   std::string _refusal;
+  std::string _statement;
+  std::string _channel = "default";
 };
 
 }  // namespace Zel_Framework

@@ -24,6 +24,7 @@
 #include "framework/content_format/remote_checks.h"
 #include "framework/content_format/version_endpoint.h"
 #include "framework/download_md5_file.h"
+#include "framework/content_format/release_channel.h"
 #include "framework/download_version_file.h"
 #include "framework/install_identity.h"
 #include "framework/install_reporter.h"
@@ -467,7 +468,8 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
         static_cast<float>(GameConfig::downloadFailRetryDelay),
         [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
           deliver({type, std::move(version)});
-        });
+        },
+        answer->signature, ReleaseChannelOfServer());
     co_await fetched.Wait(*this);
     report = std::move(fetched.Value());
     if (report.type != VersionResType::Different && report.type != VersionResType::DownloadSuccess) {
@@ -938,6 +940,12 @@ void Launch::CrashWhenAskedFor() const {
   const rlimit noCore{0, 0};  // a crash on purpose leaves no core file behind
   ::setrlimit(RLIMIT_CORE, &noCore);
   std::abort();
+}
+
+std::string Launch::ReleaseChannelOfServer() const {
+  const std::string& base = context_.update.serverUrl;
+  const std::string path = Zel_Framework::InstallReporter::ChannelPath(base.empty() ? std::string(kDefaultServerUrl) : base);
+  return path.size() > 1 ? path.substr(1) : std::string(holdfasts::content_format::ReleaseChannel::Default);
 }
 
 void Launch::ReportInstall(const std::string& outcome, const std::string& reason, bool afterNextScene) {

@@ -194,4 +194,6 @@ class Launch : public nuvo::Behaviour {
   std::chrono::steady_clock::time_point checkStarted_;
   // Fills the report's facts and sends it: at once, or once the login scene has loaded.
   void ReportInstall(const std::string& outcome, const std::string& reason, bool afterNextScene);
+  // The release channel the update server's base address names ("default" without a path).
+  std::string ReleaseChannelOfServer() const;
 };

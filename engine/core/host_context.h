@@ -40,6 +40,8 @@ struct HostContext {
     // The release team's public key (Base64 of the raw Ed25519 key): when set, a version file is
     // accepted only with a valid signature beside it on the CDN; empty: no signature is asked for.
     std::string releasePublicKey;
+    // More keys a statement may be signed by (a team rotating its key lists the old and the new).
+    std::vector<std::string> releasePublicKeys;
     int prefetch = 4;       // patch files downloading at once while the patch loop takes them in order
   };
   struct Screen {

@@ -35,6 +35,7 @@ VersionAnswer AnswerIn(const nuvo::OrderedJson& entry, const std::string& platfo
   while (!answer.url.empty() && answer.url.back() == '/') answer.url.pop_back();
   answer.minimumVer = StateInt(entry, platform, "minimumVer");
   answer.permissionsVer = StateInt(entry, platform, "permissionsVer");
+  answer.signature = StateText(entry, platform, "signature");
   return answer;
 }
 
@@ -75,7 +76,11 @@ std::optional<VersionRequest> VersionRequest::Parse(std::string_view body, std::
   return request;
 }
 
-std::string VersionAnswer::ToJson() const { return nuvo::Json::Write(*this); }
+std::string VersionAnswer::ToJson() const {
+  nuvo::OrderedJson value = nuvo::Json::ToValue(*this);
+  if (signature.empty()) value.erase("signature");
+  return nuvo::Json::Dump(value);
+}
 
 std::optional<VersionAnswer> VersionAnswer::FromJson(std::string_view text) { return nuvo::Json::Read<VersionAnswer>(text); }
 
@@ -145,6 +150,7 @@ std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state
     value = std::move(*parsed);
   }
   value[platform] = nuvo::Json::ToValue(answer);
+  if (answer.signature.empty()) value[platform].erase("signature");
   return value.dump(2) + "\n";
 }
 
@@ -154,6 +160,7 @@ std::string VersionEndpoint::RecordInState(std::optional<std::string_view> state
   if (release.percent < 100 && release.previous) {
     value[platform]["percent"] = release.percent;
     value[platform]["previous"] = nuvo::Json::ToValue(*release.previous);
+    if (release.previous->signature.empty()) value[platform]["previous"].erase("signature");
   }
   return value.dump(2) + "\n";
 }

@@ -39,7 +39,10 @@ struct VersionAnswer {
   std::string url;         // CDN base address, no trailing "/"
   int minimumVer = 0;      // lowest host build code still accepted; 0 or less: no limit
   int permissionsVer = 0;  // permission version; 0 or less: none
-  NUVO_JSON_FIELDS(VersionAnswer, ok, version, url, minimumVer, permissionsVer)
+  // The signed release statement of the version file (ReleaseStatement), a file beside it; "" for an
+  // unsigned release, and then the key is left out of the answer.
+  std::string signature;
+  NUVO_JSON_FIELDS(VersionAnswer, ok, version, url, minimumVer, permissionsVer, signature)
 
   std::string ToJson() const;
   // The client's reading (the JSON record rules): none for a text that is not an object.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/content_format/install_id.h"
+#include "framework/content_format/release_statement.h"
 
 #include "tests/e2e/real_server_fixture.h"
 
@@ -118,7 +119,8 @@ TEST_F(ReleaseTest, InstallReportsSayWhatEachStartDid) {
   Publish("Broken");
   EXPECT_EQ(StartOn("player", base), "B") << last.Describe();  // the previous version came back
   Publish("C", {"--sign", (dir / "team.key").string()});
-  fs::remove(cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(c.bundles, cdn).versionName + ".sig"));
+  // C is the channel's first signed release; its statement goes missing.
+  fs::remove(cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(c.bundles, cdn).versionName + ".default.1.sig"));
   const fs::path keyed = dir / "keyed.json";
   std::string publicKey = ReadFile(dir / "team.pub");
   publicKey.pop_back();
@@ -172,7 +174,7 @@ TEST_F(ReleaseTest, SignedReleases) {
   ExpectInstalled(b);
 
   const fs::path signature =
-      cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(b.bundles, cdn).versionName + ".sig");
+      cdn / "AssetBundles" / kPlatform / (ContentBuild::Published(b.bundles, cdn).versionName + ".default.1.sig");
   const std::string good = ReadFile(signature);
   struct Case {
     const char* name;
@@ -203,6 +205,72 @@ TEST_F(ReleaseTest, SignedReleases) {
   }
   EXPECT_EQ(StartOn("unsigned-host", base), "B") << last.Describe();
   std::ofstream(signature, std::ios::trunc) << good;
+}
+
+// Signed releases cannot be replayed: once 1.0.2 is installed, the endpoint serving 1.0.1's signed
+// answer again is refused (an older release of the channel), until the team signs a rollback to it;
+// an expired statement is refused; a host that lists two keys takes a release signed by either.
+TEST_F(ReleaseTest, SignedReleasesCannotBeReplayed) {
+  Tool({"keygen", (dir / "team").string()});
+  Tool({"keygen", (dir / "next").string()});
+  const ContentBuild b = BuildContent("B", "1.0.1");
+  const ContentBuild c = BuildContent("C", "1.0.2");
+  const ContentBuild d = BuildContent("D", "1.0.3");
+  auto key = [&](const std::string& name) {
+    std::string text = ReadFile(dir / (name + ".pub"));
+    text.pop_back();
+    return text;
+  };
+  const fs::path settings = dir / "keys.json";
+  std::ofstream(settings) << R"({"release_public_key": ")" << key("team") << R"(", "release_public_keys": [")" << key("next")
+                          << "\"]}";
+  const std::vector<std::string> keyed{"--settings", settings.string()};
+  auto refusedBecause = [&](const std::string& why) {
+    const std::vector<Dialog> dialogs = last.Dialogs();
+    EXPECT_FALSE(dialogs.empty()) << last.Describe();
+    if (!dialogs.empty()) {
+      EXPECT_EQ(dialogs.front().message, kVersionUnreadable);
+    }
+    EXPECT_NE(last.err.find(why), std::string::npos) << last.err;
+  };
+
+  Publish("B", {"--sign", (dir / "team.key").string()});
+  EXPECT_EQ(StartOn("player", base, keyed), "B") << last.Describe();
+  Publish("C", {"--sign", (dir / "team.key").string()});
+  EXPECT_EQ(StartOn("player", base, keyed), "C") << last.Describe();
+  ExpectInstalled(c);
+
+  // The endpoint serves 1.0.1's signed answer again (what a re-pointing without a new statement does).
+  Tool({"rollback", cdn.string(), "--platform", kPlatform, "--to", "1.0.1"});
+  EXPECT_EQ(StartOn("player", base, keyed), "(not logged)");
+  refusedBecause("is an older release (release 1 of the channel default; this install has had release 2)");
+  ExpectInstalled(c);
+  // A fresh install has seen no release of the channel: the same answer is good for it.
+  EXPECT_EQ(StartOn("newcomer", base, keyed), "B") << last.Describe();
+
+  // A signed rollback statement: the old version file with the channel's next number.
+  Tool({"rollback", cdn.string(), "--platform", kPlatform, "--to", "1.0.1", "--sign", (dir / "team.key").string()});
+  EXPECT_EQ(StartOn("player", base, keyed), "B") << last.Describe();
+  ExpectInstalled(b);
+
+  // An expired statement, signed by the team all the same.
+  Publish("D", {"--sign", (dir / "next.key").string()});  // the second key the host lists
+  const std::string versionName = ContentBuild::Published(d.bundles, cdn).versionName;
+  const fs::path statementFile = cdn / "AssetBundles" / kPlatform / (versionName + ".default.4.sig");
+  std::string error;
+  auto statement = content_format::ReleaseStatement::Parse(ReadFile(statementFile), error);
+  ASSERT_TRUE(statement) << error;
+  const std::string fresh = ReadFile(statementFile);
+  const auto expired = content_format::ReleaseStatement::Make(ReadFile(dir / "next.key"), statement->digest, "default",
+                                                              statement->sequence, "2020-01-01T00:00:00Z", false, error);
+  ASSERT_TRUE(expired) << error;
+  std::ofstream(statementFile, std::ios::trunc) << expired->ToText();
+  EXPECT_EQ(StartOn("player", base, keyed), "(not logged)");
+  refusedBecause("expired on 2020-01-01T00:00:00Z");
+  std::ofstream(statementFile, std::ios::trunc) << fresh;
+  EXPECT_EQ(StartOn("player", base, keyed), "D") << last.Describe();  // signed by the other listed key
+  ExpectInstalled(d);
+  EXPECT_NE(ReadFile(dir / "player" / "release-sequences.json").find("\"default\":4"), std::string::npos);
 }
 
 }  // namespace

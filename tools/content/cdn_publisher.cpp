@@ -13,6 +13,7 @@
 #include "framework/content_format/md5_list.h"
 #include "framework/content_format/release_channel.h"
 #include "framework/content_format/release_signature.h"
+#include "framework/content_format/release_statement.h"
 #include "framework/content_format/version_endpoint.h"
 #include "framework/content_format/version_record.h"
 #include "tools/content/bundle_inspector.h"
@@ -261,14 +262,19 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   const std::string versionDigest = Md5Digest::OfText(publishedText);
   result.versionName = versionDigest + ContentNames::DigestSeparator + ContentNames::VersionFile;
   place(publishedText, result.versionName, versionDigest);
+  std::int64_t sequence = 0;
   if (options.signKey) {
+    // The statement binds the version file to this channel's next release number and an expiry, so
+    // an old release served again, or one long past, is refused by hosts.
+    if (options.expiresDays < 1) throw ContentError("--expires-days must be 1 or more");
+    sequence = ReleaseRecord::NextSequence(ReleaseHistory::Read(options.cdn), options.platform, options.channel);
     std::string error;
-    const auto signature = content_format::ReleaseSignature::Sign(signingKey, publishedText, error);
-    if (!signature) throw ContentError("cannot sign the version file: " + error);
-    result.signatureName = result.versionName + std::string(content_format::ReleaseSignature::FileSuffix);
-    // A signature names its version file, which is content-addressed: the same bytes, the same
-    // name; a signature by another key replaces the earlier one.
-    if (!nuvo::Files::WriteAllText(result.platformFolder / result.signatureName, *signature, &error))
+    const auto statement = content_format::ReleaseStatement::Make(signingKey, versionDigest, options.channel, sequence,
+                                                                  content_format::ReleaseStatement::ExpiresIn(options.expiresDays),
+                                                                  false, error);
+    if (!statement) throw ContentError("cannot sign the version file: " + error);
+    result.signatureName = statement->FileName(result.versionName);
+    if (!nuvo::Files::WriteAllText(result.platformFolder / result.signatureName, statement->ToText(), &error))
       throw ContentError("cannot write " + (result.platformFolder / result.signatureName).string() + ": " + error);
   }
 
@@ -278,6 +284,7 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   answer.url = trimmed(options.url.value_or(version->ab_url));
   answer.minimumVer = options.minimumVer;
   answer.permissionsVer = options.permissionsVer;
+  answer.signature = result.signatureName;
   // Publishing what the channel already serves changes nothing, not even the history.
   const auto current = before.find(content_format::VersionEndpoint::PlatformKey(options.platform));
   bool recorded = false;
@@ -304,6 +311,8 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
   record.permissionsVer = answer.permissionsVer;
   record.build = listDigest;
   record.signedRelease = options.signKey.has_value();
+  record.sequence = sequence;
+  record.signature = result.signatureName;
   record.percent = options.percent;
   if (!unchanged) ReleaseHistory::Append(options.cdn, record);
   return result;

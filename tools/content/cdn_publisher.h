@@ -31,6 +31,8 @@ struct PublishOptions {
   // The share of installs the release reaches (1..100); below 100 the others keep what the channel
   // served before (`rollout` widens or narrows it later).
   int percent = 100;
+  // With signKey: how long the release statement stays valid (hosts refuse it afterwards).
+  int expiresDays = 30;
 };
 
 struct PublishResult {

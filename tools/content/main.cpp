@@ -226,6 +226,9 @@ int main(int argc, char** argv) {
   publishCmd->add_option("--percent", publish.percent,
                          "share of installs the release reaches (1-100); the others keep what the channel served")
       ->capture_default_str()->check(CLI::Range(1, 100));
+  publishCmd->add_option("--expires-days", publish.expiresDays,
+                         "with --sign: days the release statement stays valid (hosts refuse it after)")
+      ->capture_default_str()->check(CLI::Range(1, 3650));
   publishCmd->add_option("--previous", previous,
                          "release the deltas start from: a version label or version file published before on the\n"
                          "platform (default: what the channel serves now)");
@@ -330,12 +333,25 @@ int main(int argc, char** argv) {
   rollbackCmd->add_option("--platform", rollbackPlatform, "Android or iOS")->required()->check(platformCheck);
   rollbackCmd->add_option("--to", rollbackVersion, "the release: its version label or version file name")->required();
   rollbackCmd->add_option("--channel", rollbackChannel, "the channel to re-point")->capture_default_str()->check(channelCheck);
+  std::string rollbackKey;
+  int rollbackExpires = 30;
+  rollbackCmd->add_option("--sign", rollbackKey, "sign a rollback statement with this private key, so hosts that\n"
+                                                 "installed a later signed release accept going back")
+      ->check(holdfasts::cli::ExistingFile());
+  rollbackCmd->add_option("--expires-days", rollbackExpires, "with --sign: days the statement stays valid")
+      ->capture_default_str()->check(CLI::Range(1, 3650));
   addJson(rollbackCmd);
   rollbackCmd->callback([&] {
     run = [&] {
       Outcome out;
-      out.document["release"] =
-          RecordJson(ReleaseManager::Rollback(rollbackCdn, rollbackPlatform, rollbackVersion, rollbackChannel));
+      std::optional<std::string> key;
+      if (!rollbackKey.empty()) {
+        std::string error;
+        key = nuvo::Files::ReadAllText(rollbackKey, &error);
+        if (!key) throw ContentError("cannot read the signing key " + rollbackKey + ": " + error);
+      }
+      out.document["release"] = RecordJson(
+          ReleaseManager::Rollback(rollbackCdn, rollbackPlatform, rollbackVersion, rollbackChannel, key, rollbackExpires));
       return out;
     };
     print = [](const Json& d) {

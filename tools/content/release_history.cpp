@@ -58,4 +58,12 @@ std::string ReleaseHistory::Now() {
   return stamp;
 }
 
+std::int64_t ReleaseRecord::NextSequence(const std::vector<ReleaseRecord>& history, const std::string& platform,
+                                         const std::string& channel) {
+  std::int64_t highest = 0;
+  for (const ReleaseRecord& r : history)
+    if (r.platform == platform && r.channel == channel && r.sequence > highest) highest = r.sequence;
+  return highest + 1;
+}
+
 }  // namespace holdfasts::content

@@ -26,8 +26,14 @@ struct ReleaseRecord {
   std::string build;        // the digest of the build's MD5 list: the same build, the same digest
   bool signedRelease = false;  // a signature lies beside the version file
   int percent = 100;        // the share of installs the release reaches (records before rollouts: 100)
+  std::int64_t sequence = 0;  // the channel's release number of a signed release; 0 unsigned
+  std::string signature;      // the release statement's file name beside the version file; "" unsigned
   NUVO_JSON_FIELDS(ReleaseRecord, action, time, platform, channel, version, versionFile, url, minimumVer,
-                   permissionsVer, build, signedRelease, percent)
+                   permissionsVer, build, signedRelease, percent, sequence, signature)
+
+  // The next release number of a channel: one more than the highest its signed records carry.
+  static std::int64_t NextSequence(const std::vector<ReleaseRecord>& history, const std::string& platform,
+                                   const std::string& channel);
 };
 
 class ReleaseHistory {

@@ -1,5 +1,10 @@
 #include "tools/content/release_manager.h"
 
+#include "engine/io/files.h"
+#include "framework/content_format/cdn_address.h"
+#include "framework/content_format/content_names.h"
+#include "framework/content_format/release_statement.h"
+
 #include <map>
 
 #include "framework/content_format/content_names.h"
@@ -28,6 +33,7 @@ VersionAnswer AnswerOf(const ReleaseRecord& r) {
   answer.url = r.url;
   answer.minimumVer = r.minimumVer;
   answer.permissionsVer = r.permissionsVer;
+  answer.signature = r.signature;
   return answer;
 }
 
@@ -66,7 +72,8 @@ std::vector<ReleaseListing> ReleaseManager::List(const std::filesystem::path& cd
 }
 
 ReleaseRecord ReleaseManager::Rollback(const std::filesystem::path& cdn, const std::string& platform,
-                                       const std::string& version, const std::string& channel) {
+                                       const std::string& version, const std::string& channel,
+                                       const std::optional<std::string>& signingKey, int expiresDays) {
   const std::vector<ReleaseRecord> history = ReleaseHistory::Read(cdn);
   const ReleaseRecord* target = nullptr;
   for (auto it = history.rbegin(); it != history.rend() && !target; ++it)
@@ -84,6 +91,21 @@ ReleaseRecord ReleaseManager::Rollback(const std::filesystem::path& cdn, const s
   record.action = "rollback";
   record.time = ReleaseHistory::Now();
   record.channel = channel;
+  if (signingKey) {
+    const std::optional<std::string> digest = content_format::CdnAddress::DigestInName(record.versionFile);
+    if (!digest) throw ContentError("the version file " + record.versionFile + " has no digest in its name to sign");
+    std::string error;
+    const auto statement = content_format::ReleaseStatement::Make(
+        *signingKey, *digest, channel, ReleaseRecord::NextSequence(history, platform, channel),
+        content_format::ReleaseStatement::ExpiresIn(expiresDays), true, error);
+    if (!statement) throw ContentError("cannot sign the rollback: " + error);
+    record.sequence = statement->sequence;
+    record.signature = statement->FileName(record.versionFile);
+    record.signedRelease = true;
+    const std::filesystem::path file = cdn / content_format::ContentNames::BundlesFolder / platform / record.signature;
+    if (!nuvo::Files::WriteAllText(file, statement->ToText(), &error))
+      throw ContentError("cannot write " + file.string() + ": " + error);
+  }
   EndpointState::Record(cdn, channel, platform, AnswerOf(record));
   ReleaseHistory::Append(cdn, record);
   return record;

@@ -27,8 +27,12 @@ class ReleaseManager {
   // Points `channel`'s answer for `platform` at the newest published release whose version label (or
   // version file name) is `version`, with the address and versions it was published with. Throws
   // ContentError when no such release was published or its version file is gone.
+  // With `signingKey` (a private key's PEM text) it writes a signed rollback statement: the target's
+  // version file with the channel's next release number, so hosts that installed a later signed
+  // release accept going back. Without it, hosts that check signatures keep the later release.
   static ReleaseRecord Rollback(const std::filesystem::path& cdn, const std::string& platform,
-                                const std::string& version, const std::string& channel);
+                                const std::string& version, const std::string& channel,
+                                const std::optional<std::string>& signingKey = std::nullopt, int expiresDays = 30);
 
   // Gives channel `to` what channel `from` serves now, for `platform` or for every platform `from`
   // has. Throws ContentError when `from` has nothing to give.

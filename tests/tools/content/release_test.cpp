@@ -6,6 +6,7 @@
 #include "content_fixture.h"
 #include "engine/json/json.h"
 #include "framework/content_format/release_signature.h"
+#include "framework/content_format/release_statement.h"
 
 namespace holdfasts::content::testing {
 namespace {
@@ -137,15 +138,34 @@ TEST_F(ReleaseTest, SignedReleases) {
   const auto published =
       Json({"publish", one.string(), Dir("cdn").string(), "--platform", "Android", "--sign", Dir("team.key").string()});
   const std::string versionFile = published["versionFile"];
-  ASSERT_EQ(published["signature"], versionFile + ".sig");
+  // The statement: this version file's digest, the channel's first release number, an expiry.
+  ASSERT_EQ(published["signature"], versionFile + ".default.1.sig");
   const std::string version = holdfasts::test::ReadFileText(Dir("cdn/AssetBundles/Android") / versionFile);
-  const std::string signature = holdfasts::test::ReadFileText(Dir("cdn/AssetBundles/Android") / (versionFile + ".sig"));
-  using content_format::ReleaseSignature;
-  EXPECT_TRUE(ReleaseSignature::Verify(publicKey, version, signature));
-  EXPECT_FALSE(ReleaseSignature::Verify(publicKey, version + " ", signature));
+  const std::string text = holdfasts::test::ReadFileText(Dir("cdn/AssetBundles/Android") / (versionFile + ".default.1.sig"));
+  using content_format::ReleaseStatement;
+  std::string error;
+  const auto statement = ReleaseStatement::Parse(text, error);
+  ASSERT_TRUE(statement) << error;
+  EXPECT_TRUE(statement->VerifiedBy(publicKey));
+  EXPECT_EQ(statement->digest, versionFile.substr(0, 32));
+  EXPECT_EQ(statement->channel, "default");
+  EXPECT_EQ(statement->sequence, 1);
+  EXPECT_FALSE(statement->rollback);
+  EXPECT_FALSE(statement->ExpiredAt(ReleaseStatement::Now()));
+  EXPECT_TRUE(statement->ExpiredAt("2999-01-01T00:00:00Z"));
+  ReleaseStatement changed = *statement;
+  changed.sequence = 2;  // a number the key never signed
+  EXPECT_FALSE(changed.VerifiedBy(publicKey));
   const auto other = Json({"keygen", Dir("other").string()});
-  EXPECT_FALSE(ReleaseSignature::Verify(other["publicKey"].get<std::string>(), version, signature));
-  EXPECT_FALSE(ReleaseSignature::Verify(publicKey, version, "garbage"));
+  EXPECT_FALSE(statement->VerifiedBy(other["publicKey"].get<std::string>()));
+  EXPECT_FALSE(ReleaseStatement::Parse("garbage", error));
+  // The endpoint names the statement, and the next signed release of the channel gets the next number.
+  EXPECT_NE(holdfasts::test::ReadFileText(Dir("cdn/endpoint.json")).find(versionFile + ".default.1.sig"), std::string::npos);
+  const fs::path two = BuildVersion("1.0.1", "return {1}\n");
+  const auto second =
+      Json({"publish", two.string(), Dir("cdn").string(), "--platform", "Android", "--sign", Dir("team.key").string()});
+  EXPECT_EQ(second["signature"], second["versionFile"].get<std::string>() + ".default.2.sig");
+  (void)version;
   EXPECT_TRUE(Json({"releases", Dir("cdn").string()})["releases"][0]["signedRelease"].get<bool>());
 }
 
