@@ -159,6 +159,7 @@ LuaCore::~LuaCore() { Close(); }
 void LuaCore::Close() {
   if (L_ == nullptr) return;
   LuaRegistry::Instance().Detach(this);
+  limits.Detach();  // the watchdog's monitor lets go of the state before it closes
   // The state reads as closed while finalizers run: host values they release skip it, and
   // callbacks they might call fail instead of running in a half-closed state.
   lua_State* L = std::exchange(L_, nullptr);

@@ -1,24 +1,84 @@
 #include "engine/lua/lua_limits.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "engine/lua/lua_core.h"
 
 namespace nuvo::lua_detail {
 namespace {
 
-// VM instructions between two looks at the clock: often enough to stop a loop within a
-// millisecond, rarely enough that the clock costs nothing next to the instructions.
-constexpr int kHookCount = 10000;
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A spin lock for the few instructions the main thread and the monitor share.
+class SpinGuard {
+ public:
+  explicit SpinGuard(std::atomic_flag& flag) : flag_(flag) {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~SpinGuard() { flag_.clear(std::memory_order_release); }
+  SpinGuard(const SpinGuard&) = delete;
+  SpinGuard& operator=(const SpinGuard&) = delete;
+
+ private:
+  std::atomic_flag& flag_;
+};
 
 }  // namespace
+
+// The one monitor thread of the process: every 10 ms it hooks the states whose running call has
+// passed its limit. It runs while any state with a time limit exists.
+class LuaWatchdog {
+ public:
+  static LuaWatchdog& Get() {
+    static LuaWatchdog* watchdog = new LuaWatchdog();  // never destroyed: states may outlive statics
+    return *watchdog;
+  }
+
+  void Add(LuaLimits* limits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_.push_back(limits);
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { Run(); }).detach();
+    }
+  }
+  // Once this returns, the monitor never touches `limits` again.
+  void Remove(LuaLimits* limits) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase(watched_, limits);
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard<std::mutex> lock(mutex_);
+      const std::int64_t now = NowNs();
+      for (LuaLimits* limits : watched_) limits->Watch(now);
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<LuaLimits*> watched_;
+  bool started_ = false;
+};
 
 LuaLimits::LuaLimits(double seconds, std::size_t bytes)
     : timeLimit_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(seconds > 0 ? seconds : 0))),
       seconds_(seconds > 0 ? seconds : 0),
       byteLimit_(bytes) {}
+
+LuaLimits::~LuaLimits() { Detach(); }
 
 void* LuaLimits::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) noexcept {
   auto* self = static_cast<LuaLimits*>(ud);
@@ -38,26 +98,88 @@ void* LuaLimits::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t ns
   return block;
 }
 
-void LuaLimits::Install(lua_State* L) const {
+void LuaLimits::Install(lua_State* L) {
   if (seconds_ <= 0) return;
-  lua_sethook(L, &LuaLimits::Hook, LUA_MASKCOUNT, kHookCount);
-  const auto wrap = [L](const char* library, const char* name) {
+  main_ = L;
+  const auto wrap = [L](const char* library, const char* name, lua_CFunction with) {
     if (library != nullptr) {
       lua_getglobal(L, library);  // [-1] the library table
     } else {
       lua_pushglobaltable(L);  // [-1] _G
     }
-    if (lua_getfield(L, -1, name) == LUA_TFUNCTION) {  // [-1] the library's catcher
-      lua_pushcclosure(L, &LuaLimits::Catcher, 1);     // [-1] the wrapped one
+    if (lua_getfield(L, -1, name) == LUA_TFUNCTION) {  // [-1] the library's own
+      lua_pushcclosure(L, with, 1);                    // [-1] the wrapped one
       lua_setfield(L, -2, name);
     } else {
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
   };
-  wrap(nullptr, "pcall");
-  wrap(nullptr, "xpcall");
-  wrap("coroutine", "resume");
+  wrap(nullptr, "pcall", &LuaLimits::Catcher);
+  wrap(nullptr, "xpcall", &LuaLimits::Catcher);
+  wrap("coroutine", "resume", &LuaLimits::TrackedResume);
+  wrap("coroutine", "wrap", &LuaLimits::TrackedWrap);
+  LuaWatchdog::Get().Add(this);
+}
+
+void LuaLimits::Detach() {
+  if (main_ == nullptr) return;
+  LuaWatchdog::Get().Remove(this);
+  main_ = nullptr;
+}
+
+void LuaLimits::EntryBegins() {
+  running_ = true;
+  timedOut_ = false;
+  lastTimedOut_ = false;
+  ++entry_;
+  if (main_ != nullptr) {
+    entryNumber_.store(entry_, std::memory_order_relaxed);
+    inEntry_.store(true, std::memory_order_release);
+  }
+}
+
+void LuaLimits::EntryEnds() {
+  if (main_ != nullptr) inEntry_.store(false, std::memory_order_release);
+  running_ = false;
+  lastTimedOut_ = timedOut_;
+  timedOut_ = false;
+}
+
+void LuaLimits::CoroutineBegins(lua_State* co) {
+  if (main_ == nullptr) return;
+  SpinGuard guard(coroutinesLock_);
+  coroutines_.push_back(co);
+}
+
+void LuaLimits::CoroutineEnds() {
+  if (main_ == nullptr) return;
+  SpinGuard guard(coroutinesLock_);
+  if (!coroutines_.empty()) coroutines_.pop_back();
+}
+
+void LuaLimits::Watch(std::int64_t nowNs) {
+  if (!inEntry_.load(std::memory_order_acquire)) return;
+  const std::uint64_t entry = entryNumber_.load(std::memory_order_relaxed);
+  if (entry != watchedEntry_) {
+    // A new entry since the last tick: its time counts from here (at most a tick late).
+    watchedEntry_ = entry;
+    watchedSinceNs_ = nowNs;
+    return;
+  }
+  if (nowNs - watchedSinceNs_ < std::chrono::duration_cast<std::chrono::nanoseconds>(timeLimit_).count()) return;
+  expiredEntry_.store(entry, std::memory_order_release);
+  // The main thread and every coroutine being resumed: whichever runs meets the hook. Each of them
+  // is alive while it is listed (a listed coroutine is in the middle of a resume).
+  SpinGuard guard(coroutinesLock_);
+  lua_sethook(main_, &LuaLimits::Hook, LUA_MASKCOUNT, 1);
+  for (lua_State* co : coroutines_) lua_sethook(co, &LuaLimits::Hook, LUA_MASKCOUNT, 1);
+}
+
+std::string LuaLimits::TimeOutMessage() const {
+  std::ostringstream text;
+  text << "script ran for " << seconds_ << " s without returning";
+  return text.str();
 }
 
 void LuaLimits::RaiseWhenTimedOut(lua_State* L) {
@@ -68,6 +190,17 @@ void LuaLimits::RaiseWhenTimedOut(lua_State* L) {
   lua_pushlstring(L, message.data(), message.size());
   lua_concat(L, 2);
   lua_error(L);
+}
+
+void LuaLimits::Hook(lua_State* L, lua_Debug*) {
+  LuaLimits& limits = LuaCore::Of(L).limits;
+  if (!limits.running_ || limits.expiredEntry_.load(std::memory_order_acquire) != limits.entry_) {
+    // Set for a call that has ended since: this thread runs free again.
+    lua_sethook(L, nullptr, 0, 0);
+    return;
+  }
+  limits.timedOut_ = true;
+  RaiseWhenTimedOut(L);
 }
 
 int LuaLimits::Catcher(lua_State* L) {
@@ -84,33 +217,42 @@ int LuaLimits::CatcherDone(lua_State* L, int, lua_KContext) {
   return lua_gettop(L);
 }
 
-void LuaLimits::EntryBegins() {
-  running_ = true;
-  timedOut_ = false;
-  lastTimedOut_ = false;
-  entryStart_ = std::chrono::steady_clock::now();
-}
-
-void LuaLimits::EntryEnds() {
-  running_ = false;
-  lastTimedOut_ = timedOut_;
-  timedOut_ = false;
-}
-
-std::string LuaLimits::TimeOutMessage() const {
-  std::ostringstream text;
-  text << "script ran for " << seconds_ << " s without returning";
-  return text.str();
-}
-
-void LuaLimits::Hook(lua_State* L, lua_Debug*) {
+int LuaLimits::TrackedResume(lua_State* L) {
+  // [1] the coroutine, [2..n] its arguments. The library's resume runs protected, so that the
+  // coroutine always leaves the list again, then its failure (bad arguments) is raised.
+  lua_State* co = lua_tothread(L, 1);
   LuaLimits& limits = LuaCore::Of(L).limits;
-  if (!limits.running_) return;
-  if (!limits.timedOut_) {
-    if (std::chrono::steady_clock::now() - limits.entryStart_ < limits.timeLimit_) return;
-    limits.timedOut_ = true;
-  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  if (co != nullptr) limits.CoroutineBegins(co);
+  const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+  if (co != nullptr) limits.CoroutineEnds();
+  if (status != LUA_OK) return lua_error(L);
   RaiseWhenTimedOut(L);
+  return lua_gettop(L);
+}
+
+int LuaLimits::TrackedWrap(lua_State* L) {
+  // [1] the function; the library's wrap makes its resuming function, whose upvalue is the coroutine.
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);  // [-1] the library's resuming function
+  if (lua_getupvalue(L, -1, 1) == nullptr) return 1;  // [-1] the coroutine
+  lua_pushcclosure(L, &LuaLimits::TrackedWrapped, 2);
+  return 1;
+}
+
+int LuaLimits::TrackedWrapped(lua_State* L) {
+  // [upvalue 1] the library's resuming function, [upvalue 2] its coroutine; [1..n] the arguments.
+  lua_State* co = lua_tothread(L, lua_upvalueindex(2));
+  LuaLimits& limits = LuaCore::Of(L).limits;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  if (co != nullptr) limits.CoroutineBegins(co);
+  const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+  if (co != nullptr) limits.CoroutineEnds();
+  if (status != LUA_OK) return lua_error(L);  // the coroutine's error, as the library raised it
+  return lua_gettop(L);
 }
 
 }  // namespace nuvo::lua_detail

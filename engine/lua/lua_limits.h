@@ -1,16 +1,26 @@
 #pragma once
 // The limits a guest script runs under, one set per Lua state: the time one call from the host into
-// Lua may take (a count hook checks the clock) and the bytes the state may hold (its allocator counts
-// them). Past the time limit the running script gets the error "script ran for 5 s without
-// returning" (again at every hook until the host's call returns, so a script that catches it cannot
-// go on); past the memory limit an allocation fails, which Lua reports as "not enough memory". Both
-// apply only while a script runs: the host's own pushes between calls never fail.
+// Lua may take, and the bytes the state may hold (its allocator counts them).
+//
+// The watchdog costs nothing while scripts return in time: no hook is set and no clock is read on
+// the main thread (an entry only counts itself). One monitor thread for the process looks at the
+// running calls a hundred times a second; when the same call has been running past its limit it
+// sets a count hook (lua_sethook, count 1, the way Lua's own interpreter stops a script from a
+// signal) on the state's main thread and on the coroutines being resumed at that moment. The hook,
+// on the main thread, raises "script ran for 5 s without returning" in the running script, and again
+// at every instruction until the host's call returns, so a script that catches it (pcall, xpcall,
+// coroutine.resume pass it on) cannot go on. Past the memory limit an allocation fails, which Lua
+// reports as "not enough memory". Both apply only while a script runs: the host's own pushes
+// between calls never fail.
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nuvo::lua_detail {
 
@@ -18,18 +28,26 @@ class LuaLimits {
  public:
   // `seconds` 0: no watchdog; `bytes` 0: no memory limit.
   LuaLimits(double seconds, std::size_t bytes);
+  ~LuaLimits();
+  LuaLimits(const LuaLimits&) = delete;
+  LuaLimits& operator=(const LuaLimits&) = delete;
 
   // The allocator of the state (lua_newstate(&LuaLimits::Allocate, &limits)); `ud` is this object.
   static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) noexcept;
-  // Sets the watchdog's count hook on a new state when a time limit is set (coroutines made later
-  // inherit it), and wraps the library's catchers (pcall, xpcall, coroutine.resume) so that a stop
-  // passes through them: a script cannot catch it and go on. Call after the libraries are open.
-  void Install(lua_State* L) const;
+  // With a time limit: wraps the library's catchers (pcall, xpcall, coroutine.resume) so that a stop
+  // passes through them, makes coroutine.resume and coroutine.wrap tell which coroutine runs, and
+  // puts the state under the monitor. Call after the libraries are open.
+  void Install(lua_State* L);
+  // Takes the state from the monitor; before the state is closed.
+  void Detach();
 
   // The outermost call from the host into the state begins and ends (nested ones are ignored by the
   // caller): the clock starts, the memory limit applies.
   void EntryBegins();
   void EntryEnds();
+  // A coroutine of the state is resumed, and comes back (the monitor hooks it too when it must).
+  void CoroutineBegins(lua_State* co);
+  void CoroutineEnds();
   // The running entry passed the time limit, or (until the next entry begins) the last one did.
   bool TimedOut() const { return timedOut_ || lastTimedOut_; }
 
@@ -38,12 +56,19 @@ class LuaLimits {
   std::string TimeOutMessage() const;
 
  private:
+  friend class LuaWatchdog;
   static void Hook(lua_State* L, lua_Debug* ar);
   // Raises the stop in `L` when the running entry timed out.
   static void RaiseWhenTimedOut(lua_State* L);
   // The wrapped catcher: [upvalue 1] the library's own; calls it, then passes a stop on.
   static int Catcher(lua_State* L);
   static int CatcherDone(lua_State* L, int status, lua_KContext context);
+  // coroutine.resume and the functions coroutine.wrap makes, telling the monitor which coroutine runs.
+  static int TrackedResume(lua_State* L);
+  static int TrackedWrap(lua_State* L);
+  static int TrackedWrapped(lua_State* L);
+  // From the monitor thread, every tick: hooks what runs when the same entry has run past the limit.
+  void Watch(std::int64_t nowNs);
 
   std::chrono::steady_clock::duration timeLimit_{};
   double seconds_ = 0;
@@ -52,7 +77,17 @@ class LuaLimits {
   bool running_ = false;
   bool timedOut_ = false;
   bool lastTimedOut_ = false;
-  std::chrono::steady_clock::time_point entryStart_{};
+  std::uint64_t entry_ = 0;  // the number of the running (or last) entry
+  // Shared with the monitor thread.
+  lua_State* main_ = nullptr;
+  std::atomic<bool> inEntry_{false};
+  std::atomic<std::uint64_t> entryNumber_{0};
+  std::atomic<std::uint64_t> expiredEntry_{0};  // the entry the monitor found past the limit
+  // The monitor's own: the entry it saw running and since when.
+  std::uint64_t watchedEntry_ = 0;
+  std::int64_t watchedSinceNs_ = 0;
+  std::atomic_flag coroutinesLock_ = ATOMIC_FLAG_INIT;
+  std::vector<lua_State*> coroutines_;  // being resumed, outermost first
 };
 
 }  // namespace nuvo::lua_detail

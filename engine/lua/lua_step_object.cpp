@@ -112,7 +112,10 @@ bool LuaStepObject::StepCoroutine() {
   int resumed = LUA_OK;
   {
     lua_detail::RunScope entry(L);
+    lua_detail::LuaLimits& limits = lua_detail::LuaCore::Of(L).limits;
+    limits.CoroutineBegins(co);  // the watchdog hooks the coroutine too when it runs too long
     resumed = lua_resume(co, L, 0, &results);
+    limits.CoroutineEnds();
   }
   if (resumed == LUA_OK) {
     lua_pop(co, results);

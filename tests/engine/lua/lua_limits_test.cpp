@@ -34,6 +34,8 @@ TEST_F(LuaLimitsTest, ACallThatNeverReturnsIsStopped) {
       // Catching the stop does not let the script go on.
       "while true do pcall(function() while true do end end) end",
       "coroutine.wrap(function() while true do end end)()",
+      // A coroutine that loops, resumed again and again by a script that ignores its failure.
+      "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
       "local function f() return f() end f()",  // a tail call never grows the stack
   };
   for (const char* loop : loops) {
