@@ -8,6 +8,7 @@
 #include "engine/audio/audio_lua.h"
 #include "engine/io/script_storage_lua.h"
 #include "engine/lua/engine_types_lua.h"
+#include "engine/tween/tween_lua.h"
 #include "engine/lua/lua_env.h"
 #include "engine/ui/ui_lua.h"
 #include "engine/net/net_lua.h"
@@ -53,6 +54,7 @@ void RegisterScriptApi() {
   nuvo::RegisterTexture2DLua();
   nuvo::RegisterSpriteLua();
   nuvo::RegisterScriptStorageLua();
+  nuvo::RegisterTweensLua();
   nuvo::RegisterHttpRequestLua();
   nuvo::RegisterAnimationLua();
   nuvo::RegisterAudioLua();

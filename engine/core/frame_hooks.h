@@ -10,6 +10,7 @@ enum class FramePhase {
   NativeMessages,  // 2: messages queued since the last frame
   Network,         // 3: HTTP pump; completions become visible
   Input,           // 4
+  Tweens,          // after 7: the tweens, stepped by game time once the routines have run
   Render,          // 8: layout and rendering of the cameras and canvases; a drawing pass begins
   Present,         // after 9: the drawing pass's labels over the frame, the frame shown
   EndOfFrame,      // 10: capture-to-file and the like

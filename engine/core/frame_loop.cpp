@@ -70,6 +70,7 @@ void FrameLoop::RunFrame(Clock::time_point seeCompletionsUntil) {
   components.RunUpdate();                          // 6
   RoutineScheduler::Get().StepFrame();             // 7
   SeeCompletions(seeCompletionsUntil);
+  FrameHooks::Run(FramePhase::Tweens);
   FrameHooks::Run(FramePhase::Render);             // 8
   components.RunOnGUI();                           // 9
   FrameHooks::Run(FramePhase::Present);

@@ -39,6 +39,10 @@ void RegisterUiTypesForLua() {
     RegisterScreenLua();  // the size the controls lay out in
     RegisterEvent<>("UIEvent");
     RegisterEvent<float>("UIEventFloat");
+    RegisterEvent<bool>("UIEventBool");
+    RegisterEvent<std::string>("UIEventString");
+    RegisterEvent<int>("UIEventInt");
+    RegisterEvent<PointerEventData&>("UIEventPointer");
 
     RegisterMathTypesForLua();  // Color and Vector2, which the controls' members take
 

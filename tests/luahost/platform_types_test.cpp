@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,7 +18,10 @@
 #include "engine/core/application.h"
 #include "engine/io/prefs.h"
 #include "engine/lua/lua_error.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_component_types.h"
+#include "engine/tween/tweens.h"
 #include "luahost_fixture.h"
 
 namespace luahost_test {
@@ -275,6 +280,34 @@ TEST_F(PlatformTypesTest, SmallServices) {
     TextCallback(function(s) got = s end):Invoke('hi')
     return got == 'hi'
   )").AsBoolean());
+}
+
+// The sample game's login screen: its heading is a transform that a tween grows into place.
+TEST_F(PlatformTypesTest, TheLoginScreenTweensItsHeading) {
+  std::map<std::string, std::string> scripts;
+  for (const char* name : {"UI/LoginView.lua.txt", "Lumo/Config.lua.txt", "Lumo/ErrorReport.lua.txt", "Platform/Callbacks.lua.txt"}) {
+    std::ifstream in(std::string(HOLDFASTS_SOURCE_DIR) + "/content/GameScripts/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    scripts[name] = text.str();
+  }
+  AddScriptsBundle(scripts);
+  nuvo::GameObject* title = nuvo::GameObject::Create("Title");
+  auto* heading = title->AddComponent<nuvo::RectTransform>();
+  title->AddComponent<nuvo::Text>();
+  nuvo::GameObject* view = nuvo::GameObject::Create("LoginView");
+  view->SetActive(false);
+  auto* login = view->AddComponent<LuaBehaviour>();
+  login->luaScriptPath = "UI.LoginView";
+  login->injections.push_back(Injection{"title", nuvo::Ref<nuvo::GameObject>(title)});
+  view->SetActive(true);
+  Frames(2);  // Start, then the first step of the tween
+  EXPECT_GT(heading->localScale.x, 0.9f);
+  EXPECT_LT(heading->localScale.x, 1.0f);
+  Frames(5);
+  EXPECT_FLOAT_EQ(heading->localScale.x, 1.0f);
+  EXPECT_FLOAT_EQ(heading->localScale.y, 1.0f);
+  nuvo::Tweens::Clear();
 }
 
 }  // namespace
