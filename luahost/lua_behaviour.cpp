@@ -58,7 +58,8 @@ void LuaBehaviour::Awake() {
   // 6.-7. The script's text with the template after it, as one chunk in the instance environment.
   std::string chunk = Zel_Framework::LumoManager::Instance()->GetLuaScriptContent(luaScriptPath).value_or("");
   chunk += registFunc;
-  env->DoString(chunk, luaScriptPath.empty() ? std::string("LuaBehaviour") : luaScriptPath, scriptEnv);
+  // Every component of a script shares its compiled functions: only closures and tables are its own.
+  env->DoSharedString(chunk, luaScriptPath.empty() ? std::string("LuaBehaviour") : luaScriptPath, scriptEnv);
 
   // 8.-9. The template's functions (they replace any of the same names the script defined).
   nuvo::LuaFunction awake = FunctionEntry(scriptEnv, "Awake");

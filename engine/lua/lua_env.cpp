@@ -24,14 +24,46 @@ lua_State* LuaEnv::CheckedState() const {
 void LuaEnv::AddLoader(Loader loader) { core_->AddLoader(std::move(loader)); }
 
 std::vector<LuaValue> LuaEnv::DoString(std::string_view chunk, std::string_view chunkName) {
-  return Run(chunk, chunkName, nullptr);
+  return Run(chunk, chunkName, nullptr, false);
 }
 
 std::vector<LuaValue> LuaEnv::DoString(std::string_view chunk, std::string_view chunkName, const LuaTable& env) {
-  return Run(chunk, chunkName, &env);
+  return Run(chunk, chunkName, &env, false);
 }
 
-std::vector<LuaValue> LuaEnv::Run(std::string_view chunk, std::string_view chunkName, const LuaTable* env) {
+namespace {
+
+// Pushes the compiled form of a chunk run by DoSharedString, compiling it on first use. The compiled
+// chunks live in the registry: held by the state, never by the host.
+void PushSharedChunk(lua_State* L, std::string_view chunk, const std::string& name) {
+  static const char kSharedChunks = 0;
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kSharedChunks) != LUA_TTABLE) {  // [-1] cache
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kSharedChunks);
+  }
+  std::string key = name;
+  key += '\0';
+  key.append(chunk);
+  lua_pushlstring(L, key.data(), key.size());
+  if (lua_rawget(L, -2) != LUA_TFUNCTION) {  // [-1] the compiled chunk, [-2] cache
+    lua_pop(L, 1);
+    // The environment comes as the argument and becomes a local _ENV: each run has its own, and
+    // the functions a run makes keep theirs. On the first line, so line numbers stay the script's.
+    std::string text = "local _ENV = ...; ";
+    text.append(chunk);
+    if (luaL_loadbufferx(L, text.data(), text.size(), name.c_str(), "t") != LUA_OK) throw LuaError(lua_detail::ErrorText(L, -1));
+    lua_pushlstring(L, key.data(), key.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);  // [-1] the compiled chunk
+}
+
+}  // namespace
+
+std::vector<LuaValue> LuaEnv::Run(std::string_view chunk, std::string_view chunkName, const LuaTable* env, bool shared) {
   std::shared_ptr<lua_detail::LuaCore> core = core_;  // the state outlives this call even if the LuaEnv goes
   lua_State* L = CheckedState();
   lua_detail::StackRestore restore(L);
@@ -39,18 +71,25 @@ std::vector<LuaValue> LuaEnv::Run(std::string_view chunk, std::string_view chunk
   const std::string name(chunkName);
   lua_pushcfunction(L, &lua_detail::MessageHandler);  // [base] handler
   const int base = lua_gettop(L);
-  // Text only: a precompiled chunk is not checked by Lua and a corrupt one could crash the host.
-  if (luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), "t") != LUA_OK)  // [base + 1] chunk
-    throw LuaError(lua_detail::ErrorText(L, -1));
-  if (env != nullptr) {
-    if (env->Empty()) throw LuaError("the environment table is empty");
-    env->Push(L);
-    if (lua_setupvalue(L, -2, 1) == nullptr) lua_pop(L, 1);  // the chunk's _ENV
+  if (env != nullptr && env->Empty()) throw LuaError("the environment table is empty");
+  int args = 0;
+  if (shared) {
+    PushSharedChunk(L, chunk, name);  // [base + 1] chunk
+    env->Push(L);                     // its one argument
+    args = 1;
+  } else {
+    // Text only: a precompiled chunk is not checked by Lua and a corrupt one could crash the host.
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), name.c_str(), "t") != LUA_OK)  // [base + 1] chunk
+      throw LuaError(lua_detail::ErrorText(L, -1));
+    if (env != nullptr) {
+      env->Push(L);
+      if (lua_setupvalue(L, -2, 1) == nullptr) lua_pop(L, 1);  // the chunk's _ENV
+    }
   }
   int status = LUA_OK;
   {
     lua_detail::RunScope entry(L);
-    status = lua_pcall(L, 0, LUA_MULTRET, base);
+    status = lua_pcall(L, args, shared ? 0 : LUA_MULTRET, base);
   }
   if (status != LUA_OK) {
     std::string message = lua_detail::ErrorText(L, -1);
@@ -59,6 +98,10 @@ std::vector<LuaValue> LuaEnv::Run(std::string_view chunk, std::string_view chunk
   std::vector<LuaValue> results;
   for (int i = base + 1; i <= lua_gettop(L); ++i) results.push_back(LuaValue::FromStack(L, i));
   return results;
+}
+
+void LuaEnv::DoSharedString(std::string_view chunk, std::string_view chunkName, const LuaTable& env) {
+  Run(chunk, chunkName, &env, true);
 }
 
 LuaTable LuaEnv::Global() const {

@@ -48,6 +48,12 @@ class LuaEnv : public Object {
   // The same with `env` as the chunk's global environment (_ENV).
   std::vector<LuaValue> DoString(std::string_view chunk, std::string_view chunkName, const LuaTable& env);
 
+  // Runs a chunk with `env` as its _ENV, as DoString does, for scripts that many instances run
+  // (each component of a widget): every distinct chunk (name and text) is compiled once per
+  // environment, and later runs share its compiled functions (bytecode and constants) while each
+  // still makes its own closures, locals and tables. The chunk receives `env` as its argument.
+  void DoSharedString(std::string_view chunk, std::string_view chunkName, const LuaTable& env);
+
   LuaTable Global() const;
   LuaTable NewTable() const;
 
@@ -74,7 +80,7 @@ class LuaEnv : public Object {
 
  private:
   lua_State* CheckedState() const;
-  std::vector<LuaValue> Run(std::string_view chunk, std::string_view chunkName, const LuaTable* env);
+  std::vector<LuaValue> Run(std::string_view chunk, std::string_view chunkName, const LuaTable* env, bool shared);
 
   std::shared_ptr<lua_detail::LuaCore> core_;
 };
