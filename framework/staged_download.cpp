@@ -43,7 +43,7 @@ void StagedDownload::Begin(Source source) {
   // download, as for a plain one (a file made and removed for each of a thousand small downloads costs
   // the file system more than the transfer). A large one is staged beside the file, so a cut transfer
   // continues by range.
-  encodedInMemory_ = source != Source::Plain && options.maxBodyBytes <= kEncodedInMemory;
+  encodedInMemory_ = source != Source::Plain && options.maxBodyBytes != 0 && options.maxBodyBytes <= kEncodedInMemory;
   if (encodedInMemory_) {
     request_ = nuvo::Http::Get(sourceUrl_, std::move(options));
   } else {
