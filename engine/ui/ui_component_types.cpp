@@ -15,6 +15,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/content_size_fitter.h"
 #include "engine/ui/document_colors.h"
 #include "engine/ui/image.h"
@@ -85,6 +86,12 @@ void RegisterUiComponentTypes() {
     ReadEnum(f, "screenMatchMode", std::array<std::string_view, 3>{"MatchWidthOrHeight", "Expand", "Shrink"},
              c.screenMatchMode);
     c.minTextPixels = f.value("minTextPixels", c.minTextPixels);
+  });
+  ComponentTypes::Register<Dropdown>("Dropdown", [](Dropdown& d, const json& f, const ObjectResolver&) {
+    if (const auto it = f.find("options"); it != f.end() && it->is_array())
+      for (const json& option : *it)
+        if (option.is_string()) d.options.push_back(Dropdown::OptionData{option.get<std::string>(), {}});
+    d.SetValueWithoutNotify(f.value("value", 0));
   });
   ComponentTypes::Register<CanvasGroup>("CanvasGroup", [](CanvasGroup& g, const json& f, const ObjectResolver&) {
     g.alpha = f.value("alpha", g.alpha);

@@ -4,12 +4,16 @@
 
 #include "engine/ui/ui_lua.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/game_object.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/math_types_lua.h"
 #include "engine/render/render_lua.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/ui/raw_image.h"
@@ -78,6 +82,27 @@ void RegisterUiTypesForLua() {
         .Field("alpha", &CanvasGroup::alpha)
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+
+    LuaClass<Dropdown>("Dropdown")
+        .Base<Behaviour>()
+        .Property("value", &Dropdown::Value, &Dropdown::SetValue)
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify)
+        .Method("AddOptions", &Dropdown::AddOptions)
+        .Method("AddOption", [](Dropdown& d, const std::string& text, Ref<Object> image) {
+          d.options.push_back(Dropdown::OptionData{text, image});
+          d.RefreshShownValue();
+        })
+        .Method("ClearOptions", &Dropdown::ClearOptions)
+        .Method("OptionCount", [](const Dropdown& d) { return static_cast<int>(d.options.size()); })
+        .Method("OptionText", [](const Dropdown& d, int index) {
+          if (index < 0 || static_cast<std::size_t>(index) >= d.options.size())
+            throw std::out_of_range("option " + std::to_string(index) + " out of range");
+          return d.options[static_cast<std::size_t>(index)].text;
+        })
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Method("IsExpanded", &Dropdown::IsExpanded)
+        .Property("onValueChanged", [](Dropdown& d) { return LuaSubobject<UIEvent<int>>{&d.onValueChanged, &d}; });
 
     LuaClass<Button>("Button")
         .Base<Behaviour>()

@@ -104,7 +104,7 @@ TEST_F(PlatformTypesTest, EveryPlatformTypeIsReachableByName) {
       {"configurable HTTP request", "ConfigurableHttpRequest"},
   };
   static_assert(std::size(kEntries) == 43);
-  const std::set<std::string> kBuiltElsewhere = {"Renderer", "Dropdown"};
+  const std::set<std::string> kBuiltElsewhere = {"Renderer"};
   for (const auto& [entry, name] : kEntries) {
     const bool present = Eval(std::string("return ") + name + " ~= nil").AsBoolean();
     EXPECT_EQ(present, !kBuiltElsewhere.contains(name)) << "the " << entry << " (" << name << ")";

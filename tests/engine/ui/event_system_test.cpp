@@ -7,10 +7,12 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace nuvo {
 namespace {
@@ -158,6 +160,35 @@ TEST_F(EventSystemTest, TopMostControlBlocksThoseUnder) {
   Act(Kind::Down, 10, 10);
   EXPECT_EQ(under->events, (std::vector<std::string>{"down"}));
   Act(Kind::Up, 10, 10);
+}
+
+// A dropdown opens its list under itself on a click; choosing an option sets the value, fires the
+// event once and closes the list; a click outside the options closes it and changes nothing.
+TEST_F(EventSystemTest, DropdownOpensChoosesAndCloses) {
+  GameObject* object = Control("pick", 10, 5, 20, 6);
+  auto* dropdown = object->AddComponent<Dropdown>();
+  GameObject::Create("Label", object)->AddComponent<Text>();
+  dropdown->AddOptions({"a", "b", "c"});
+  std::vector<int> changes;
+  dropdown->onValueChanged.AddListener([&](int v) { changes.push_back(v); });
+  EXPECT_EQ(object->GetComponentInChildren<Text>()->GetText(), "a");
+  auto click = [](float x, float y) {
+    Act(Kind::Down, x, y);
+    Act(Kind::Up, x, y);
+  };
+  click(20, 8);
+  ASSERT_TRUE(dropdown->IsExpanded());
+  click(20, 20);  // the second option: rows of 6 px from y = 11
+  EXPECT_FALSE(dropdown->IsExpanded());
+  EXPECT_EQ(dropdown->Value(), 1);
+  EXPECT_EQ(changes, std::vector<int>{1});
+  EXPECT_EQ(object->GetComponentInChildren<Text>()->GetText(), "b");
+  click(20, 8);
+  ASSERT_TRUE(dropdown->IsExpanded());
+  click(60, 2);  // outside
+  EXPECT_FALSE(dropdown->IsExpanded());
+  EXPECT_EQ(dropdown->Value(), 1);
+  EXPECT_EQ(changes.size(), 1u);
 }
 
 }  // namespace
