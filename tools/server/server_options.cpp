@@ -1,6 +1,7 @@
 #include "tools/server/server_options.h"
 
 #include "framework/content_format/version_endpoint.h"
+#include "tools/server/dashboard_access.h"
 #include "tools/cli/cli_conventions.h"
 
 #include <CLI/CLI.hpp>
@@ -94,6 +95,15 @@ std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenErr
                   "connections at once from one client address (default 0: no cap, since a carrier puts\n"
                   "thousands of players behind one address)")
       ->type_name("N")->check(holdfasts::cli::WholeNumberIn(0, 100000));
+  auto* dashboard = app->add_flag("--dashboard", options.dashboard,
+                                  "serve the release page at /dashboard/ (read-only); without a token only\n"
+                                  "on a loopback address, elsewhere its requests get 401");
+  app->add_option("--dashboard-token", options.dashboardToken,
+                  "require TOKEN of every release page request, as \"Authorization: Bearer TOKEN\" or the\n"
+                  "cookie that /dashboard/login?token=TOKEN sets (16 or more of A-Z a-z 0-9 - _ . ~)")
+      ->type_name("TOKEN")
+      ->needs(dashboard)
+      ->check(CLI::Validator([](std::string& v) { return DashboardAccess::TokenProblem(v); }, "", "token"));
   return app;
 }
 

@@ -21,6 +21,8 @@ struct ServerOptions {
   int headerTimeoutSeconds = 10;    // --header-timeout: a request's header must be complete within this
   int maxConnections = 10000;       // --max-connections: connections at once; more are answered 503
   int maxPerClient = 0;             // --max-per-client: connections at once from one address; 0: no cap
+  bool dashboard = false;           // --dashboard: serve the release page under /dashboard/
+  std::string dashboardToken;       // --dashboard-token: required of every page request ("" none)
   bool help = false;                // --help
   bool version = false;             // --version
 };

@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace holdfasts::server {
 
@@ -341,6 +342,13 @@ bool VersionServer::Bind(std::string& error) {
   answers_[std::string(content_format::ReleaseChannel::Default)] =
       std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
   reports_ = std::make_unique<InstallReports>(options_.cdn);
+  if (options_.dashboard) {
+    dashboard_ = std::make_unique<DashboardSite>(
+        options_.cdn, DashboardAccess(options_.dashboardToken, IsLoopback(options_.host)), !options_.tlsCert.empty());
+    if (!IsLoopback(options_.host) && options_.dashboardToken.empty())
+      std::fprintf(stderr, "holdfasts-server: the release page answers 401 on %s: it needs --dashboard-token off "
+                           "loopback\n", options_.host.c_str());
+  }
   if (options_.serveStatic) {
     try {
       files_ = std::make_unique<StaticFiles>(options_.cdn);
@@ -484,6 +492,11 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
+  if (DashboardSite::Owns(path)) {
+    const std::string target = std::exchange(exchange.target, DashboardAccess::LoggedTarget(exchange.target));
+    if (dashboard_) return AnswerDashboard(connection, exchange, path, target);
+    return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+  }
   if (const auto channel = ReportChannel(path)) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerReport(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
@@ -491,6 +504,26 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
   if (files_ && (exchange.method == MHD_HTTP_METHOD_GET || exchange.method == MHD_HTTP_METHOD_HEAD))
     return AnswerFile(connection, exchange);
   return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+}
+
+int VersionServer::AnswerDashboard(MHD_Connection* connection, Exchange& exchange, const std::string& path,
+                                   const std::string& target) {
+  const auto header = [connection](const char* name) -> std::string_view {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+  };
+  const size_t query = target.find('?');
+  const DashboardSite::Answer answer = dashboard_->Serve(
+      {exchange.method, path, query == std::string::npos ? std::string_view() : std::string_view(target).substr(query + 1),
+       header(MHD_HTTP_HEADER_AUTHORIZATION), header(MHD_HTTP_HEADER_COOKIE)},
+      std::time(nullptr));
+  MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+                                                           MHD_RESPMEM_MUST_COPY);
+  if (response) {
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+    for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+  }
+  return Queue(connection, exchange, answer.status, response, answer.body.size());
 }
 
 int VersionServer::AnswerReport(MHD_Connection* connection, Exchange& exchange, const std::string& channel) {

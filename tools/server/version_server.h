@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/server/access_log.h"
+#include "tools/server/dashboard_site.h"
 #include "tools/server/endpoint_answers.h"
 #include "tools/server/file_cache.h"
 #include "tools/server/header_deadlines.h"
@@ -55,6 +56,8 @@ class VersionServer {
   // for a channel nobody published to, so made-up names cost nothing.
   EndpointAnswers* AnswersOf(const std::string& channel);
   int AnswerFile(MHD_Connection* connection, Exchange& exchange);
+  // `target`: the request target as sent (the exchange's own is the logged one, its query withheld).
+  int AnswerDashboard(MHD_Connection* connection, Exchange& exchange, const std::string& path, const std::string& target);
   int AnswerReport(MHD_Connection* connection, Exchange& exchange, const std::string& channel);
   // A file of the tree: its cached whole-file answer, or an open descriptor (then `fd`, or
   // `uncached` when the cache was full, is this request's to use or close).
@@ -77,6 +80,7 @@ class VersionServer {
   std::mutex channelsMutex_;
   std::map<std::string, std::unique_ptr<EndpointAnswers>> answers_;  // by channel
   std::unique_ptr<StaticFiles> files_;
+  std::unique_ptr<DashboardSite> dashboard_;  // with --dashboard
   std::unique_ptr<InstallReports> reports_;
   std::unique_ptr<FileCache> cache_;
   AccessLog log_;
