@@ -19,10 +19,11 @@ class RealServerTest : public E2eTest {
  protected:
   void SetUp() override {
     fs::create_directories(cdn);
+    std::vector<std::string> argv{ServerExe(), "--cdn", cdn.string(), "--static", "--listen", "127.0.0.1:0",
+                                  "--port-file", (dir / "port").string()};
+    argv.insert(argv.end(), serverFlags.begin(), serverFlags.end());
     realServer = std::make_unique<holdfasts::test::ChildProcess>(
-        std::vector<std::string>{ServerExe(), "--cdn", cdn.string(), "--static", "--listen", "127.0.0.1:0",
-                                 "--port-file", (dir / "port").string()},
-        dir / "server.out", dir / "server.err");
+        argv, dir / "server.out", dir / "server.err");
     ASSERT_TRUE(holdfasts::test::WaitForFile(dir / "port")) << ReadFile(dir / "server.err");
     base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(dir / "port")));
   }
@@ -75,6 +76,7 @@ class RealServerTest : public E2eTest {
   }
 
   fs::path cdn = dir / "cdn";
+  std::vector<std::string> serverFlags;  // more flags of the server, set before SetUp
   std::string base;
   std::unique_ptr<holdfasts::test::ChildProcess> realServer;
   HostRun last;

@@ -95,14 +95,13 @@ std::unique_ptr<CLI::App> MakeApp(ServerOptions& options, std::string& listenErr
                   "connections at once from one client address (default 0: no cap, since a carrier puts\n"
                   "thousands of players behind one address)")
       ->type_name("N")->check(holdfasts::cli::WholeNumberIn(0, 100000));
-  auto* dashboard = app->add_flag("--dashboard", options.dashboard,
-                                  "serve the release page at /dashboard/ (read-only); without a token only\n"
-                                  "on a loopback address, elsewhere its requests get 401");
+  app->add_flag("--dashboard", options.dashboard,
+                "serve the release page at /dashboard/ (read-only); without a token only on a loopback\n"
+                "address, elsewhere its requests get 401");
   app->add_option("--dashboard-token", options.dashboardToken,
                   "require TOKEN of every release page request, as \"Authorization: Bearer TOKEN\" or the\n"
                   "cookie that /dashboard/login?token=TOKEN sets (16 or more of A-Z a-z 0-9 - _ . ~)")
       ->type_name("TOKEN")
-      ->needs(dashboard)
       ->check(CLI::Validator([](std::string& v) { return DashboardAccess::TokenProblem(v); }, "", "token"));
   return app;
 }
@@ -126,6 +125,10 @@ ParsedOptions ParseServerOptions(std::span<const std::string> args) {
     app->parse(static_cast<int>(argv.size()), argv.data());
     if (const std::string unknown = holdfasts::cli::UnknownArguments(*app); !unknown.empty()) {
       result.error = unknown;
+      return result;
+    }
+    if (!options.dashboardToken.empty() && !options.dashboard) {
+      result.error = "--dashboard-token is the release page's: add --dashboard";
       return result;
     }
   } catch (const CLI::CallForHelp&) {

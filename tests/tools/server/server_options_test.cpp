@@ -64,6 +64,9 @@ TEST(ServerOptionsTest, RefusesWrongArguments) {
       {{"--cdn", "c", "--workers", "0"}, "--workers must be a whole number from 1 to 1024 (got 0)"},
       {{"--cdn", "c", "--idle-timeout", "soon"}, "--idle-timeout must be a whole number from 1 to 3600 (got soon)"},
       {{"--cdn="}, "--cdn"},
+      {{"--cdn", "c", "--dashboard-token", "0123456789abcdef"}, "add --dashboard"},
+      {{"--cdn", "c", "--dashboard", "--dashboard-token", "short"}, "at least 16 characters"},
+      {{"--cdn", "c", "--dashboard", "--dashboard-token", "0123456789abcdef\""}, "only letters, digits"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);
@@ -76,7 +79,7 @@ TEST(ServerOptionsTest, RefusesWrongArguments) {
 TEST(ServerOptionsTest, HelpListsEveryFlag) {
   const std::string usage = ServerUsage();
   for (const char* flag : {"--cdn", "--static", "--listen", "--port-file", "--tls-cert", "--tls-key", "--workers",
-                           "--idle-timeout", "--max-per-client", "--version", "--help"})
+                           "--idle-timeout", "--max-per-client", "--dashboard", "--dashboard-token", "--version", "--help"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 
