@@ -492,13 +492,14 @@ int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
+  if (const auto channel = ReportChannel(path)) {
+    if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerReport(connection, exchange, *channel);
+    return QueueText(connection, exchange, 404, "not found\n", "text/plain");
+  }
+  // After the channels' paths, so that a channel may be called "dashboard".
   if (DashboardSite::Owns(path)) {
     const std::string target = std::exchange(exchange.target, DashboardAccess::LoggedTarget(exchange.target));
     if (dashboard_) return AnswerDashboard(connection, exchange, path, target);
-    return QueueText(connection, exchange, 404, "not found\n", "text/plain");
-  }
-  if (const auto channel = ReportChannel(path)) {
-    if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerReport(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
   }
   if (files_ && (exchange.method == MHD_HTTP_METHOD_GET || exchange.method == MHD_HTTP_METHOD_HEAD))

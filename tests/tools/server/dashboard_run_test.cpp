@@ -128,6 +128,12 @@ TEST_F(DashboardRunTest, AccessRules) {
   std::filesystem::remove(dir / "port");
   Start({"--dashboard"});
   EXPECT_EQ(Get("/dashboard/", "Content-Length: 0\r\n", "POST").status, 405);
+  // A channel may still be called "dashboard": its reports are taken as any channel's.
+  const std::string report = R"({"install":"","platform":"android","channel":"","versionFile":"a!version.txt",)"
+                             R"("outcome":"installed","reason":"","bytes":1,"seconds":1})";
+  EXPECT_EQ(Get("/dashboard/service/report", "Content-Length: " + std::to_string(report.size()) + "\r\n\r\n" + report,
+                "POST").status,
+            204);
 }
 
 // The login sets an HttpOnly, SameSite=Strict cookie that is not the token and lets the browser in;
