@@ -8,6 +8,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
 #include "engine/lua/lua_error.h"
+#include "engine/tween/tweens.h"
 #include "framework/asset_bundle_utility.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
@@ -60,6 +61,8 @@ void LumoManager::InitLuaEnv() {
 
 void LumoManager::Restart() {
   StopHotfix();
+  // The scripts' tweens end with the scripts: they hold the old environment's functions.
+  nuvo::Tweens::Clear();
   ClearLuaAssetBundle();
   Dispose();
   InitLuaEnv();

@@ -310,5 +310,17 @@ TEST_F(PlatformTypesTest, TheLoginScreenTweensItsHeading) {
   nuvo::Tweens::Clear();
 }
 
+// A restart ends the scripts' tweens, so the old environment holds nothing of the host's and goes.
+TEST_F(PlatformTypesTest, ARestartEndsTheScriptsTweens) {
+  Eval("Tween.Float(0, 1, 10, function(v) V = v end):WhenDone(function() end)");
+  Frames(1);
+  nuvo::LuaEnv* old = &Env();
+  EXPECT_GT(old->HeldReferences(), 0);
+  Lumo()->Restart();
+  EXPECT_EQ(nuvo::Tweens::Count(), 0u);
+  EXPECT_NE(&Env(), old);
+  for (const std::string& f : Failures()) EXPECT_EQ(f.find("held"), std::string::npos) << f;  // no refused disposal
+}
+
 }  // namespace
 }  // namespace luahost_test
