@@ -78,7 +78,8 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string ClientAddress(MHD_Connection* connection) {
+// The client's address ("127.0.0.1", "::1"), and with `withPort` its port too ("127.0.0.1:40312").
+std::string ClientAddress(MHD_Connection* connection, bool withPort = true) {
   const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   if (!info || !info->client_addr) return "-";
   char host[INET6_ADDRSTRLEN] = "-";
@@ -92,7 +93,7 @@ std::string ClientAddress(MHD_Connection* connection) {
     inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
     port = ntohs(a->sin6_port);
   }
-  return std::string(host) + ":" + std::to_string(port);
+  return withPort ? std::string(host) + ":" + std::to_string(port) : std::string(host);
 }
 
 std::string AccessLine(MHD_Connection* connection, const VersionServer::Exchange& exchange) {
@@ -530,7 +531,8 @@ int VersionServer::AnswerDashboard(MHD_Connection* connection, Exchange& exchang
 int VersionServer::AnswerReport(MHD_Connection* connection, Exchange& exchange, const std::string& channel) {
   if (exchange.bodyTooLarge) return QueueJsonError(connection, exchange, 413, "a report is at most 64 KiB");
   std::string error;
-  switch (reports_->Accept(ClientAddress(connection), channel, exchange.body, error)) {
+  // The cap is per address: a client's connections (each with a port of its own) share it.
+  switch (reports_->Accept(ClientAddress(connection, false), channel, exchange.body, error)) {
     case InstallReports::Result::Stored:
       return QueueText(connection, exchange, 204, "", "text/plain", kNoStore);
     case InstallReports::Result::Invalid:

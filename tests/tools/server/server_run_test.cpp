@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include <httplib.h>
+
 #include "engine/net/http.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback.h"
@@ -155,9 +157,15 @@ TEST_F(ServerRunTest, InstallReports) {
   EXPECT_NE(lines.find(R"("channel":"")"), std::string::npos) << lines;
   EXPECT_NE(lines.find(R"("channel":"/staging")"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("/x"), std::string::npos) << lines;  // the path decides the channel
-  // A burst from one address: past 100 in a second, refused (a start reports once).
+  // A burst from one address, each report on a connection of its own: past 100 in a second, refused
+  // (a start reports once; the cap is the address's, not a connection's).
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(false);
   int refused = 0;
-  for (int i = 0; i < 130; ++i) refused += post("/service/report", good) == 429 ? 1 : 0;
+  for (int i = 0; i < 130; ++i) {
+    const auto answer = client.Post("/service/report", good, "application/json");
+    refused += answer && answer->status == 429 ? 1 : 0;
+  }
   EXPECT_GE(refused, 1);
 }
 
