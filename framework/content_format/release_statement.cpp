@@ -8,6 +8,7 @@
 #include "engine/json/json.h"
 #include "framework/content_format/release_channel.h"
 #include "framework/content_format/release_signature.h"
+#include "framework/content_format/utc_time.h"
 
 namespace holdfasts::content_format {
 namespace {
@@ -27,14 +28,6 @@ bool IsUtcTime(std::string_view text) {
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
     if (text[i] < '0' || text[i] > '9') return false;
   return true;
-}
-
-std::string Utc(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
 }
 
 }  // namespace
@@ -134,8 +127,8 @@ bool ReleaseStatement::VerifiedBy(std::string_view publicKey) const {
 
 bool ReleaseStatement::ExpiredAt(std::string_view now) const { return !IsUtcTime(expires) || expires < now; }
 
-std::string ReleaseStatement::ExpiresIn(int days) { return Utc(std::time(nullptr) + static_cast<std::time_t>(days) * 86400); }
+std::string ReleaseStatement::ExpiresIn(int days) { return UtcTime::Text(std::time(nullptr) + static_cast<std::time_t>(days) * 86400); }
 
-std::string ReleaseStatement::Now() { return Utc(std::time(nullptr)); }
+std::string ReleaseStatement::Now() { return UtcTime::Now(); }
 
 }  // namespace holdfasts::content_format

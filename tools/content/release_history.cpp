@@ -1,5 +1,6 @@
 #include "tools/content/release_history.h"
 
+#include "framework/content_format/utc_time.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,14 +50,7 @@ std::vector<ReleaseRecord> ReleaseHistory::Read(const std::filesystem::path& cdn
   return records;
 }
 
-std::string ReleaseHistory::Now() {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return stamp;
-}
+std::string ReleaseHistory::Now() { return content_format::UtcTime::Now(); }
 
 std::int64_t ReleaseRecord::NextSequence(const std::vector<ReleaseRecord>& history, const std::string& platform,
                                          const std::string& channel) {

@@ -12,19 +12,9 @@
 
 #include "engine/json/json.h"
 #include "framework/content_format/install_report.h"
+#include "framework/content_format/utc_time.h"
 
 namespace holdfasts::server {
-namespace {
-
-std::string Utc(std::time_t t, const char* format) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, format, &tm);
-  return text;
-}
-
-}  // namespace
 
 InstallReports::InstallReports(std::filesystem::path cdn) : folder_(std::move(cdn) / kFolder) {}
 
@@ -33,7 +23,7 @@ InstallReports::~InstallReports() {
 }
 
 bool InstallReports::OpenToday(std::string& error) {
-  const std::string today = Utc(std::time(nullptr), "%Y-%m-%d");
+  const std::string today = content_format::UtcTime::Text(std::time(nullptr), "%Y-%m-%d");
   if (fd_ >= 0 && today == day_) return true;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -57,7 +47,7 @@ InstallReports::Result InstallReports::Accept(std::string_view clientAddress, st
   report->channel = channel.empty() ? "" : "/" + std::string(channel);
   const std::time_t now = std::time(nullptr);
   nuvo::OrderedJson line = nuvo::OrderedJson::object();
-  line["time"] = Utc(now, "%Y-%m-%dT%H:%M:%SZ");
+  line["time"] = content_format::UtcTime::Text(now);
   const nuvo::OrderedJson fields = nuvo::Json::ToValue(*report);
   for (const auto& [key, value] : fields.items()) line[key] = value;
   const std::string text = nuvo::Json::Dump(line) + "\n";

@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/json/json.h"
 #include "framework/content_format/release_channel.h"
+#include "framework/content_format/utc_time.h"
 #include "framework/content_format/version_endpoint.h"
 #include "tools/content/release_history.h"
 
@@ -70,21 +71,6 @@ struct Tree {
   std::map<std::string, std::string> labels;  // version file -> content version label
   std::vector<std::string> problems;
 };
-
-std::optional<std::time_t> ParseUtc(const std::string& text) {
-  std::tm tm{};
-  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
-  if (!end || *end != '\0') return std::nullopt;
-  return timegm(&tm);
-}
-
-std::string FormatUtc(std::time_t t, const char* format) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[40];
-  std::strftime(text, sizeof text, format, &tm);
-  return text;
-}
 
 void ReadStates(const std::filesystem::path& cdn, Tree& tree) {
   std::vector<std::string> channels = {std::string(ReleaseChannel::Default)};
@@ -164,7 +150,7 @@ void ReadReports(const std::filesystem::path& cdn, std::time_t now, Tree& tree) 
       VersionRow& row = lane.versions[text("versionFile")];
       row.counts.Add(outcome);
       if (const std::string reason = text("reason"); !reason.empty()) ++row.reasons[reason];
-      if (const auto when = ParseUtc(text("time"))) {
+      if (const auto when = content_format::UtcTime::Parse(text("time"))) {
         const std::time_t hoursAgo = (currentHour - (*when - *when % 3600)) / 3600;
         if (hoursAgo >= 0 && hoursAgo < kHours) lane.hours[kHours - 1 - hoursAgo].Add(outcome);
       }
@@ -182,7 +168,7 @@ class Writer {
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
             "<title>Releases</title><link rel=\"stylesheet\" href=\"/dashboard/page.css\">"
             "<script src=\"/dashboard/page.js\" defer></script></head><body>\n";
-    out_ += "<header><h1>Releases</h1><p class=\"stamp\">as of <time>" + FormatUtc(now_, "%Y-%m-%d %H:%M:%S") +
+    out_ += "<header><h1>Releases</h1><p class=\"stamp\">as of <time>" + content_format::UtcTime::Text(now_, "%Y-%m-%d %H:%M:%S") +
             " UTC</time> · read-only; releases are made with holdfasts-content</p></header>\n<main>\n";
     if (!tree_.problems.empty()) {
       out_ += "<section class=\"problems\"><h2>Problems</h2><ul>";
@@ -270,7 +256,7 @@ class Writer {
       const std::time_t start = firstHour + i * 3600;
       const double x = kLeft + i * slot + 2;
       double y = kTop + plotHeight;
-      out_ += "<g><title>" + FormatUtc(start, "%H:00") + "–" + FormatUtc(start + 3600, "%H:00") + " UTC: " +
+      out_ += "<g><title>" + content_format::UtcTime::Text(start, "%H:00") + "–" + content_format::UtcTime::Text(start + 3600, "%H:00") + " UTC: " +
               std::to_string(c.installed) + " installed, " + std::to_string(c.fellBack) + " fell back, " +
               std::to_string(c.refused) + " refused</title>";
       out_ += "<rect class=\"slot\" x=\"" + Num(number, x) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
@@ -286,7 +272,7 @@ class Writer {
       out_ += "</g>";
       if (i % 6 == 0 || i == kHours - 1)
         out_ += "<text class=\"tick\" x=\"" + Num(number, x + (slot - 4) / 2) + "\" y=\"" +
-                std::to_string(kHeight - 6) + "\" text-anchor=\"middle\">" + FormatUtc(start, "%H:00") + "</text>";
+                std::to_string(kHeight - 6) + "\" text-anchor=\"middle\">" + content_format::UtcTime::Text(start, "%H:00") + "</text>";
     }
     out_ += "</svg></figure>\n";
   }

@@ -14,6 +14,7 @@
 #include "engine/io/files.h"
 #include "framework/content_format/install_report.h"
 #include "framework/content_format/release_channel.h"
+#include "framework/content_format/utc_time.h"
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -97,12 +98,7 @@ std::string ClientAddress(MHD_Connection* connection, bool withPort = true) {
 }
 
 std::string AccessLine(MHD_Connection* connection, const VersionServer::Exchange& exchange) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  std::string line = stamp;
+  std::string line = content_format::UtcTime::Now();
   line += ' ';
   line += Printable(ClientAddress(connection));
   line += " \"" + Printable(exchange.method) + " " + Printable(exchange.target) + " " + Printable(exchange.version) +
