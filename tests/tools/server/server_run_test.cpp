@@ -161,12 +161,14 @@ TEST_F(ServerRunTest, InstallReports) {
   // (a start reports once; the cap is the address's, not a connection's).
   httplib::Client client("127.0.0.1", port);
   client.set_keep_alive(false);
+  // The cap counts per calendar second, so the burst goes on until it is refused (a few hundred
+  // reports take well under the seconds it would need to stay below 100 in each).
   int refused = 0;
-  for (int i = 0; i < 130; ++i) {
+  for (int i = 0; i < 600 && refused == 0; ++i) {
     const auto answer = client.Post("/service/report", good, "application/json");
     refused += answer && answer->status == 429 ? 1 : 0;
   }
-  EXPECT_GE(refused, 1);
+  EXPECT_EQ(refused, 1);
 }
 
 TEST_F(ServerRunTest, StaticFilesAndHostilePaths) {
