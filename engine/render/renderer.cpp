@@ -65,6 +65,8 @@ class TargetPixels : public PixelSource {
 
 struct RendererState {
   std::unique_ptr<GlContext> context;
+  Renderer::ScreenCover cover;
+  int coverLayer = 0;  // the overlay layer that draws the cover
   RendererOptions options;
   bool running = false;
   bool current = false;      // the context is current and the GPU objects exist
@@ -295,10 +297,11 @@ void Flush(RendererState& s) {
   s.indices.clear();
 }
 
-void RunLayers(RendererState& s, LayerStage stage, const Camera* camera) {
+// `from`: layers with a smaller id are skipped (those the screen's cover hides).
+void RunLayers(RendererState& s, LayerStage stage, const Camera* camera, int from = 0) {
   const auto layers = s.layers;  // a layer may add or remove layers
   for (const auto& entry : layers)
-    if (entry.stage == stage) entry.layer(camera);
+    if (entry.stage == stage && entry.id >= from) entry.layer(camera);
   Flush(s);
 }
 
@@ -334,12 +337,20 @@ void DrawCamerasAndOverlay(RendererState& s) {
     MakeScreen(s, Screen::Width(), Screen::Height());
   Bind(s, s.screen);
   const std::vector<Camera*> cameras = Camera::AllCameras();
-  if (cameras.empty()) {
+  const bool covered = s.cover && s.cover();
+  bool drawn = false;
+  for (Camera* camera : cameras) {
+    if (covered && camera->TargetTexture() == nullptr) continue;
+    DrawCamera(s, *camera);
+    drawn = drawn || camera->TargetTexture() == nullptr;
+  }
+  if (!drawn) {
+    Bind(s, s.screen);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  for (Camera* camera : cameras) DrawCamera(s, *camera);
-  RunLayers(s, LayerStage::Overlay, nullptr);
+  // Under a cover only the covering layer and those after it draw.
+  RunLayers(s, LayerStage::Overlay, nullptr, covered ? s.coverLayer : 0);
   ++s.framesDrawn;
 }
 
@@ -468,6 +479,11 @@ bool Renderer::Running() { return State().running; }
 
 bool Renderer::WaitReady() { return EnsureCurrent(State(), true); }
 
+void Renderer::SetScreenCover(int layer, ScreenCover covered) {
+  State().cover = std::move(covered);
+  State().coverLayer = layer;
+}
+
 int Renderer::AddLayer(LayerStage stage, Layer layer) {
   RendererState& s = State();
   const int id = s.nextLayerId++;
@@ -485,7 +501,7 @@ void Renderer::Draw(const UIMesh& mesh, const DrawState& state) {
   const GLuint texture = state.texture != nullptr ? TextureId(s, *state.texture) : state.glTexture;
   // Opaque: the default material, a texture without alpha (or none), every vertex colour opaque.
   bool opaque = state.material == nullptr &&
-                (state.texture != nullptr ? state.texture->Format() == TextureFormat::RGB24 : state.glTexture == 0);
+                (state.opaque || (state.texture != nullptr ? state.texture->Format() == TextureFormat::RGB24 : state.glTexture == 0));
   for (const UIVertex& v : mesh.vertices) opaque = opaque && v.color.a == 255;
   if (!s.indices.empty() && (texture != s.batchTexture || state.material != s.batchMaterial || opaque != s.batchOpaque))
     Flush(s);

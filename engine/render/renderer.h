@@ -37,6 +37,9 @@ struct DrawState {
   const Texture2D* texture = nullptr;
   unsigned glTexture = 0;
   const Material* material = nullptr;
+  // The texture's pixels are all opaque though its format has alpha (a web page's frame): drawn
+  // without blending, like a texture without alpha.
+  bool opaque = false;
 };
 
 enum class LayerStage {
@@ -56,6 +59,13 @@ class Renderer {
   static bool Running();
   // Makes the context (headless: if not made yet) current; false when it cannot be made (one error line).
   static bool WaitReady();
+
+  // Asked before each screen is drawn: true when the overlay layer `layer` will cover the whole screen
+  // with opaque pixels (a full-screen web page). The cameras that draw to the screen and the overlay
+  // layers before that one are then skipped and the screen only cleared: nobody could see what they
+  // draw. Cameras with a target texture still draw.
+  using ScreenCover = std::function<bool()>;
+  static void SetScreenCover(int layer, ScreenCover covered);
 
   using Layer = std::function<void(const Camera* camera)>;
   static int AddLayer(LayerStage stage, Layer layer);

@@ -201,12 +201,14 @@ void WebView::CopyFrame(const std::uint8_t* pixels, int width, int height, int s
   if (width < 1 || height < 1) return;
   if (texture_->Width() != width || texture_->Height() != height) texture_->Resize(width, height);
   std::span<std::uint8_t> out = texture_->MutablePixelData();
+  bool allOpaque = true;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
     std::uint8_t* dest = out.data() + static_cast<std::ptrdiff_t>(y) * width * 4;
     for (int x = 0; x < width; ++x, row += 4, dest += 4) {
       // Little-endian ARGB words: bytes B, G, R, A, the colours premultiplied by alpha.
       const std::uint8_t a = opaque ? 255 : row[3];
+      allOpaque = allOpaque && a == 255;
       if (a == 255) {
         dest[0] = row[2], dest[1] = row[1], dest[2] = row[0], dest[3] = 255;
       } else if (a == 0) {
@@ -218,6 +220,7 @@ void WebView::CopyFrame(const std::uint8_t* pixels, int width, int height, int s
     }
   }
   texture_->Apply(false);
+  frameOpaque_ = allOpaque;
   ++framesReceived_;
 }
 

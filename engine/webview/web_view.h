@@ -67,6 +67,8 @@ class WebView : public Behaviour {
   Texture2D* GetTexture() const { return texture_.get(); }
   // Frames copied into the texture since the view was made.
   long FramesReceived() const { return framesReceived_; }
+  // Whether every pixel of the last frame is opaque (a page with a background of its own).
+  bool FrameOpaque() const { return frameOpaque_; }
   // Ends the page's web content process (tests; the next load starts a new one).
   void TerminateWebProcess();
 
@@ -114,6 +116,7 @@ class WebView : public Behaviour {
   bool shown_ = false;
   long shownOrder_ = 0;
   long framesReceived_ = 0;
+  bool frameOpaque_ = false;
   bool engineFailed_ = false;
   std::string userAgent_;
   std::optional<Color> background_;

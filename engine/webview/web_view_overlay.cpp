@@ -12,7 +12,7 @@ void WebViewOverlay::Install() {
   static const bool installed = [] {
     // The canvases' layers first, so the pages lie over them.
     UiDrawing::Install();
-    Renderer::AddLayer(LayerStage::Overlay, [](const Camera*) {
+    const int layer = Renderer::AddLayer(LayerStage::Overlay, [](const Camera*) {
       const float height = static_cast<float>(Renderer::TargetHeight());
       for (WebView* view : WebViewHost::ShownViews()) {
         if (view->FramesReceived() == 0) continue;
@@ -22,8 +22,21 @@ void WebViewOverlay::Install() {
         mesh.AddQuad(Rect{r.x, height - r.y - r.height, r.width, r.height}, Rect{0, 0, 1, 1}, Color32{255, 255, 255, 255});
         DrawState state;
         state.texture = view->GetTexture();
+        state.opaque = view->FrameOpaque();
         Renderer::Draw(mesh, state);
       }
+    });
+    // A shown page with opaque pixels over the whole screen hides the game: its cameras need not draw.
+    Renderer::SetScreenCover(layer, [] {
+      const float width = static_cast<float>(Renderer::TargetWidth());
+      const float height = static_cast<float>(Renderer::TargetHeight());
+      for (WebView* view : WebViewHost::ShownViews()) {
+        const Rect r = view->GetRect();
+        if (view->FramesReceived() > 0 && view->FrameOpaque() && r.x <= 0 && r.y <= 0 && r.x + r.width >= width &&
+            r.y + r.height >= height)
+          return true;
+      }
+      return false;
     });
     return true;
   }();

@@ -52,5 +52,40 @@ TEST_F(RendererTest, CameraIntoRenderTextureReadBack) {
   Renderer::RemoveLayer(layer);
 }
 
+// A cover over the whole screen (a full-screen page) hides the game: the cameras that draw to the screen
+// and the overlay layers before the covering one are skipped; a camera with a target texture still draws.
+TEST_F(RendererTest, ACoveredScreenSkipsWhatNobodyCouldSee) {
+  auto* camera = GameObject::Create("cam")->AddComponent<Camera>();
+  camera->SetBackgroundColor(Color{0, 1, 0, 1});
+  RenderTexture target(8, 8);
+  auto* offscreen = GameObject::Create("offscreen")->AddComponent<Camera>();
+  offscreen->SetBackgroundColor(Color{0, 0, 1, 1});
+  offscreen->SetTargetTexture(&target);
+  int underneath = 0;
+  const int under = Renderer::AddLayer(LayerStage::Overlay, [&](const Camera*) { ++underneath; });
+  const int cover = Renderer::AddLayer(LayerStage::Overlay, [](const Camera*) {
+    UIMesh mesh;
+    mesh.AddQuad(Rect{0, 0, 64, 36}, Rect{0, 0, 1, 1}, Color32{255, 0, 0, 255});
+    Renderer::Draw(mesh, DrawState{});
+  });
+  bool covered = false;
+  Renderer::SetScreenCover(cover, [&] { return covered; });
+  EXPECT_TRUE(PixelNear(Frame(), 10, 10, 255, 0, 0));
+  EXPECT_EQ(underneath, 1);
+  covered = true;
+  const long before = Renderer::FramesDrawn();
+  EXPECT_TRUE(PixelNear(Frame(), 10, 10, 255, 0, 0));
+  EXPECT_EQ(underneath, 1);  // skipped under the cover
+  EXPECT_GT(Renderer::FramesDrawn(), before);
+  RenderTexture::SetActive(&target);
+  Texture2D picture(8, 8, TextureFormat::RGB24, false);
+  ASSERT_TRUE(picture.ReadPixels(Rect{0, 0, 8, 8}, 0, 0));
+  RenderTexture::SetActive(nullptr);
+  EXPECT_TRUE(PixelNear(picture.GetImage(), 4, 4, 0, 0, 255));  // the off-screen camera still drew
+  Renderer::SetScreenCover(0, {});
+  Renderer::RemoveLayer(under);
+  Renderer::RemoveLayer(cover);
+}
+
 }  // namespace
 }  // namespace nuvo
