@@ -1,4 +1,4 @@
-# Sourced by the start-up benchmarks (bench/launcher/startup_phases.sh, bench/render/startup_render.sh):
+# Sourced by the start-up benchmarks (bench/launcher/startup_phases.sh, startup_vs_lua.sh, bench/render/startup_render.sh):
 # the sample game plus 995 top-level files of 200 bytes (each its own bundle: 1,000 bundle lines in
 # all), and holdfasts-server --static on a free loopback port serving a CDN tree.
 

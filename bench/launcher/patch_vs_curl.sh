@@ -19,13 +19,9 @@
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-host="$build/app/holdfasts"
-tool="$build/tools/content/holdfasts-content"
-serverexe="$build/tools/server/holdfasts-server"
 slow="$build/bench/slow_cdn_server"
-for exe in "$host" "$tool" "$serverexe" "$slow"; do
-  [[ -x "$exe" ]] || { echo "patch_vs_curl.sh: $exe is missing (build the release preset)" >&2; exit 1; }
-done
+source "$root/scripts/release_programs.sh"
+release_programs "$build" patch_vs_curl.sh "$slow"
 for cmd in python3 curl; do
   command -v "$cmd" > /dev/null || { echo "patch_vs_curl.sh: $cmd is needed" >&2; exit 1; }
 done

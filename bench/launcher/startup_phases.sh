@@ -17,12 +17,8 @@
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-host="$build/app/holdfasts"
-tool="$build/tools/content/holdfasts-content"
-serverexe="$build/tools/server/holdfasts-server"
-for exe in "$host" "$tool" "$serverexe"; do
-  [[ -x "$exe" ]] || { echo "startup_phases.sh: $exe is missing (build the release preset)" >&2; exit 1; }
-done
+source "$root/scripts/release_programs.sh"
+release_programs "$build" startup_phases.sh
 command -v python3 > /dev/null || { echo "startup_phases.sh: python3 is needed to stamp the log lines" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-launcher-XXXXXX")

@@ -10,12 +10,8 @@
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-host="$build/app/holdfasts"
-tool="$build/tools/content/holdfasts-content"
-serverexe="$build/tools/server/holdfasts-server"
-for exe in "$host" "$tool" "$serverexe"; do
-  [[ -x "$exe" ]] || { echo "startup_vs_lua.sh: $exe is missing (build the release preset)" >&2; exit 1; }
-done
+source "$root/scripts/release_programs.sh"
+release_programs "$build" startup_vs_lua.sh
 for cmd in python3 lua5.4; do
   command -v "$cmd" > /dev/null || { echo "startup_vs_lua.sh: $cmd is needed (make deps installs it)" >&2; exit 1; }
 done

@@ -9,12 +9,8 @@
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-host="$build/app/holdfasts"
-tool="$build/tools/content/holdfasts-content"
-serverexe="$build/tools/server/holdfasts-server"
-for exe in "$host" "$tool" "$serverexe"; do
-  [[ -x "$exe" ]] || { echo "startup_render.sh: $exe is missing (build the release preset)" >&2; exit 1; }
-done
+source "$root/scripts/release_programs.sh"
+release_programs "$build" startup_render.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-render-XXXXXX")
 shm=""
