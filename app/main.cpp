@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "app/runner.h"
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 
 int main(int argc, char** argv) {
   holdfasts::RunnerOptions options;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/headless/answer_policy.h"
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 #include "engine/core/application.h"
 #include "engine/core/pause_schedule.h"
 #include "engine/core/settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/runner_options.h"
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 #include "engine/core/settings.h"
 
 namespace holdfasts {

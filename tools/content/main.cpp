@@ -21,7 +21,7 @@
 #include "framework/content_format/release_channel.h"
 #include "framework/content_format/release_signature.h"
 #include "framework/game_config.h"
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 #include "tools/content/bundle_inspector.h"
 #include "tools/content/cdn_publisher.h"
 #include "tools/content/content_builder.h"

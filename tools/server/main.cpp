@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 #include "tools/server/server_options.h"
 #include "tools/server/version_server.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/content_format/version_endpoint.h"
 #include "tools/server/dashboard_access.h"
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,4 +1,4 @@
-#include "tools/cli/cli_conventions.h"
+#include "cli/cli_conventions.h"
 
 #include <CLI/CLI.hpp>
 
