@@ -57,7 +57,7 @@ add_custom_target(holdfasts_man_pages ALL DEPENDS ${HOLDFASTS_MAN_PAGES})
 # ---------------------------------------------------------------- the installed layout
 
 install(TARGETS holdfasts RUNTIME DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
-# What the build put beside the runner (app/CMakeLists.txt and java/CMakeLists.txt make them).
+# What the build put beside the runner (app/CMakeLists.txt and desktop_sdks/CMakeLists.txt make them).
 install(DIRECTORY $<TARGET_FILE_DIR:holdfasts>/resources $<TARGET_FILE_DIR:holdfasts>/PackagedData
         DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 install(FILES ${HOLDFASTS_BRIDGE_JAR} DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
