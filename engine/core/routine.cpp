@@ -3,55 +3,51 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/routine_scheduler.h"
 
-namespace nuvo {
+namespace nuvo::routine_detail {
 namespace {
 
 // Steps a C++ coroutine: each resume runs it to its next co_await.
 class CoroutineSource final : public StepSource {
  public:
-  explicit CoroutineSource(Routine::Handle h) : handle_(h) {}
+  CoroutineSource(std::coroutine_handle<> h, PromiseBase* promise) : handle_(h), promise_(promise) {}
   ~CoroutineSource() override {
     if (handle_) handle_.destroy();
   }
-  void AttachTo(RoutineState* state) override { handle_.promise().state = state; }
+  void AttachTo(RoutineState* state) override {
+    if (promise_ != nullptr) promise_->state = state;
+  }
   bool MoveNext() override {
     if (!handle_ || handle_.done()) return false;
     handle_.resume();
-    if (auto error = std::exchange(handle_.promise().error, nullptr)) std::rethrow_exception(error);
+    if (auto error = std::exchange(promise_->error, nullptr)) std::rethrow_exception(error);
     return !handle_.done();
   }
-  WaitValue Current() const override { return handle_.promise().wait; }
+  WaitValue Current() const override { return promise_ != nullptr ? promise_->wait : WaitValue{}; }
 
  private:
-  Routine::Handle handle_;
+  std::coroutine_handle<> handle_;
+  PromiseBase* promise_;
 };
 
 }  // namespace
 
-Routine& Routine::operator=(Routine&& other) noexcept {
-  if (this != &other) {
-    if (handle_) handle_.destroy();
-    handle_ = std::exchange(other.handle_, {});
-  }
-  return *this;
+std::unique_ptr<StepSource> MakeSource(std::coroutine_handle<> handle, PromiseBase* promise) {
+  return std::make_unique<CoroutineSource>(handle, promise);
 }
 
-Routine::~Routine() {
-  if (handle_) handle_.destroy();
+bool Finished(const RoutineHandle& routine) { return routine == nullptr || routine->Done(); }
+
+void StopUnfinished(const RoutineHandle& child) {
+  if (!Finished(child)) RoutineScheduler::Get().Stop(child);
 }
 
-std::unique_ptr<StepSource> Routine::ToStepSource() && {
-  return std::make_unique<CoroutineSource>(std::exchange(handle_, {}));
-}
-
-Routine::WaitAwaiter Routine::promise_type::await_transform(const RoutineHandle& other) {
-  return {*this, other, other == nullptr || other->Done()};
-}
-
-Routine::WaitAwaiter Routine::promise_type::await_transform(Routine&& child) {
+RoutineHandle StartChild(RoutineState* state, std::unique_ptr<StepSource> source) {
   Behaviour* owner = state != nullptr ? state->Owner() : nullptr;
-  RoutineHandle handle = owner != nullptr ? owner->StartRoutine(std::move(child)) : nullptr;
-  return {*this, handle, handle == nullptr || handle->Done()};
+  return owner != nullptr ? owner->StartRoutine(std::move(source)) : nullptr;
 }
 
-}  // namespace nuvo
+PromiseBase::WaitAwaiter PromiseBase::await_transform(const RoutineHandle& other) {
+  return {*this, other, Finished(other)};
+}
+
+}  // namespace nuvo::routine_detail

@@ -92,6 +92,82 @@ TEST_F(RoutineTest, WaitsForAnotherRoutine) {
   EXPECT_EQ(steps, (std::vector<std::string>{"child begins", "child ends", "parent resumes"}));
 }
 
+// A value returned by a routine reaches the routine that awaits it, through two levels, in the frame
+// the innermost one ends.
+TEST_F(RoutineTest, ValueReturnedThroughTwoLevels) {
+  auto grandchild = [&]() -> RoutineOf<int> {
+    co_await NextFrame{};
+    co_return 41;
+  };
+  auto child = [&]() -> RoutineOf<std::string> {
+    const int n = co_await grandchild();
+    co_return "got " + std::to_string(n + 1);
+  };
+  auto parent = [&]() -> Routine {
+    std::string text = co_await child();
+    steps.push_back(text + " at frame " + std::to_string(Time::FrameCount()));
+  };
+  FrameLoop::RunFrame();
+  host->StartRoutine(parent());
+  EXPECT_TRUE(steps.empty());
+  Frames(1);
+  EXPECT_EQ(steps, std::vector<std::string>{"got 42 at frame 2"});
+  EXPECT_EQ(RoutineScheduler::Get().Count(), 0u);
+}
+
+// What a child throws reaches the awaiting parent: caught there it is the parent's to handle (no
+// line of its own); not caught, it ends the parent with one exception line.
+TEST_F(RoutineTest, ChildFailureReachesTheParent) {
+  auto failing = []() -> RoutineOf<int> {
+    co_await NextFrame{};
+    throw std::runtime_error("child failed");
+  };
+  auto catching = [&]() -> Routine {
+    try {
+      co_await failing();
+      steps.push_back("never");
+    } catch (const std::runtime_error& e) {
+      steps.push_back(std::string("caught ") + e.what());
+    }
+  };
+  auto passing = [&]() -> Routine {
+    co_await failing();
+    steps.push_back("never");
+  };
+  host->StartRoutine(catching());
+  RoutineHandle uncaught = host->StartRoutine("passing", passing());
+  Frames(2);
+  EXPECT_EQ(steps, std::vector<std::string>{"caught child failed"});
+  EXPECT_TRUE(uncaught->Done());
+  EXPECT_EQ(CountLines(LogType::Exception), 1);
+}
+
+// Stopping the awaiting routine stops the child it waits for, and the child's own child.
+TEST_F(RoutineTest, StoppingTheParentEndsTheChild) {
+  int ticks = 0;
+  auto ticker = [&ticks]() -> RoutineOf<int> {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame{};
+    }
+    co_return 0;
+  };
+  auto middle = [&]() -> RoutineOf<int> { co_return co_await ticker(); };
+  auto parent = [&]() -> Routine {
+    co_await middle();
+    steps.push_back("never");
+  };
+  host->StartRoutine("parent", parent());
+  Frames(2);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(RoutineScheduler::Get().Count(), 3u);
+  host->StopRoutine("parent");
+  EXPECT_EQ(RoutineScheduler::Get().Count(), 0u);
+  Frames(2);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_TRUE(steps.empty());
+}
+
 // Routines stop when their object is deactivated or destroyed, or by name; their frames are destroyed.
 TEST_F(RoutineTest, StopsOnDeactivationDestructionAndByName) {
   int ticks = 0;
