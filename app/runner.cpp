@@ -85,6 +85,7 @@ Runner::~Runner() {
 
 bool Runner::BuildContext(const RunnerOptions& options) {
   nuvo::HostContext& context = context_;
+  nuvo::UpdateConfig& update = update_;
   nuvo::Network::ParseReachability(options.network, context.network);
   nuvo::Application::ParsePlatform(options.platform, context.platform);
   if (!options.caFile.empty()) {
@@ -99,15 +100,15 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   context.screen.height = options.screenHeight;
   context.screen.window = options.window;
 
-  context.update.patch = options.patch;
-  context.update.serverUrl = options.server;
+  update.patch = options.patch;
+  update.serverUrl = options.server;
   // The share page and CDN base addresses of the build are settings too.
   const nuvo::Settings& settings = nuvo::Settings::Get();
-  if (settings.Has("app_url")) context.update.appUrl = settings.Text("app_url");
-  if (settings.Has("ab_url")) context.update.abUrl = settings.Text("ab_url");
+  if (settings.Has("app_url")) update.appUrl = settings.Text("app_url");
+  if (settings.Has("ab_url")) update.abUrl = settings.Text("ab_url");
   if (settings.Has("prefetch")) {
-    context.update.prefetch = settings.Int("prefetch", context.update.prefetch);
-    if (context.update.prefetch < 1 || context.update.prefetch > 64) {
+    update.prefetch = settings.Int("prefetch", update.prefetch);
+    if (update.prefetch < 1 || update.prefetch > 64) {
       std::cerr << "holdfasts: the setting prefetch must be a whole number from 1 to 64 (patch files downloading "
                    "at once); fix it in the settings file\n";
       return false;
@@ -135,8 +136,8 @@ bool Runner::BuildContext(const RunnerOptions& options) {
   // Install reports to the update server after each start's patch (on unless switched off).
   Zel_Framework::InstallReporter::SetEnabled(settings.Bool("install_reports", true));
   if (settings.Has("release_public_key")) {
-    context.update.releasePublicKey = settings.Text("release_public_key");
-    if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(context.update.releasePublicKey)) {
+    update.releasePublicKey = settings.Text("release_public_key");
+    if (!holdfasts::content_format::ReleaseSignature::IsPublicKey(update.releasePublicKey)) {
       std::cerr << "holdfasts: the setting release_public_key is not a public key (one line of Base64, as "
                    "holdfasts-content keygen writes it to PREFIX.pub); fix it in the settings file\n";
       return false;
@@ -150,7 +151,7 @@ bool Runner::BuildContext(const RunnerOptions& options) {
                      "as holdfasts-content keygen writes it to PREFIX.pub); fix it in the settings file\n";
         return false;
       }
-      context.update.releasePublicKeys.push_back(text);
+      update.releasePublicKeys.push_back(text);
     }
   }
   // The platform services: WeChat, the desktop kits' answers, the location source.
@@ -213,6 +214,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   if (!BuildContext(options)) return false;
   nuvo::HostContext& context = context_;
   use_.emplace(context);
+  useUpdate_.emplace(update_);
 
   nuvo::Resources::SetRoot(context.paths.resources);
   if (options.resetRefused) {
@@ -229,7 +231,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::RegisterAudioComponentTypes();
   // A window plays through the system's sound output; a headless run through the dummy driver.
   nuvo::AudioDevice::UseSystemOutput(context.screen.window);
-  RegisterLauncherComponentTypes(screen_);
+  RegisterLauncherComponentTypes(update_, screen_);
   RegisterLuaHostComponentTypes();
   ScriptApi::AddRegistrar(&RegisterLaunchLua);
   RegisterDiagnosticsComponentTypes();

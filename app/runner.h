@@ -7,6 +7,7 @@
 
 #include "app/runner_options.h"
 #include "engine/core/host_context.h"
+#include "framework/update_config.h"
 #include "launcher/patch_screen.h"
 
 namespace holdfasts {
@@ -40,9 +41,12 @@ class Runner {
   std::string executableDir_;
   // Prepare failed on a folder (--package, --data) rather than on a flag or setting.
   bool unusableFolder_ = false;
-  // The run's configuration, installed from Prepare until the runner goes.
+  // The run's configuration, one value per layer, each handed to its layer at construction and
+  // installed from Prepare until the runner goes (for the scripts' static members that read it).
   nuvo::HostContext context_;
+  nuvo::UpdateConfig update_;
   std::optional<nuvo::HostContext::Use> use_;
+  std::optional<nuvo::UpdateConfig::Use> useUpdate_;
   std::shared_ptr<PatchScreen> screen_ = std::make_shared<PatchScreen>();
   int logFileReceiver_ = 0;
   int sceneListener_ = 0;

@@ -9,13 +9,14 @@ class BuildConfig {
  public:
   static inline const std::string version = "3.0.1";
 
-  // Base address of the share and download web page: the host context's `update.appUrl`, or the
+  // Base address of the share and download web page: the run's update configuration's
+  // `appUrl` (nuvo::UpdateConfig), or the
   // shipped default while that is empty.
   static const std::string& app_url();
-  // Base address of the asset-bundle CDN: the host context's `update.abUrl`, or the shipped default.
+  // Base address of the asset-bundle CDN: the update configuration's `abUrl`, or the shipped default.
   static const std::string& ab_url();
 
-  // Set the host context's values (empty: back to the shipped default).
+  // Set the update configuration's values (empty: back to the shipped default).
   static void SetAppUrl(std::string url);
   static void SetAbUrl(std::string url);
 

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "framework/asset_bundle_utility.h"
 #include "framework/content_format/cdn_address.h"
@@ -36,11 +35,13 @@ DownloadVersionFile::DownloadVersionFile(std::string url, int failRetryCount, fl
 
 std::shared_ptr<DownloadVersionFile> DownloadVersionFile::Start(std::string url, int failRetryCount,
                                                                 float failRetryDelay, Callback onCompleted,
-                                                                std::string statement, std::string channel) {
+                                                                std::string statement, std::string channel,
+                                                                std::vector<std::string> releaseKeys) {
   std::shared_ptr<DownloadVersionFile> download(
       new DownloadVersionFile(std::move(url), failRetryCount, failRetryDelay, std::move(onCompleted)));
   download->_statement = std::move(statement);
   download->_channel = std::move(channel);
+  download->_releaseKeys = std::move(releaseKeys);
   download->StartDownload(0);
   return download;
 }
@@ -55,8 +56,7 @@ void DownloadVersionFile::StartDownload(float delay) {
 
 void DownloadVersionFile::OnResponse(nuvo::HttpRequest* request) {
   if (request != nullptr) {
-    const auto& update = nuvo::HostContext::Current().update;
-    if (update.releasePublicKey.empty() && update.releasePublicKeys.empty()) {
+    if (_releaseKeys.empty()) {
       CheckVersion(request->Text());
     } else {
       CheckSignature(request->Text());
@@ -106,13 +106,10 @@ void DownloadVersionFile::CheckSignature(std::string text) {
 
 std::string DownloadVersionFile::StatementProblem(const std::string& text, const std::string& statementText) const {
   using holdfasts::content_format::ReleaseStatement;
-  const auto& update = nuvo::HostContext::Current().update;
-  std::vector<std::string> keys = update.releasePublicKeys;
-  if (!update.releasePublicKey.empty()) keys.insert(keys.begin(), update.releasePublicKey);
   std::string error;
   const std::optional<ReleaseStatement> statement = ReleaseStatement::Parse(statementText, error);
   bool verified = false;
-  for (const std::string& key : keys) verified = verified || (statement && statement->VerifiedBy(key));
+  for (const std::string& key : _releaseKeys) verified = verified || (statement && statement->VerifiedBy(key));
   if (!verified) return "does not verify with the release key (made with another key, or forged)";
   if (statement->digest != GameUtility::MD5FileByContent(text)) return "signs another version file";
   if (statement->channel != _channel)

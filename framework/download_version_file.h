@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/net/http_request.h"
 #include "framework/app_version.h"
@@ -24,14 +25,16 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   // When the URL's file name carries a digest ("<md5>!version.txt"), a text with another MD5 is
   // Unusual: the endpoint's answer names the one file that may be installed. When the host has a
   // release public key, the signature "<url>.sig" is fetched too, and a version file whose signature
-  // is missing or does not verify is Unusual.
+  // is missing or does not verify is Unusual. The release keys are `releaseKeys` (the update
+  // configuration's, UpdateConfig::ReleaseKeys); none: no signature is asked for.
   // With a release key, `statement` is the name of the release statement the endpoint's answer named
   // (beside the version file; empty: "<url>.sig") and `channel` the release channel this install is
   // on: a statement for another channel or version file, an expired one, or one older than the
   // channel's highest release this install accepted (ReleaseSequences) is refused, each saying so.
   static std::shared_ptr<DownloadVersionFile> Start(std::string url, int failRetryCount, float failRetryDelay,
                                                     Callback onCompleted, std::string statement = {},
-                                                    std::string channel = "default");
+                                                    std::string channel = "default",
+                                                    std::vector<std::string> releaseKeys = {});
 
   // An idle object that downloads nothing (what the scripts' parameterless construction gives).
   DownloadVersionFile() = default;
@@ -67,6 +70,7 @@ class DownloadVersionFile : public std::enable_shared_from_this<DownloadVersionF
   std::string _refusal;
   std::string _statement;
   std::string _channel = "default";
+  std::vector<std::string> _releaseKeys;
 };
 
 }  // namespace Zel_Framework

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/core/host_context.h"
 #include "framework/content_format/content_names.h"
+#include "framework/update_config.h"
 
 namespace Zel_Framework {
 
@@ -32,13 +32,14 @@ class GameConfig {
   static constexpr int downloadFailCount = 3;
   static constexpr int downloadFailRetryDelay = 1;
 
-  // Hot update on/off: reads and writes the host context's `update.patch`, which the runner sets
-  // from --patch; afterwards only scripts change it.
+  // Hot update on/off: reads and writes the `patch` of the update configuration installed for the
+  // run (a static member of the scripts' API, so it has no object to be handed the configuration),
+  // which the runner sets from --patch; afterwards only scripts change it.
   class PatchSwitch {
    public:
-    operator bool() const { return nuvo::HostContext::Current().update.patch; }
+    operator bool() const { return nuvo::UpdateConfig::Current().patch; }
     PatchSwitch& operator=(bool on) {
-      nuvo::HostContext::Current().update.patch = on;
+      nuvo::UpdateConfig::Current().patch = on;
       return *this;
     }
   };

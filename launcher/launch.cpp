@@ -115,8 +115,8 @@ bool InstallReadable(const std::string& recordPath, const std::string& listPath)
 
 }  // namespace
 
-Launch::Launch(nuvo::HostContext& context, std::shared_ptr<PatchScreen> screen)
-    : context_(context), screen_(screen ? std::move(screen) : std::make_shared<PatchScreen>()) {
+Launch::Launch(const nuvo::UpdateConfig& update, std::shared_ptr<PatchScreen> screen)
+    : update_(update), screen_(screen ? std::move(screen) : std::make_shared<PatchScreen>()) {
   luaAssetBunleName = AssetBundleUtility::AssetBundlePathToAssetBundleName(
                           AssetBundleUtility::PackagePathToAssetsPath(GameConfig::LuaScriptsFolder))
                           .value_or("");
@@ -126,7 +126,7 @@ Launch::Launch(nuvo::HostContext& context, std::shared_ptr<PatchScreen> screen)
 Launch::~Launch() { screen_->RemoveObserver(screenObserver_); }
 
 std::string Launch::GetServerUrl() const {
-  const std::string& base = context_.update.serverUrl;
+  const std::string& base = update_.serverUrl;
   return holdfasts::content_format::VersionEndpoint::Url(base.empty() ? kDefaultServerUrl : std::string_view(base));
 }
 
@@ -469,7 +469,7 @@ nuvo::Routine Launch::CheckVersion(bool announce, PhaseEnd& end, bool& changed) 
         [deliver = fetched.Deliverer()](VersionResType type, std::optional<AppVersion> version) {
           deliver({type, std::move(version)});
         },
-        answer->signature, ReleaseChannelOfServer());
+        answer->signature, ReleaseChannelOfServer(), update_.ReleaseKeys());
     co_await fetched.Wait(*this);
     report = std::move(fetched.Value());
     if (report.type != VersionResType::Different && report.type != VersionResType::DownloadSuccess) {
@@ -614,7 +614,7 @@ nuvo::Routine Launch::UpdateResource(PhaseEnd& end) {
   // While the loop below takes the files one by one, the next ones are already downloading.
   std::vector<StagedFile> ahead;
   for (std::size_t i = 1; i < needUpdateResource.size(); ++i) ahead.push_back(StagedFileOf(needUpdateResource[i]));
-  WWWManager::Instance()->Prefetch(std::move(ahead), std::max(context_.update.prefetch, 1));
+  WWWManager::Instance()->Prefetch(std::move(ahead), std::max(update_.prefetch, 1));
   for (;;) {
     nuvo::Log::Info("Update resource count = " + std::to_string(needUpdateResource.size()));
     if (needUpdateResource.empty()) co_return;
@@ -943,7 +943,7 @@ void Launch::CrashWhenAskedFor() const {
 }
 
 std::string Launch::ReleaseChannelOfServer() const {
-  const std::string& base = context_.update.serverUrl;
+  const std::string& base = update_.serverUrl;
   const std::string path = Zel_Framework::InstallReporter::ChannelPath(base.empty() ? std::string(kDefaultServerUrl) : base);
   return path.size() > 1 ? path.substr(1) : std::string(holdfasts::content_format::ReleaseChannel::Default);
 }
@@ -953,7 +953,7 @@ void Launch::ReportInstall(const std::string& outcome, const std::string& reason
   if (!report_.outcome.empty() || !GameConfig::EnablePatch) return;
   report_.install = Zel_Framework::InstallIdentity::Get();
   report_.platform = holdfasts::content_format::VersionEndpoint::PlatformKey(currentPlatform);
-  const std::string& base = context_.update.serverUrl;
+  const std::string& base = update_.serverUrl;
   const std::string server = base.empty() ? std::string(kDefaultServerUrl) : base;
   report_.channel = Zel_Framework::InstallReporter::ChannelPath(server);
   report_.versionFile = endpointVersion_;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
-#include "engine/core/host_context.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
 #include "engine/ui/slider.h"
@@ -24,6 +23,7 @@
 #include "framework/md5_data.h"
 #include "framework/patch_sources.h"
 #include "framework/staged_download.h"
+#include "framework/update_config.h"
 #include "framework/version_res_type.h"
 #include "launcher/patch_screen.h"
 #include "launcher/startup_dialog.h"
@@ -31,10 +31,10 @@
 
 class Launch : public nuvo::Behaviour {
  public:
-  // The launcher reads its settings (the update server) from `context` and writes its patch screen
-  // into `screen` (a screen of its own when none is given).
-  explicit Launch(nuvo::HostContext& context = nuvo::HostContext::Current(),
-                  std::shared_ptr<PatchScreen> screen = nullptr);
+  // The launcher reads its settings (the update server, the release keys, the prefetch) from
+  // `update`, which must outlive it, and writes its patch screen into `screen` (a screen of its own
+  // when none is given).
+  explicit Launch(const nuvo::UpdateConfig& update, std::shared_ptr<PatchScreen> screen = nullptr);
   ~Launch() override;
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
@@ -173,7 +173,7 @@ class Launch : public nuvo::Behaviour {
   // The staged download of one listed file, with its body capped near the listed size.
   Zel_Framework::StagedFile StagedFileOf(const Zel_Framework::MD5Data& entry) const;
 
-  nuvo::HostContext& context_;
+  const nuvo::UpdateConfig& update_;
   std::shared_ptr<PatchScreen> screen_;
   int screenObserver_ = 0;
   std::string phase_ = "Preparation";

@@ -44,7 +44,6 @@
 #include "engine/core/application.h"
 #include "engine/core/component_dispatcher.h"
 #include "engine/core/frame_hooks.h"
-#include "engine/core/host_context.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -59,6 +58,7 @@
 #include "framework/app_version.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
+#include "framework/update_config.h"
 #include "launcher/launch.h"
 #include "launcher/launcher_component_types.h"
 #include "luahost/luahost_component_types.h"
@@ -210,7 +210,7 @@ class Engine {
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
     nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes();
+    RegisterLauncherComponentTypes(update_);
     RegisterLuaHostComponentTypes();
     Zel_Framework::GameConfig::EnablePatch = true;
     nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
@@ -234,6 +234,8 @@ class Engine {
   }
   fs::path Bundles() const { return dir_ / "data" / "AssetBundles"; }
   fs::path Dir() const { return dir_; }
+  // The update configuration the launcher is made with (installed for the benchmark).
+  nuvo::UpdateConfig& Update() { return update_; }
   static void Reset() {
     nuvo::SceneManager::Get().Reset();
     nuvo::RoutineScheduler::Get().StopAll();
@@ -242,6 +244,8 @@ class Engine {
   }
 
  private:
+  nuvo::UpdateConfig update_;
+  nuvo::UpdateConfig::Use useUpdate_{update_};
   fs::path dir_;
 };
 
@@ -316,7 +320,7 @@ int Startup(int bundles, int runs) {
   }
   content.InstallTo(engine.Bundles());
   server.Publish(content);
-  nuvo::HostContext::Current().update.serverUrl = server.Url();
+  engine.Update().serverUrl = server.Url();
   const std::string localName = Md5(content.VersionText()) + "!version.txt";
 
   std::vector<double> preparation, versionCheck, preload, handOver, total;
@@ -436,7 +440,7 @@ PatchRun HttpAlone(Engine& engine, const std::vector<std::string>& urls, int fps
 int Patch(int files, int runs, int fps) {
   Server server;
   Engine engine;
-  nuvo::HostContext::Current().update.serverUrl = server.Url();
+  engine.Update().serverUrl = server.Url();
   const Content a = BaseContent("1.0.0", server.Url());
   Content b = a;
   b.label = "1.0.1";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ambient.h"
 #include "engine/core/application.h"
 #include "engine/core/location_source.h"
 #include "engine/core/network_reachability.h"
@@ -21,7 +22,7 @@
 
 namespace nuvo {
 
-struct HostContext {
+struct HostContext : Ambient<HostContext> {
   struct Paths {
     std::string resources;                    // built-in resources folder
     std::string packaged = "PackagedData";    // packaged data folder (Application::PackagedDataPath)
@@ -31,18 +32,6 @@ struct HostContext {
   struct Http {
     // PEM file of the certificate authorities to trust instead of the system's; empty: the system's.
     std::filesystem::path caFile;
-  };
-  struct Update {
-    std::string serverUrl;  // the update server's base address; empty: the built-in default
-    bool patch = true;      // hot update on (GameConfig.EnablePatch); only scripts change it later
-    std::string appUrl;     // BuildConfig.app_url, the share page; empty: the build's default
-    std::string abUrl;      // BuildConfig.ab_url, the CDN base; empty: the build's default
-    // The release team's public key (Base64 of the raw Ed25519 key): when set, a version file is
-    // accepted only with a valid signature beside it on the CDN; empty: no signature is asked for.
-    std::string releasePublicKey;
-    // More keys a statement may be signed by (a team rotating its key lists the old and the new).
-    std::vector<std::string> releasePublicKeys;
-    int prefetch = 4;       // patch files downloading at once while the patch loop takes them in order
   };
   struct Screen {
     // The screen size in pixels; 0 until a window or a screen size is given (then 1920 x 1080).
@@ -74,7 +63,6 @@ struct HostContext {
   RuntimePlatform platform = RuntimePlatform::Android;
   NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
   Http http;
-  Update update;
   Screen screen;
   Scripts scripts;
   Services services;
@@ -82,21 +70,6 @@ struct HostContext {
   LocationSource location;
   // Frames at which a headless run pauses and resumes the application.
   std::vector<PauseSchedule::Span> pauseFrames;
-
-  // The installed context; a default one while none is installed. Main thread only.
-  static HostContext& Current();
-
-  // Installs a context for the lifetime of this object, then puts back the one installed before.
-  class Use {
-   public:
-    explicit Use(HostContext& context);
-    ~Use();
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-
-   private:
-    HostContext* previous_;
-  };
 };
 
 }  // namespace nuvo

@@ -1,5 +1,6 @@
-// The host context: installing one makes every process-wide view read and write it, and the one
-// before comes back when it goes.
+// The run's configuration per layer: installing the host context (the engine's) and the update
+// configuration (the framework's) makes every process-wide view read and write them, and the ones
+// before come back when they go. The launcher reads the update configuration it is handed.
 
 #include "engine/core/host_context.h"
 
@@ -10,16 +11,19 @@
 #include "engine/net/network.h"
 #include "framework/build_config.h"
 #include "framework/game_config.h"
+#include "framework/update_config.h"
 #include "launcher/launch.h"
 
 namespace {
 
 using nuvo::HostContext;
+using nuvo::UpdateConfig;
 using Zel_Framework::BuildConfig;
 using Zel_Framework::GameConfig;
 
 TEST(HostContextTest, ViewsReadAndWriteTheInstalledContext) {
   const HostContext& outer = HostContext::Current();
+  const UpdateConfig& outerUpdate = UpdateConfig::Current();
   const std::string outerWritable = outer.paths.writable;
   {
     HostContext context;
@@ -28,12 +32,15 @@ TEST(HostContextTest, ViewsReadAndWriteTheInstalledContext) {
     context.platform = nuvo::RuntimePlatform::IPhonePlayer;
     context.network = nuvo::NetworkReachability::ReachableViaCarrierDataNetwork;
     context.http.caFile = "/ca.pem";
-    context.update.patch = false;
-    context.update.serverUrl = "https://update.example/";
-    context.update.abUrl = "http://cdn.example";
+    UpdateConfig update;
+    update.patch = false;
+    update.serverUrl = "https://update.example/";
+    update.abUrl = "http://cdn.example";
     HostContext::Use use(context);
+    UpdateConfig::Use useUpdate(update);
 
     EXPECT_EQ(&HostContext::Current(), &context);
+    EXPECT_EQ(&UpdateConfig::Current(), &update);
     EXPECT_EQ(nuvo::Application::PackagedDataPath(), "/pkg");
     EXPECT_EQ(nuvo::Application::WritableDataPath(), "/data");
     EXPECT_EQ(nuvo::Application::Platform(), nuvo::RuntimePlatform::IPhonePlayer);
@@ -42,24 +49,26 @@ TEST(HostContextTest, ViewsReadAndWriteTheInstalledContext) {
     EXPECT_FALSE(GameConfig::EnablePatch);
     EXPECT_EQ(BuildConfig::ab_url(), "http://cdn.example");
     EXPECT_EQ(BuildConfig::app_url(), BuildConfig::DefaultAppUrl);  // empty: the shipped default
-    EXPECT_EQ(Launch(context).GetServerUrl(), "https://update.example/service/newGameVersion/getNewVersion");
+    EXPECT_EQ(Launch(update).GetServerUrl(), "https://update.example/service/newGameVersion/getNewVersion");
 
     // Writing a view writes the context (scripts switch EnablePatch this way).
     GameConfig::EnablePatch = true;
     nuvo::Network::SetReachability(nuvo::NetworkReachability::NotReachable);
-    EXPECT_TRUE(context.update.patch);
+    EXPECT_TRUE(update.patch);
     EXPECT_EQ(context.network, nuvo::NetworkReachability::NotReachable);
   }
   EXPECT_EQ(&HostContext::Current(), &outer);
+  EXPECT_EQ(&UpdateConfig::Current(), &outerUpdate);
   EXPECT_EQ(nuvo::Application::WritableDataPath(), outerWritable);
   EXPECT_TRUE(GameConfig::EnablePatch);
 }
 
-// Without a server in the context the launcher asks the built-in default.
+// Without a server in its update configuration the launcher asks the built-in default.
 TEST(HostContextTest, LauncherFallsBackToTheBuiltInServer) {
   HostContext context;
   HostContext::Use use(context);
-  EXPECT_EQ(Launch(context).GetServerUrl(), "http://127.0.0.1:8080/service/newGameVersion/getNewVersion");
+  UpdateConfig update;
+  EXPECT_EQ(Launch(update).GetServerUrl(), "http://127.0.0.1:8080/service/newGameVersion/getNewVersion");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/image/bitmap.h"
 #include "engine/image/png_codec.h"
 #include "framework/game_config.h"
+#include "framework/update_config.h"
 #include "test_helpers.h"
 #include "tests/engine/core/engine_fixture.h"
 
@@ -53,6 +54,9 @@ class ResourcesTest : public nuvo::testing::EngineTest {
   }
 
   TempDir dir;
+  // Installed for the test: the patch switch a test sets (GameConfig.EnablePatch) ends with it.
+  nuvo::UpdateConfig update;
+  nuvo::UpdateConfig::Use useUpdate{update};
 
  private:
   int bundleFiles_ = 0;

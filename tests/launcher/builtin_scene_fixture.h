@@ -12,6 +12,7 @@
 #include "engine/audio/audio_component_types.h"
 #include "engine/media/media_component_types.h"
 #include "engine/ui/ui_component_types.h"
+#include "framework/update_config.h"
 #include "launcher/launcher_component_types.h"
 #include "tests/engine/core/engine_fixture.h"
 
@@ -35,7 +36,7 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
     nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes();
+    RegisterLauncherComponentTypes(update);
     nuvo::ComponentTypes::Register<StubLaunch>("Launch");
     nuvo::ComponentTypes::Register<StubLuaBehaviour>(
         "LuaBehaviour", [](StubLuaBehaviour& b, const nlohmann::json& f, const nuvo::ObjectResolver&) {
@@ -60,6 +61,9 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
     text << in.rdbuf();
     return text.str();
   }
+
+  // What the launcher's registration hands a Launch (the stub registered over it needs none).
+  nuvo::UpdateConfig update;
 
   int ErrorLines() const { return CountLines(nuvo::LogType::Error) + CountLines(nuvo::LogType::Exception); }
 };

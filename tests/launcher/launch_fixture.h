@@ -41,6 +41,7 @@
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/resource_manager.h"
+#include "framework/update_config.h"
 #include "launcher/launch.h"
 #include "launcher/launch_lua.h"
 #include "launcher/launcher_component_types.h"
@@ -307,7 +308,7 @@ class LaunchTest : public nuvo::testing::EngineTest {
     nuvo::RegisterUiComponentTypes();
     nuvo::RegisterMediaComponentTypes();
     nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes(patchScreen);
+    RegisterLauncherComponentTypes(update, patchScreen);
     RegisterLuaHostComponentTypes();
     static const bool registered = [] {
       ScriptApi::AddRegistrar(&RegisterLaunchLua);
@@ -322,7 +323,7 @@ class LaunchTest : public nuvo::testing::EngineTest {
     scenes["Launch"] = ReadText(fs::path(HOLDFASTS_SOURCE_DIR) / "app/resources/Scenes/Launch.scene.json");
     scenes["LogInScene"] = R"({"name":"LogInScene","objects":[{"name":"LoginRoot"}]})";
     server.Start();
-    context.update.serverUrl = server.Url();
+    update.serverUrl = server.Url();
     hook_ = nuvo::FrameHooks::Add(nuvo::FramePhase::EndOfFrame, [this] { Observe(); });
   }
   void TearDown() override {
@@ -437,6 +438,10 @@ class LaunchTest : public nuvo::testing::EngineTest {
     return out;
   }
 
+  // The update configuration the launcher is made with, installed for the test (the patch switch
+  // and the build's addresses that a test sets end with it).
+  nuvo::UpdateConfig update;
+  nuvo::UpdateConfig::Use useUpdate{update};
   // The patch screen the launcher writes, as the runner gives it one.
   std::shared_ptr<PatchScreen> patchScreen = std::make_shared<PatchScreen>();
   UpdateServer server;
