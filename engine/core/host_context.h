@@ -1,10 +1,12 @@
 #pragma once
-// The host's configuration as one value: the folders, the platform, the network, the HTTP settings,
-// the update settings and the screen. The runner (or a test) builds one, installs it for the run with
-// HostContext::Use and hands it to what needs it at construction. The process-wide accessors that
-// scripts and older code read (Application's platform and folders, Network's reachability, the HTTP
-// trust file, GameConfig.EnablePatch, BuildConfig's addresses) are views onto the installed context:
-// reading one reads the context, setting one sets it.
+// The engine's configuration as one value: the folders, the platform, the network, the HTTP
+// settings, the screen, the script limits, the desktop's location source and the pause frames. The
+// runner (or a test) builds one, installs it for the run with HostContext::Use and hands it to what
+// needs it at construction. The process-wide accessors that scripts and older code read
+// (Application's platform and folders, Network's reachability, the HTTP trust file) are views onto
+// the installed context: reading one reads the context, setting one sets it. What the layers above
+// configure lives with them: the update's in framework/update_config.h, the platform services' in
+// platform/.
 //
 // To add a setting: put a field with its default in the section it belongs to (or a new section),
 // fill it in the runner from its flag or settings key, and document it in docs/settings.md.
