@@ -28,13 +28,6 @@ ArrayBox* NewArrayBox(lua_State* L, std::size_t size, std::size_t align) {
   return box;
 }
 
-void StorePendingFailure(lua_State* L, const char* what) noexcept {
-  try {
-    LuaCore::Of(L).SetPending(what);
-  } catch (...) {
-  }
-}
-
 int ArrayIndex(lua_State* L) {
   // [1] array, [2] key
   ArrayBox* box = CheckArray(L);

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engine/lua/lua_class_info.h"
+#include "engine/lua/lua_guard.h"
 #include "engine/lua/lua_traits_fwd.h"
 
 namespace nuvo::lua_detail {
@@ -45,7 +45,6 @@ inline ArrayBox* ToArrayBox(lua_State* L, int index) noexcept {
 }
 // Pushes a new array userdata; returns room for the vector (ops still unset).
 ArrayBox* NewArrayBox(lua_State* L, std::size_t size, std::size_t align);
-void StorePendingFailure(lua_State* L, const char* what) noexcept;
 
 int ArrayIndex(lua_State* L);
 int ArrayNewIndex(lua_State* L);
@@ -58,37 +57,25 @@ struct ArrayOpsFor {
   using Vec = std::vector<T>;
   static std::size_t Size(const void* vec) noexcept { return static_cast<const Vec*>(vec)->size(); }
   static int Get(lua_State* L, const void* vec, std::size_t i) noexcept {
-    try {
+    return Guarded(L, CallSite{}, [&] {
       const Vec& v = *static_cast<const Vec*>(vec);
       if constexpr (std::is_same_v<T, bool>)
         return LuaTraits<T>::Push(L, static_cast<bool>(v[i]));  // vector<bool> gives proxies
       else
         return LuaTraits<T>::Push(L, v[i]);
-    } catch (const std::exception& e) {
-      StorePendingFailure(L, e.what());
-    } catch (...) {
-      StorePendingFailure(L, "unknown failure");
-    }
-    return kRaise;
+    });
   }
   static int Set(lua_State* L, void* vec, std::size_t i, int valueIndex) noexcept {
-    try {
+    return Guarded(L, CallSite{}, [&] {
       Vec& v = *static_cast<Vec*>(vec);
-      if (!LuaTraits<T>::Is(L, valueIndex)) {
-        StorePendingFailure(L, ("cannot store a " + std::string(luaL_typename(L, valueIndex)) + " in an " + Name()).c_str());
-        return kRaise;
-      }
+      if (!LuaTraits<T>::Is(L, valueIndex))
+        return StoreFailure(L, "cannot store a " + std::string(luaL_typename(L, valueIndex)) + " in an " + Name());
       if (i == v.size())
         v.push_back(LuaTraits<T>::To(L, valueIndex));
       else
         v[i] = LuaTraits<T>::To(L, valueIndex);
       return 0;
-    } catch (const std::exception& e) {
-      StorePendingFailure(L, e.what());
-    } catch (...) {
-      StorePendingFailure(L, "unknown failure");
-    }
-    return kRaise;
+    });
   }
   static void Destroy(void* vec) noexcept { static_cast<Vec*>(vec)->~Vec(); }
   static std::string Name() { return LuaTraits<Vec>::Name(); }

@@ -10,6 +10,7 @@
 #include "engine/lua/lua_array.h"
 #include "engine/lua/lua_class_info.h"
 #include "engine/lua/lua_error.h"
+#include "engine/lua/lua_guard.h"
 #include "engine/lua/lua_handle.h"
 #include "engine/lua/lua_invoke.h"
 #include "engine/lua/lua_member_access.h"
@@ -93,7 +94,7 @@ int RunLoader(lua_State* L) noexcept {
   if (lua_type(L, 1) != LUA_TSTRING) return 0;
   std::size_t size = 0;
   const char* requested = lua_tolstring(L, 1, &size);
-  try {
+  return Guarded(L, CallSite{.module = std::string_view(requested, size)}, [&] {
     std::string name(requested, size);
     std::optional<std::vector<std::uint8_t>> bytes = (*loader)(name);
     if (!bytes) {
@@ -111,12 +112,7 @@ int RunLoader(lua_State* L) noexcept {
     }
     lua_pushlstring(L, name.data(), name.size());  // second value: passed to the chunk, as for files
     return 2;
-  } catch (const std::exception& e) {
-    core.SetPending("error loading module '" + std::string(requested, size) + "': " + e.what());
-  } catch (...) {
-    core.SetPending("error loading module '" + std::string(requested, size) + "': unknown failure");
-  }
-  return kRaise;
+  });
 }
 
 int Searcher(lua_State* L) {

@@ -22,15 +22,6 @@ std::string GivenTypes(lua_State* L, int first) {
   return out + ")";
 }
 
-int Store(lua_State* L, const std::string& text) noexcept {
-  try {
-    LuaCore::Of(L).SetPending(text);
-  } catch (...) {
-    LuaCore::Of(L).SetPending("out of memory while reporting a failure");
-  }
-  return kRaise;
-}
-
 }  // namespace
 
 bool IsCallable(lua_State* L, int index) noexcept {
@@ -52,50 +43,50 @@ int FailMismatch(lua_State* L, const MethodInfo& method) noexcept {
     }
     // Instance methods and constructors have the object or the class table at index 1.
     const bool selfFirst = !method.isStatic || method.name.empty();
-    return Store(L, MemberName(method) + " expects " + expected + " but got " + GivenTypes(L, selfFirst ? 2 : 1));
+    return StoreFailure(L, MemberName(method) + " expects " + expected + " but got " + GivenTypes(L, selfFirst ? 2 : 1));
   } catch (...) {
-    return Store(L, "arguments fit no overload");
+    return StoreFailure(L, "arguments fit no overload");
   }
 }
 
 int FailBadSelf(lua_State* L, const MethodInfo& method) noexcept {
   try {
-    return Store(L, MemberName(method) + " must be called on a " + method.owner->qualifiedName + " (use ':'), got " +
+    return StoreFailure(L, MemberName(method) + " must be called on a " + method.owner->qualifiedName + " (use ':'), got " +
                         (lua_gettop(L) >= 1 ? ValueTypeName(L, 1) : std::string("nothing")));
   } catch (...) {
-    return Store(L, "method called without its object");
+    return StoreFailure(L, "method called without its object");
   }
 }
 
 int FailMember(lua_State* L, const std::string& member, const char* what) noexcept {
   try {
-    return Store(L, member + ": " + what);
+    return StoreFailure(L, member + ": " + what);
   } catch (...) {
-    return Store(L, what);
+    return StoreFailure(L, what);
   }
 }
 
 int FailArgument(lua_State* L, const MethodInfo& method, int argument, const char* what) noexcept {
   try {
-    return Store(L, MemberName(method) + ": argument #" + std::to_string(argument) + ": " + what);
+    return StoreFailure(L, MemberName(method) + ": argument #" + std::to_string(argument) + ": " + what);
   } catch (...) {
-    return Store(L, what);
+    return StoreFailure(L, what);
   }
 }
 
 int FailPropertyValue(lua_State* L, const PropertyInfo& property, const std::string& expected) noexcept {
   try {
-    return Store(L, MemberName(property) + " expects " + expected + " but got " + ValueTypeName(L, 3));
+    return StoreFailure(L, MemberName(property) + " expects " + expected + " but got " + ValueTypeName(L, 3));
   } catch (...) {
-    return Store(L, "wrong value type");
+    return StoreFailure(L, "wrong value type");
   }
 }
 
 int FailPropertySelf(lua_State* L, const PropertyInfo& property) noexcept {
   try {
-    return Store(L, MemberName(property) + " needs a " + property.owner->qualifiedName + ", got " + ValueTypeName(L, 1));
+    return StoreFailure(L, MemberName(property) + " needs a " + property.owner->qualifiedName + ", got " + ValueTypeName(L, 1));
   } catch (...) {
-    return Store(L, "property read without its object");
+    return StoreFailure(L, "property read without its object");
   }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The generated glue between a script call and a host member: checks the arguments, converts
-// them, calls the member inside a try block, pushes the results. Nothing here raises a Lua error:
-// failures are stored as text and raised by the trampoline after every C++ scope is left.
+// them, calls the member inside the edge's guard (lua_guard.h), pushes the results. Nothing here
+// raises a Lua error: failures are stored as text and raised by the trampoline after every C++
+// scope is left.
 
 #include <lua.hpp>
 
 #include <cstddef>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "engine/lua/lua_class_info.h"
+#include "engine/lua/lua_guard.h"
 #include "engine/lua/lua_traits.h"
 
 namespace nuvo::lua_detail {
@@ -54,9 +55,6 @@ struct Callable<F, std::void_t<decltype(&F::operator())>> {
   using Params = typename Callable<decltype(&F::operator())>::Params;
   static constexpr bool kMemberPointer = false;
 };
-
-// Thrown inside an invoker when an argument does not fit; turned into the overloads message.
-struct ArgumentMismatch {};
 
 // One parameter: how it is checked, held during the call and passed to the member.
 template <class A>
@@ -183,7 +181,7 @@ struct Invoker {
   // Checks and converts in one pass (the single-overload path calls this without Match).
   static int Invoke(lua_State* L, const Overload& overload) noexcept {
     int current = 0;  // the argument being converted, for the error message
-    try {
+    return Guarded(L, CallSite{.method = overload.method, .argument = &current}, [&] {
       const int nargs = lua_gettop(L) - (kFirst - 1);
       T* self = nullptr;
       if constexpr (kInstance) {
@@ -195,15 +193,7 @@ struct Invoker {
       if (nargs < kMin || nargs > kMax) return FailMismatch(L, *overload.method);
       const F& f = *static_cast<const F*>(overload.callable.get());
       return Call(L, f, self, current, std::index_sequence_for<A...>{});
-    } catch (const ArgumentMismatch&) {
-      return FailMismatch(L, *overload.method);
-    } catch (const ArgumentError& e) {
-      return FailArgument(L, *overload.method, current, e.what());
-    } catch (const std::exception& e) {
-      return FailMember(L, MemberName(*overload.method), e.what());
-    } catch (...) {
-      return FailMember(L, MemberName(*overload.method), "unknown failure");
-    }
+    });
   }
 
   static std::string Describe() { return DescribeParams<A...>(); }
@@ -314,7 +304,7 @@ T* AccessSelf(lua_State* L, const PropertyInfo& property) {
 template <class T, class G>
 struct Getter {
   static int Get(lua_State* L, const PropertyInfo& property) noexcept {
-    try {
+    return Guarded(L, CallSite{.property = &property}, [&]() -> int {
       const G& g = *static_cast<const G*>(property.getter.get());
       if constexpr (std::is_void_v<T>) {
         using R = std::invoke_result_t<const G&>;
@@ -333,11 +323,7 @@ struct Getter {
           return PushResult<R>(L, std::invoke(g, *self));
         }
       }
-    } catch (const std::exception& e) {
-      return FailMember(L, MemberName(property), e.what());
-    } catch (...) {
-      return FailMember(L, MemberName(property), "unknown failure");
-    }
+    });
   }
 };
 
@@ -345,7 +331,7 @@ struct Getter {
 template <class T, class G, class V>
 struct Setter {
   static int Set(lua_State* L, const PropertyInfo& property) noexcept {
-    try {
+    return Guarded(L, CallSite{.property = &property}, [&] {
       using P = Param<V>;
       if (!P::Is(L, 3)) return FailPropertyValue(L, property, P::Name());
       const G& g = *static_cast<const G*>(property.setter.get());
@@ -366,13 +352,7 @@ struct Setter {
           std::invoke(g, *self, P::Pass(held));
       }
       return 0;
-    } catch (const ArgumentError& e) {
-      return FailMember(L, MemberName(property), e.what());
-    } catch (const std::exception& e) {
-      return FailMember(L, MemberName(property), e.what());
-    } catch (...) {
-      return FailMember(L, MemberName(property), "unknown failure");
-    }
+    });
   }
 };
 
@@ -413,14 +393,10 @@ T* EmplaceValue(lua_State* L, const ClassInfo* cls, A&&... args) {
 // Parameterless construction: `Class()` in a script gives a new object owned by the script.
 template <class T>
 int ConstructDefault(lua_State* L) noexcept {
-  try {
+  return Guarded(L, CallSite{.constructed = ClassSlot<T>()}, [&] {
     EmplaceValue<T>(L, ClassSlot<T>());
     return 1;
-  } catch (const std::exception& e) {
-    return FailMember(L, ClassSlot<T>()->qualifiedName, e.what());
-  } catch (...) {
-    return FailMember(L, ClassSlot<T>()->qualifiedName, "unknown failure");
-  }
+  });
 }
 
 // Construction with arguments: `Class(a, b)`; the class table is at index 1.
@@ -432,19 +408,11 @@ struct ConstructInvoker {
   static std::string Describe() { return DescribeParams<A...>(); }
   static int Invoke(lua_State* L, const Overload& overload) noexcept {
     int current = 0;
-    try {
+    return Guarded(L, CallSite{.method = overload.method, .argument = &current}, [&] {
       if (!Match(L)) return FailMismatch(L, *overload.method);
       Build(L, current, std::index_sequence_for<A...>{});
       return 1;
-    } catch (const ArgumentMismatch&) {
-      return FailMismatch(L, *overload.method);
-    } catch (const ArgumentError& e) {
-      return FailArgument(L, *overload.method, current, e.what());
-    } catch (const std::exception& e) {
-      return FailMember(L, MemberName(*overload.method), e.what());
-    } catch (...) {
-      return FailMember(L, MemberName(*overload.method), "unknown failure");
-    }
+    });
   }
   template <std::size_t... I>
   static void Build([[maybe_unused]] lua_State* L, int& current, std::index_sequence<I...>) {

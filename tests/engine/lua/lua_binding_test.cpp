@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
+#include "engine/bridge/java_error.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_env.h"
 #include "tests/engine/lua/lua_test_classes.h"
@@ -223,6 +227,84 @@ TEST_F(BindingTest, HostFailureBecomesScriptError) {
   ReopenEnvironment();
   std::string error = ErrorOf("local ok, e = pcall(Zel_Test.Thrower.Boom, 1) error(e, 0)");
   EXPECT_NE(error.find("Zel_Test.Thrower.Boom: index 5 past the end"), std::string::npos) << error;
+}
+
+// Whatever a host member throws, from whichever kind of member, reaches the calling script as one
+// script error naming the member; the member's own C++ scopes are left first (its locals are
+// destroyed, none is skipped by the raise), and the host goes on.
+TEST_F(BindingTest, EveryKindOfHostFailureBecomesScriptError) {
+  static int unwound = 0;
+  struct Witness {
+    ~Witness() { ++unwound; }
+  };
+  struct Failing {
+    static void Script() {
+      Witness w;
+      throw LuaError("callback.lua:3: attempt to index a nil value", "stack traceback:\n\tcallback.lua:3");
+    }
+    static void Java() {
+      Witness w;
+      throw JavaError("SDKTool.weChatLogin: java.lang.IllegalStateException: no kit");
+    }
+    static void Standard() {
+      Witness w;
+      throw std::length_error("text too long");
+    }
+    static void Unknown() {
+      Witness w;
+      throw 42;
+    }
+    static void Argument(int) {
+      Witness w;
+      throw lua_detail::ArgumentError("the GameObject was destroyed");
+    }
+    static int Read() {
+      Witness w;
+      throw std::runtime_error("sensor offline");
+    }
+    static void Write(int) {
+      Witness w;
+      throw 7;
+    }
+  };
+  struct Fragile {
+    Fragile() { throw std::bad_alloc(); }
+    explicit Fragile(int) { throw JavaError("no JVM"); }
+  };
+  env.reset();
+  LuaClass<Failing>("Zel_Test.Failing")
+      .StaticMethod("Script", &Failing::Script)
+      .StaticMethod("Java", &Failing::Java)
+      .StaticMethod("Standard", &Failing::Standard)
+      .StaticMethod("Unknown", &Failing::Unknown)
+      .StaticMethod("Argument", &Failing::Argument)
+      .StaticProperty("Reading", &Failing::Read, &Failing::Write);
+  LuaClass<Fragile>("Zel_Test.Fragile").Constructor<>().Constructor<int>();
+  ReopenEnvironment();
+  struct Case {
+    const char* chunk;
+    const char* expected;
+    int unwound;  // locals of the member destroyed before the raise
+  };
+  const Case cases[] = {
+      {"Zel_Test.Failing.Script()", "chunk\"]:1: Zel_Test.Failing.Script: callback.lua:3: attempt to index a nil value", 1},
+      {"Zel_Test.Failing.Java()", "Zel_Test.Failing.Java: SDKTool.weChatLogin: java.lang.IllegalStateException: no kit", 1},
+      {"Zel_Test.Failing.Standard()", "Zel_Test.Failing.Standard: text too long", 1},
+      {"Zel_Test.Failing.Unknown()", "Zel_Test.Failing.Unknown: unknown failure", 1},
+      {"Zel_Test.Failing.Argument(1)", "Zel_Test.Failing.Argument: argument #0: the GameObject was destroyed", 1},
+      {"Zel_Test.Failing.Argument('x')", "Zel_Test.Failing.Argument expects (integer) but got (string)", 0},
+      {"return Zel_Test.Failing.Reading", "Zel_Test.Failing.Reading: sensor offline", 1},
+      {"Zel_Test.Failing.Reading = 3", "Zel_Test.Failing.Reading: unknown failure", 1},
+      {"Zel_Test.Fragile()", "Zel_Test.Fragile: std::bad_alloc", 0},
+      {"Zel_Test.Fragile(1)", "Zel_Test.Fragile: no JVM", 0},
+  };
+  for (const Case& c : cases) {
+    unwound = 0;
+    std::string error = ErrorOf(c.chunk);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.chunk << "\n  gave: " << error;
+    EXPECT_EQ(unwound, c.unwound) << c.chunk;
+  }
+  EXPECT_EQ(Eval("local ok = pcall(Zel_Test.Failing.Unknown) return ok and 'ran' or 'caught'").AsString(), "caught");
 }
 
 }  // namespace
