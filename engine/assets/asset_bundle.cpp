@@ -62,6 +62,25 @@ struct PathOrder {
   bool operator()(std::string_view path, std::uint32_t r) const { return Compare(path, (*entries)[r].path) < 0; }
 };
 
+// Exactly `size` bytes of the file at `offset`, or false with the reason.
+bool ReadAt(int fd, std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::string("read failed: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) {
+      error = "file ended early (was it truncated after opening?)";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // The open file of a bundle; payloads are read with pread, so the bundle keeps reading the file it
 // opened even when a download later replaces the file at that path.
 class FileSource final : public AssetBundle::Source {
@@ -70,21 +89,7 @@ class FileSource final : public AssetBundle::Source {
   ~FileSource() override { ::close(fd_); }
   std::uint64_t Size() const override { return size_; }
   bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) override {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = std::string("read failed: ") + std::strerror(errno);
-        return false;
-      }
-      if (n == 0) {
-        error = "file ended early (was it truncated after opening?)";
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return ReadAt(fd_, offset, size, out, error);
   }
 
  private:
@@ -120,8 +125,14 @@ DetachedAssets& Detached() {
   return *detached;
 }
 
-// Preloading opens every installed bundle and keeps each file open, which can pass the usual soft
-// limit of 1024 descriptors; the hard limit is the real ceiling, so the soft one is raised to it once.
+// A bundle file up to this size is read whole when it is opened and its file closed at once: a
+// preload opens every installed bundle, most of them small, and a process holding a thousand open
+// files pays for it (the kernel grows the descriptor table several times, and every one is closed
+// again at exit). Larger bundles keep their file open and read each payload when it is first asked for.
+constexpr std::uint64_t kReadWholeUpTo = 64 * 1024;
+
+// Larger bundles each keep a descriptor, and a content of many can pass the usual soft limit of 1024;
+// the hard limit is the real ceiling, so the soft one is raised to it once.
 void RaiseOpenFileLimit() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -207,12 +218,22 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
   } else if (!S_ISREG(info.st_mode)) {
     error = "not a regular file";
   }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  Bytes whole;
+  if (error.empty() && size <= kReadWholeUpTo) {
+    whole.resize(static_cast<std::size_t>(size));
+    (void)ReadAt(fd, 0, whole.size(), whole.data(), error);
+  }
   if (!error.empty()) {
     if (fd >= 0) ::close(fd);
     if (reason != nullptr) *reason = std::move(error);
     return nullptr;
   }
-  return Open(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(info.st_size)), path.string(), reason);
+  if (size <= kReadWholeUpTo) {
+    ::close(fd);
+    return Open(std::make_unique<MemorySource>(std::move(whole)), path.string(), reason);
+  }
+  return Open(std::make_unique<FileSource>(fd, size), path.string(), reason);
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string_view origin, std::string* reason) {

@@ -27,7 +27,9 @@ class AssetBundle : public Object {
  public:
   // The bundle, or null with the reason in `error` when one is given (missing file, not a bundle,
   // truncated, damaged or hostile index); nothing is logged: the caller, who knows what the bundle
-  // was for, reports it. Only the header and the index are read here.
+  // was for, reports it. A small file (up to 64 KiB) is read whole and closed at once; a larger one
+  // stays open and only its header and index are read here. Either way the bundle goes on reading
+  // the file it opened when the file at that path is later replaced.
   static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
   // The same from a bundle file's bytes (a bundle download); `origin` names it as the bundle's origin.
   static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory",

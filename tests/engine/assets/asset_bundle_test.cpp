@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "assets_test_support.h"
 #include "engine/assets/asset_bundle.h"
@@ -140,20 +142,40 @@ TEST(AssetBundle, PayloadsLoadLazily) {
   EXPECT_EQ(bundle->LoadedAssetCount(), 1u);
 }
 
-// The bundle keeps reading the file it opened when a download replaces the file at that path.
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// The bundle keeps reading the file it opened when a download replaces the file at that path: a small
+// bundle because it was read whole and its file closed at once (a preload of a thousand small bundles
+// holds no thousand descriptors), a large one because it keeps its file open and reads payloads late.
 TEST(AssetBundle, KeepsReadingTheFileItOpened) {
-  TempDir dir;
-  const auto file = dir.Path() / "scripts.assetbundle";
-  ASSERT_TRUE(SampleWriter().WriteToFile(file));
-  auto bundle = AssetBundle::LoadFromFile(file);
-  ASSERT_TRUE(bundle);
-  AssetBundleWriter replacement("ui/login.assetbundle");
-  replacement.AddTextAsset(kScript, std::string_view("return { patched = true }\n"));
-  ASSERT_TRUE(replacement.WriteToFile(file));
-  auto* text = bundle->LoadAsset<TextAsset>(kScript);
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->Text(), "return {}\n");
-  EXPECT_EQ(AssetBundle::LoadFromFile(file)->LoadAsset<TextAsset>(kScript)->Text(), "return { patched = true }\n");
+  struct Case {
+    const char* name;
+    std::size_t padding;  // bytes of a second asset that make the file larger
+    std::size_t descriptorsHeld;
+  };
+  for (const Case& c : {Case{"small", 0, 0}, Case{"just over 64 KiB", 64 * 1024, 1}, Case{"1 MiB", 1 << 20, 1}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir.Path() / "scripts.assetbundle";
+    AssetBundleWriter writer = SampleWriter();
+    if (c.padding > 0) writer.AddTextAsset("Assets/Resources/Padding.bytes", std::string(c.padding, 'p'));
+    ASSERT_TRUE(writer.WriteToFile(file));
+    const std::size_t before = OpenDescriptors();
+    auto bundle = AssetBundle::LoadFromFile(file);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(OpenDescriptors(), before + c.descriptorsHeld);
+    AssetBundleWriter replacement("ui/login.assetbundle");
+    replacement.AddTextAsset(kScript, std::string_view("return { patched = true }\n"));
+    ASSERT_TRUE(replacement.WriteToFile(file));
+    auto* text = bundle->LoadAsset<TextAsset>(kScript);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "return {}\n");
+    EXPECT_EQ(AssetBundle::LoadFromFile(file)->LoadAsset<TextAsset>(kScript)->Text(), "return { patched = true }\n");
+    bundle.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
 }
 
 // Unload(true) destroys the loaded assets; Unload(false) leaves them alive; both empty the bundle.
