@@ -154,8 +154,9 @@ bool Runner::BuildContext(const RunnerOptions& options) {
       update.releasePublicKeys.push_back(text);
     }
   }
-  // The platform services: WeChat, the desktop kits' answers, the location source.
-  if (const std::string why = PlatformSettings::Read(settings.Values(), context); !why.empty()) {
+  // The platform services: WeChat, the desktop kits' answers, the Java class path; and the engine's
+  // location source.
+  if (const std::string why = PlatformSettings::Read(settings.Values(), platform_, context.location); !why.empty()) {
     std::cerr << "holdfasts: " << why << "; fix the settings file (see docs/settings.md)\n";
     return false;
   }
@@ -215,6 +216,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
   nuvo::HostContext& context = context_;
   use_.emplace(context);
   useUpdate_.emplace(update_);
+  usePlatform_.emplace(platform_);
 
   nuvo::Resources::SetRoot(context.paths.resources);
   if (options.resetRefused) {
@@ -225,7 +227,7 @@ bool Runner::Prepare(const RunnerOptions& options) {
     }
   }
   // The bridge is only prepared here: its JVM starts on the first call a script makes.
-  PlatformBridge::Install(context);
+  PlatformBridge::Install(platform_, context.paths.application);
   nuvo::RegisterUiComponentTypes();
   nuvo::RegisterMediaComponentTypes();
   nuvo::RegisterAudioComponentTypes();

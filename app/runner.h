@@ -9,6 +9,7 @@
 #include "engine/core/host_context.h"
 #include "framework/update_config.h"
 #include "launcher/patch_screen.h"
+#include "platform/platform_settings.h"
 
 namespace holdfasts {
 
@@ -45,8 +46,10 @@ class Runner {
   // installed from Prepare until the runner goes (for the scripts' static members that read it).
   nuvo::HostContext context_;
   nuvo::UpdateConfig update_;
+  PlatformSettings platform_;
   std::optional<nuvo::HostContext::Use> use_;
   std::optional<nuvo::UpdateConfig::Use> useUpdate_;
+  std::optional<PlatformSettings::Use> usePlatform_;
   std::shared_ptr<PatchScreen> screen_ = std::make_shared<PatchScreen>();
   int logFileReceiver_ = 0;
   int sceneListener_ = 0;

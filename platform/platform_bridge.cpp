@@ -59,16 +59,16 @@ void ConfigureDesktopKits(JNIEnv& env) {
 
 }  // namespace
 
-void PlatformBridge::Install(const nuvo::HostContext& context) {
-  std::string classPath = context.services.javaClassPath;
-  if (classPath.empty()) classPath = (std::filesystem::path(context.paths.application) / "holdfasts-bridge.jar").string();
+void PlatformBridge::Install(const PlatformSettings& settings, const std::string& applicationFolder) {
+  std::string classPath = settings.javaClassPath;
+  if (classPath.empty()) classPath = (std::filesystem::path(applicationFolder) / "holdfasts-bridge.jar").string();
   if (!nuvo::JavaVm::IsCreated()) nuvo::JavaVm::SetClassPath(classPath);
 
   BridgeState& s = State();
   bool firstInstall = false;
   {
     std::lock_guard lock(s.mutex);
-    s.answers = context.services.kitAnswers;
+    s.answers = settings.kitAnswers;
     firstInstall = !s.hooked;
     s.hooked = true;
   }

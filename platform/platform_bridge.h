@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/bridge/java_bridge.h"
-#include "engine/core/host_context.h"
+#include "platform/platform_settings.h"
 
 class PlatformBridge {
  public:
@@ -32,8 +32,9 @@ class PlatformBridge {
     nuvo::JavaBridge::Call(kUmengAPI, method, args...);
   }
 
-  // Prepares the bridge without starting the VM: the class path (the context's or the jar beside
-  // the executable), and what runs once the VM exists: the channel's native method, and the desktop
-  // kits' answers. Calling it again replaces the answers (applied at once when the VM already runs).
-  static void Install(const nuvo::HostContext& context);
+  // Prepares the bridge without starting the VM: the class path (the settings' `javaClassPath`, or
+  // holdfasts-bridge.jar in `applicationFolder`, the executable's), and what runs once the VM
+  // exists: the channel's native method, and the desktop kits' answers. Calling it again replaces
+  // the answers (applied at once when the VM already runs).
+  static void Install(const PlatformSettings& settings, const std::string& applicationFolder);
 };

@@ -99,8 +99,8 @@ std::string ReadLocation(const ordered_json& section, nuvo::LocationSource& sour
 
 }  // namespace
 
-std::string PlatformSettings::Read(const ordered_json& settings, nuvo::HostContext& context) {
-  nuvo::HostContext::Services& services = context.services;
+std::string PlatformSettings::Read(const ordered_json& settings, PlatformSettings& services,
+                                   nuvo::LocationSource& location) {
   std::string& appId = services.wechatAppId;
   std::string& appSecret = services.wechatAppSecret;
   std::string& oauthUrl = services.wechatOAuthUrl;
@@ -135,8 +135,8 @@ std::string PlatformSettings::Read(const ordered_json& settings, nuvo::HostConte
   }
   if (!error.empty()) return error;
 
-  if (const ordered_json* location = Section(settings, "location", error)) {
-    if (std::string why = ReadLocation(*location, context.location); !why.empty()) return why;
+  if (const ordered_json* section = Section(settings, "location", error)) {
+    if (std::string why = ReadLocation(*section, location); !why.empty()) return why;
   }
   if (!error.empty()) return error;
   if (settings.is_object() && settings.contains("java_class_path")) {

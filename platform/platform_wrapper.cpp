@@ -11,8 +11,8 @@
 #include "luahost/lua_behaviour.h"
 #include "platform/login_info.h"
 #include "platform/platform_bridge.h"
+#include "platform/platform_settings.h"
 #include "platform/secret_mask.h"
-#include "engine/core/host_context.h"
 #include "platform/wechat_oauth.h"
 
 namespace {
@@ -28,8 +28,10 @@ nuvo::LuaFunction ResolvePath(const nuvo::LuaTable& globals, std::string_view pa
 
 }  // namespace
 
-const std::string& PlatformWrapper::AppId() { return nuvo::HostContext::Current().services.wechatAppId; }
-const std::string& PlatformWrapper::AppSecret() { return nuvo::HostContext::Current().services.wechatAppSecret; }
+// The WeChat application's identifier and secret are the hub's class-level settings (static, with no
+// hub object to be handed them), so they read the platform settings installed for the run.
+const std::string& PlatformWrapper::AppId() { return PlatformSettings::Current().wechatAppId; }
+const std::string& PlatformWrapper::AppSecret() { return PlatformSettings::Current().wechatAppSecret; }
 
 PlatformWrapper::PlatformWrapper() { RegisterNativeMessages(); }
 
@@ -134,15 +136,14 @@ void PlatformWrapper::GetTokenFromServer(const std::string& code) {
     _cancelLogin();
     return;
   }
-  const nuvo::HostContext::Services& services = nuvo::HostContext::Current().services;
-  std::string url = WeChatOAuth::CodeExchangeUrl(services.wechatOAuthUrl, AppId(), AppSecret(), code);
+  // The token endpoint belongs with AppId and AppSecret: the same installed settings.
+  std::string url = WeChatOAuth::CodeExchangeUrl(PlatformSettings::Current().wechatOAuthUrl, AppId(), AppSecret(), code);
   nuvo::Log::Info("---------GetTokenFromServer:-------------");
   StartRoutine(GetAccessToken(std::move(url), "default", {code, AppSecret()}));
 }
 
 void PlatformWrapper::RefreshTokenFromServer(const std::string& refreshToken) {
-  const nuvo::HostContext::Services& services = nuvo::HostContext::Current().services;
-  std::string url = WeChatOAuth::RefreshExchangeUrl(services.wechatOAuthUrl, AppId(), refreshToken);
+  std::string url = WeChatOAuth::RefreshExchangeUrl(PlatformSettings::Current().wechatOAuthUrl, AppId(), refreshToken);
   StartRoutine(GetAccessToken(std::move(url), "refresh", {refreshToken, AppSecret()}));
 }
 

@@ -52,7 +52,8 @@ class PlatformWrapper : public nuvo::Behaviour {
   static inline nuvo::Ref<PlatformWrapper> Instance;
   // The application package identifier, the Java package of both bridge classes.
   static constexpr const char* android_id = "com.zavurud.veva.pomra";
-  // The WeChat application's identifier and secret: settings, kept in the host context.
+  // The WeChat application's identifier and secret: settings, kept in the platform settings
+  // installed for the run (PlatformSettings).
   static const std::string& AppId();
   static const std::string& AppSecret();
 

@@ -12,7 +12,6 @@
 // fill it in the runner from its flag or settings key, and document it in docs/settings.md.
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -50,24 +49,12 @@ struct HostContext : Ambient<HostContext> {
     int memoryLimitMb = 512;      // script_memory_limit_mb; 0: no limit
   };
 
-  // The platform services (platform/, docs/platform.md).
-  struct Services {
-    std::string wechatAppId;      // PlatformWrapper.AppId
-    std::string wechatAppSecret;  // PlatformWrapper.AppSecret; never logged, shown or written
-    std::string wechatOAuthUrl = "https://api.weixin.qq.com";  // base of the OAuth2 token endpoints
-    // What the desktop's stand-in kits answer, by key ("wechat_code", "channel", "throw.GetPf", ...).
-    std::map<std::string, std::string> kitAnswers;
-    // The class path of the desktop's Java VM; empty: holdfasts-bridge.jar beside the executable.
-    std::string javaClassPath;
-  };
-
   Paths paths;
   RuntimePlatform platform = RuntimePlatform::Android;
   NetworkReachability network = NetworkReachability::ReachableViaLocalAreaNetwork;
   Http http;
   Screen screen;
   Scripts scripts;
-  Services services;
   // The desktop's location source (LocationService::Source).
   LocationSource location;
   // Frames at which a headless run pauses and resumes the application.

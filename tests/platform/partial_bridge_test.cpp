@@ -10,7 +10,7 @@ class PartialBridgeTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    context.services.javaClassPath = PARTIAL_JAR;
+    services.javaClassPath = PARTIAL_JAR;
     ApplySettings();
   }
 };

@@ -19,7 +19,7 @@
 #include "platform/platform_bridge.h"
 #include "platform/platform_component_types.h"
 #include "platform/platform_lua.h"
-#include "engine/core/host_context.h"
+#include "platform/platform_settings.h"
 #include "platform/platform_wrapper.h"
 #include "tests/luahost/luahost_fixture.h"
 
@@ -57,7 +57,7 @@ class PlatformTest : public luahost_test::LuaHostTest {
     LuaHostTest::SetUp();
     RegisterPlatformLua();
     RegisterPlatformComponentTypes();
-    context.services.javaClassPath = HOLDFASTS_BINARY_DIR "/app/holdfasts-bridge.jar";
+    services.javaClassPath = HOLDFASTS_BINARY_DIR "/app/holdfasts-bridge.jar";
     ApplySettings();
     AddScriptsBundle({{"Lumo/HotfixMain.lua.txt", "HotfixMain = {Start = function() end, Stop = function() end}"},
                       {"UI/QuietView.lua.txt", kQuietView}});
@@ -69,10 +69,10 @@ class PlatformTest : public luahost_test::LuaHostTest {
     LuaHostTest::TearDown();
   }
 
-  // Hands the context's class path and kits' answers to the bridge (at once when the VM runs).
-  void ApplySettings() { PlatformBridge::Install(context); }
+  // Hands the settings' class path and kits' answers to the bridge (at once when the VM runs).
+  void ApplySettings() { PlatformBridge::Install(services, context.paths.application); }
   void SetKitAnswer(const std::string& key, const std::string& value) {
-    context.services.kitAnswers[key] = value;
+    services.kitAnswers[key] = value;
     ApplySettings();
   }
 
@@ -124,6 +124,11 @@ class PlatformTest : public luahost_test::LuaHostTest {
   bool ScriptCallsReach(std::size_t count) {
     return FramesUntil([&] { return ScriptCalls().size() >= count; });
   }
+
+  // The platform services' settings, installed for the test (the hub's AppId, AppSecret and token
+  // endpoint read them).
+  PlatformSettings services;
+  PlatformSettings::Use useServices{services};
 };
 
 }  // namespace platform_test

@@ -19,27 +19,30 @@ TEST(PlatformSettingsTest, ReadsTheSectionsAndTheSecretFromTheEnvironment) {
     "desktop_kits": {"wechat_code": "abc", "channel": "渠道", "throw": {"GetPf": "down"}},
     "location": {"source": "fixed", "start_seconds": 2, "latitude": 31.5, "timestamp": 1700000000}})");
   unsetenv(PlatformSettings::kSecretVariable);
-  nuvo::HostContext fromFile;
-  EXPECT_EQ(PlatformSettings::Read(json, fromFile), "");
-  EXPECT_EQ(fromFile.services.wechatAppId, "wx0123456789abcdef");
-  EXPECT_EQ(fromFile.services.wechatAppSecret, "from-file");
-  EXPECT_EQ(fromFile.services.wechatOAuthUrl, "https://127.0.0.1:8443");
-  EXPECT_EQ(fromFile.services.kitAnswers, (std::map<std::string, std::string>{
+  PlatformSettings fromFile;
+  nuvo::LocationSource location;
+  EXPECT_EQ(PlatformSettings::Read(json, fromFile, location), "");
+  EXPECT_EQ(fromFile.wechatAppId, "wx0123456789abcdef");
+  EXPECT_EQ(fromFile.wechatAppSecret, "from-file");
+  EXPECT_EQ(fromFile.wechatOAuthUrl, "https://127.0.0.1:8443");
+  EXPECT_EQ(fromFile.kitAnswers, (std::map<std::string, std::string>{
                                               {"channel", "渠道"}, {"throw.GetPf", "down"}, {"wechat_code", "abc"}}));
-  EXPECT_EQ(fromFile.location.startSeconds, 2);
-  EXPECT_EQ(fromFile.location.reading.latitude, 31.5f);
-  EXPECT_EQ(fromFile.location.reading.timestamp, 1700000000);
+  EXPECT_EQ(location.startSeconds, 2);
+  EXPECT_EQ(location.reading.latitude, 31.5f);
+  EXPECT_EQ(location.reading.timestamp, 1700000000);
 
   setenv(PlatformSettings::kSecretVariable, "from-env", 1);
-  nuvo::HostContext fromEnv;
-  EXPECT_EQ(PlatformSettings::Read(json, fromEnv), "");
-  EXPECT_EQ(fromEnv.services.wechatAppSecret, "from-env");
+  PlatformSettings fromEnv;
+  nuvo::LocationSource envLocation;
+  EXPECT_EQ(PlatformSettings::Read(json, fromEnv, envLocation), "");
+  EXPECT_EQ(fromEnv.wechatAppSecret, "from-env");
   unsetenv(PlatformSettings::kSecretVariable);
 
-  nuvo::HostContext defaults;
-  EXPECT_EQ(PlatformSettings::Read(ordered_json::object(), defaults), "");
-  EXPECT_EQ(defaults.services.wechatOAuthUrl, "https://api.weixin.qq.com");
-  EXPECT_TRUE(defaults.location.enabledByUser);
+  PlatformSettings defaults;
+  nuvo::LocationSource defaultLocation;
+  EXPECT_EQ(PlatformSettings::Read(ordered_json::object(), defaults, defaultLocation), "");
+  EXPECT_EQ(defaults.wechatOAuthUrl, "https://api.weixin.qq.com");
+  EXPECT_TRUE(defaultLocation.enabledByUser);
 }
 
 // A wrong value names its key and never shows the value (it may be the secret).
@@ -56,8 +59,9 @@ TEST(PlatformSettingsTest, WrongValuesAreNamed) {
       {R"({"location": {"latitude": "north"}})", "\"location.latitude\" must be a number"},
   };
   for (const auto& c : cases) {
-    nuvo::HostContext context;
-    const std::string error = PlatformSettings::Read(ordered_json::parse(c.json), context);
+    PlatformSettings services;
+    nuvo::LocationSource location;
+    const std::string error = PlatformSettings::Read(ordered_json::parse(c.json), services, location);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " gave " << error;
   }
 }
@@ -79,9 +83,10 @@ TEST(PlatformSettingsTest, TheTokenEndpointIsHttpsOrLoopback) {
       {"https://", false},
   };
   for (const auto& c : cases) {
-    nuvo::HostContext context;
+    PlatformSettings services;
+    nuvo::LocationSource location;
     const ordered_json settings = {{"wechat", {{"oauth_url", c.url}}}};
-    const std::string error = PlatformSettings::Read(settings, context);
+    const std::string error = PlatformSettings::Read(settings, services, location);
     EXPECT_EQ(error.empty(), c.accepted) << c.url << " gave " << error;
     if (!c.accepted) {
       EXPECT_NE(error.find("\"wechat.oauth_url\""), std::string::npos) << error;

@@ -29,9 +29,9 @@ class WeChatTokenTest : public PlatformTest {
                         });
     server.Start();
     nuvo::Http::SetCaFile(certificates.caFile);
-    context.services.wechatAppId = kAppId;
-    context.services.wechatAppSecret = kSecret;
-    context.services.wechatOAuthUrl = server.Url();
+    services.wechatAppId = kAppId;
+    services.wechatAppSecret = kSecret;
+    services.wechatOAuthUrl = server.Url();
     ApplySettings();
   }
   void TearDown() override {
