@@ -35,6 +35,8 @@ constexpr std::pair<RuntimePlatform, const char*> kNames[] = {
 
 }  // namespace
 
+// Application.platform and the folders are static members of the scripts' API with no object to
+// be handed the configuration: they read and write the host context installed for the run.
 RuntimePlatform Application::Platform() { return HostContext::Current().platform; }
 void Application::SetPlatform(RuntimePlatform platform) { HostContext::Current().platform = platform; }
 

@@ -40,6 +40,8 @@ struct GameFolders {
   std::array<std::string, 3> spelled;   // the same, absolute and lexically normal, links left in place
 
   const std::array<std::string, 3>& Current() {
+    // The guard serves the scripts' static file members (GameUtility, File, Launch.AsyncCopyFile,
+    // ...), which have no object to be handed the folders: they are the installed context's.
     const HostContext::Paths& paths = HostContext::Current().paths;
     if (paths.writable != texts[0] || paths.packaged != texts[1] || paths.resources != texts[2] || resolved[0].empty()) {
       const std::array<std::string, 3> now{paths.writable, paths.packaged, paths.resources};

@@ -45,6 +45,9 @@ void LocationService::Start() {
 
 void LocationService::Stop() { State().started = false; }
 
+// The location service is the device's, all static (the platform's GpsManager and the scripts reach
+// it without an object that could carry the configuration): the desktop's source is the installed
+// host context's, which the runner fills from the "location" settings.
 void LocationService::SetSource(LocationSource source) {
   ServiceState& s = State();
   HostContext::Current().location = source;

@@ -21,7 +21,8 @@ class LocationService {
   static void Start();
   static void Stop();
 
-  // The desktop source: a view onto HostContext::Current().location; setting it stops the service.
+  // The desktop source: a view onto the installed host context's `location`; setting it stops the
+  // service.
   static void SetSource(LocationSource source);
   static const LocationSource& Source();
   // Starts since the source was set (tests read whether the service was ever started).

@@ -128,6 +128,8 @@ void RegisterServices() {
       .Value("ReachableViaLocalAreaNetwork", NetworkReachability::ReachableViaLocalAreaNetwork);
 
   LuaClass<Application>("Application")
+      // A static member of the scripts' API: the reachability of the host context installed for the
+      // run (what Network::Reachability reads; engine/lua does not link the network library).
       .StaticMethod("InternetReachability", [] { return HostContext::Current().network; })
       .NoConstruction()
       .StaticMethod("Platform", &Application::Platform)

@@ -131,6 +131,9 @@ int NewInternalRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
 }  // namespace
 
+// A Lua state is made by whoever needs one: the scripts' environment (which the scripts restart
+// through LumoManager.Instance, a static of their API), tools and tests. Each takes the script limits
+// of the host context installed at the time, so no maker can forget them.
 LuaCore::LuaCore()
     : limits(HostContext::Current().scripts.timeLimitSeconds,
              static_cast<std::size_t>(std::max(HostContext::Current().scripts.memoryLimitMb, 0)) * 1024 * 1024) {

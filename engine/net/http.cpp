@@ -386,6 +386,9 @@ bool Http::WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout
   return request.IsDone();
 }
 
+// Every request is made through Http's statics, from the scripts' download members (WWWManager's
+// static Instance) as from the host's code, none with an object that could carry the trust file:
+// it is the installed host context's.
 void Http::SetCaFile(std::filesystem::path path) { HostContext::Current().http.caFile = std::move(path); }
 const std::filesystem::path& Http::CaFile() { return HostContext::Current().http.caFile; }
 

@@ -61,8 +61,8 @@ class Http {
   static bool WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   // PEM file of the certificate authorities to trust instead of the system's (tests use their own CA).
-  // Empty: the system's store. Certificates and host names are always verified. A view onto the host
-  // context's `http.caFile`.
+  // Empty: the system's store. Certificates and host names are always verified. A view onto the installed
+  // host context's `http.caFile`.
   static void SetCaFile(std::filesystem::path path);
   static const std::filesystem::path& CaFile();
 

@@ -4,6 +4,8 @@
 
 namespace nuvo {
 
+// Application.internetReachability is a static member of the scripts' API (and the network's only
+// state on a desktop): it reads and writes the host context installed for the run.
 NetworkReachability Network::Reachability() { return HostContext::Current().network; }
 
 void Network::SetReachability(NetworkReachability reachability) { HostContext::Current().network = reachability; }

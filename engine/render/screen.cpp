@@ -6,6 +6,8 @@
 
 namespace nuvo {
 
+// Screen.width and height are static members of the scripts' API (a window's resize sets them):
+// they read and write the host context installed for the run.
 int Screen::Width() {
   const int width = HostContext::Current().screen.width;
   return width > 0 ? width : kDefaultWidth;
