@@ -1,6 +1,7 @@
-// The run's configuration per layer: installing the host context (the engine's) and the update
-// configuration (the framework's) makes every process-wide view read and write them, and the ones
-// before come back when they go. The launcher reads the update configuration it is handed.
+// The run's configuration per layer: installing the host context (the engine's), the update
+// configuration (the framework's) and the platform settings makes every process-wide view read and
+// write them, and the ones before come back when they go. The launcher reads the update
+// configuration it is handed.
 
 #include "engine/core/host_context.h"
 
@@ -13,6 +14,8 @@
 #include "framework/game_config.h"
 #include "framework/update_config.h"
 #include "launcher/launch.h"
+#include "platform/platform_settings.h"
+#include "platform/platform_wrapper.h"
 
 namespace {
 
@@ -69,6 +72,20 @@ TEST(HostContextTest, LauncherFallsBackToTheBuiltInServer) {
   HostContext::Use use(context);
   UpdateConfig update;
   EXPECT_EQ(Launch(update).GetServerUrl(), "http://127.0.0.1:8080/service/newGameVersion/getNewVersion");
+}
+
+// The hub's class-level WeChat settings read the platform settings installed for the run.
+TEST(HostContextTest, HubSettingsReadTheInstalledPlatformSettings) {
+  const std::string outerId = PlatformWrapper::AppId();
+  {
+    PlatformSettings settings;
+    settings.wechatAppId = "wx0123456789abcdef";
+    settings.wechatAppSecret = "0123456789abcdef0123456789abcdef";
+    PlatformSettings::Use use(settings);
+    EXPECT_EQ(PlatformWrapper::AppId(), "wx0123456789abcdef");
+    EXPECT_EQ(PlatformWrapper::AppSecret(), "0123456789abcdef0123456789abcdef");
+  }
+  EXPECT_EQ(PlatformWrapper::AppId(), outerId);
 }
 
 }  // namespace
