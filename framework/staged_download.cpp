@@ -1,6 +1,9 @@
 #include "framework/staged_download.h"
 
+#include <map>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -10,13 +13,32 @@
 
 namespace Zel_Framework {
 
+namespace {
+
+// Whether `staged` was in its folder when this process first looked there: only a file staged by an
+// earlier run can be found whole before its download (one this process staged was either verified
+// and taken, or removed as wrong). One listing of the folder instead of a look-up for every file.
+bool StagedBeforeThisRun(const std::filesystem::path& staged) {
+  static std::map<std::filesystem::path, std::unordered_set<std::string>> listings;
+  auto [it, fresh] = listings.try_emplace(staged.parent_path());
+  if (fresh) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(it->first, ec))
+      it->second.insert(entry.path().filename().string());
+  }
+  return it->second.contains(staged.filename().string());
+}
+
+}  // namespace
+
 std::shared_ptr<StagedDownload> StagedDownload::Start(StagedFile file) {
   std::shared_ptr<StagedDownload> download(new StagedDownload(std::move(file)));
   const StagedFile& f = download->file_;
   const bool encoded = !f.deltaUrl.empty() || !f.compressedUrl.empty();
   // A file staged whole by an earlier run: a compressed or delta source would fetch it all again.
   std::error_code ec;
-  if (encoded && std::filesystem::is_regular_file(f.staged, ec) && nuvo::Md5Stream::OfFile(f.staged.string()) == f.md5) {
+  if (encoded && StagedBeforeThisRun(f.staged) && std::filesystem::is_regular_file(f.staged, ec) &&
+      nuvo::Md5Stream::OfFile(f.staged.string()) == f.md5) {
     download->sourceUrl_ = f.url;
     download->verified_ = true;
     download->done_ = true;
@@ -44,7 +66,19 @@ void StagedDownload::Begin(Source source) {
   // the file system more than the transfer). A large one is staged beside the file, so a cut transfer
   // continues by range.
   encodedInMemory_ = source != Source::Plain && options.maxBodyBytes != 0 && options.maxBodyBytes <= kEncodedInMemory;
+  decodedOffMainThread_.reset();
   if (encodedInMemory_) {
+    // Decoded into the staged file (and hashed) on a worker as soon as it has arrived whole: the
+    // main thread only reads the outcome.
+    auto decoded = std::make_shared<std::optional<ZstdFileDecoder::Result>>();
+    decodedOffMainThread_ = decoded;
+    options.finishOffMainThread = [decoded, delta = source == Source::Delta, reference = file_.deltaReference,
+                                   staged = file_.staged, maxBytes = file_.maxBytes,
+                                   from = sourceUrl_](std::string body) {
+      const ZstdFileDecoder::Frame frame = ZstdFileDecoder::Frame::InMemory(body, from);
+      *decoded = delta ? ZstdFileDecoder::ApplyDelta(reference, frame, staged, maxBytes)
+                       : ZstdFileDecoder::Decompress(frame, staged, maxBytes);
+    };
     request_ = nuvo::Http::Get(sourceUrl_, std::move(options));
   } else {
     const std::filesystem::path target = source == Source::Plain ? file_.staged : EncodedPath();
@@ -117,11 +151,18 @@ bool StagedDownload::FinishEncoded(nuvo::HttpRequest& request) {
     FallBack(request.Error());
     return false;
   }
-  const ZstdFileDecoder::Frame frame = encodedInMemory_ ? ZstdFileDecoder::Frame::InMemory(request.Text(), sourceUrl_)
-                                                        : ZstdFileDecoder::Frame::InFile(encoded);
-  const ZstdFileDecoder::Result decoded =
-      source_ == Source::Delta ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, frame, file_.staged, file_.maxBytes)
-                               : ZstdFileDecoder::Decompress(frame, file_.staged, file_.maxBytes);
+  ZstdFileDecoder::Result decoded;
+  if (encodedInMemory_) {
+    // Decoded on the worker; without an outcome the work could not run (out of memory, say).
+    decoded = decodedOffMainThread_ && *decodedOffMainThread_
+                  ? **decodedOffMainThread_
+                  : ZstdFileDecoder::Result{false, {}, sourceUrl_ + " could not be decoded", nuvo::StorageFault::None};
+  } else {
+    const ZstdFileDecoder::Frame frame = ZstdFileDecoder::Frame::InFile(encoded);
+    decoded = source_ == Source::Delta
+                  ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, frame, file_.staged, file_.maxBytes)
+                  : ZstdFileDecoder::Decompress(frame, file_.staged, file_.maxBytes);
+  }
   if (!encodedInMemory_) std::filesystem::remove(encoded, ignored);
   if (decoded.fault != nuvo::StorageFault::None) {
     // The disk, not the file: the same would happen with any source.

@@ -57,16 +57,22 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
     result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
     return result;
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(out.parent_path(), ignored);
+  // The folder exists nearly always (the staging folder): made only when the open says it is missing.
   Fd target(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (target.fd < 0 && errno == ENOENT) {
+    std::error_code ignored;
+    std::filesystem::create_directories(out.parent_path(), ignored);
+    target.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   if (target.fd < 0) {
     result.fault = nuvo::Storage::Classify(errno);
     result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
     return result;
   }
   std::vector<char> input(inFile ? ZSTD_DStreamInSize() : 0);
-  std::vector<char> output(ZSTD_DStreamOutSize());
+  // One output buffer per thread: a fresh one for each of thousands of small files costs more than
+  // their decoding (an allocation that large is mapped and zeroed page by page).
+  thread_local std::vector<char> output(ZSTD_DStreamOutSize());
   std::string_view memory = frame.bytes;
   nuvo::Md5Stream md5;
   std::uint64_t written = 0;
@@ -138,8 +144,10 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
 
 ZstdFileDecoder::Result ZstdFileDecoder::Decompress(const Frame& compressed, const std::filesystem::path& out,
                                                      std::uint64_t maxBytes) {
-  std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
+  // One context per thread, reset for each frame: making one costs more than decoding a small file.
+  thread_local std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
   if (!context) return {false, {}, "zstd: out of memory", nuvo::StorageFault::None};
+  ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_and_parameters);
   return Run(context.get(), compressed, out, maxBytes);
 }
 

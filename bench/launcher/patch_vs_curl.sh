@@ -13,8 +13,10 @@
 # writable folder: a first run that unpacks A, patches it to B (downloads, digests, the journaled
 # commit with its syncs), loads every bundle and reaches the login scene. Beside each whole-process
 # time, the patch's own window (the first "Update resource count = " line to "Patch installed: ...",
-# stamped as the lines arrive on standard error) shows what the rest of the run costs. curl gets one
-# connection and writes each file (no sync).
+# stamped as the lines arrive on standard error) shows what the rest of the run costs. curl fetches the
+# same files as the host (the zstd frames the publish made, as the version record tells the host) and
+# writes each one (no sync; the host makes its commit durable); it runs once over one kept connection,
+# the peer of the goal, and once with four transfers at once, as many as the host's prefetch keeps.
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -79,14 +81,19 @@ import os, shutil, statistics, subprocess, sys, time
 work, host, slow_endpoint, slow_cdn, sizes = sys.argv[1:6]
 sizes = [int(n) for n in sizes.split()]
 
-def patch_files(out):
+def patch_files(out, cdn):
+    """The CDN names the host fetches: the zstd frame of each changed file where the publish made one
+    (the version record then says so), else the file itself."""
     a = {l.split("|")[0]: l.split("|")[1] for l in open(f"{work}/pkg/AssetBundles/MD5File.bytes") if "|" in l}
     files = []
     for line in open(f"{out}/AssetBundles/MD5File.bytes"):
         name, md5 = line.split("|")[:2]
         if a.get(name) != md5:
             folder, _, base = name.rpartition("/")
-            files.append(((folder + "/" if folder else "") + md5 + "!" + base, name))
+            remote = (folder + "/" if folder else "") + md5 + "!" + base
+            if os.path.exists(f"{cdn}/AssetBundles/Android/{remote}.zst"):
+                remote += ".zst"
+            files.append((remote, name))
     return files
 
 def run_host(data, server, extra=()):
@@ -108,28 +115,32 @@ def run_host(data, server, extra=()):
         sys.exit(f"patch_vs_curl.sh: the runner failed (exit {code}, patch seen: {begin is not None}, installed: {end is not None})")
     return whole, end - begin
 
-def run_curl(base, files, folder):
+def run_curl(base, files, folder, connections=1):
+    """One file after the other over one kept connection, or `connections` transfers at once."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     config = f"{folder}.curl"
     with open(config, "w") as f:
         for i, (remote, _) in enumerate(files):
             f.write(f'url = "{base}/AssetBundles/Android/{remote}"\noutput = "{folder}/{i}"\n')
+    parallel = ["--parallel", "--parallel-max", str(connections)] if connections > 1 else []
     start = time.perf_counter()
-    subprocess.run(["curl", "-s", "-f", "--config", config], check=True)
+    subprocess.run(["curl", "-s", "-f", *parallel, "--config", config], check=True, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start
 
 def compare(label, base, files, data, curl_folder, runs, extra=()):
-    """Alternated runs of curl and the host; medians."""
-    curl, host_whole, host_patch = [], [], []
+    """Alternated runs of curl (one connection, then four at once as the host's prefetch uses) and
+    the host; medians."""
+    curl, curl4, host_whole, host_patch = [], [], [], []
     for _ in range(runs):
         curl.append(run_curl(base, files, curl_folder))
+        curl4.append(run_curl(base, files, curl_folder, 4))
         whole, patch = run_host(data, base, extra)
         host_whole.append(whole)
         host_patch.append(patch)
-    c, w, p = (statistics.median(x) for x in (curl, host_whole, host_patch))
+    c, c4, w, p = (statistics.median(x) for x in (curl, curl4, host_whole, host_patch))
     print(f"  {label}: curl {c * 1000:8.1f} ms, holdfasts {w * 1000:8.1f} ms  {w / c:5.2f}x curl"
-          f"   (its patch window {p * 1000:.1f} ms)")
+          f"   (its patch window {p * 1000:.1f} ms; curl with 4 connections {c4 * 1000:.1f} ms, {w / c4:.2f}x)")
     return c, w
 
 places = [("disk", os.path.dirname(work))]
@@ -143,7 +154,7 @@ try:
         os.makedirs(tmp, exist_ok=True)
         for n in sizes:
             base = "http://127.0.0.1:" + open(f"{work}/fast{n}.port").read().strip()
-            files = patch_files(f"{work}/out-{n}")
+            files = patch_files(f"{work}/out-{n}", f"{work}/cdn-{n}")
             results[(where, n)] = compare(f"{n:5d} files of 16 KiB, {where} ({tmp})", base, files,
                                           f"{tmp}/data", f"{tmp}/curl", 5 if n <= 1000 else 3)
         if len(sizes) > 1:
@@ -168,7 +179,7 @@ finally:
         if os.path.exists(f"{tmp}/curl.curl"): os.remove(f"{tmp}/curl.curl")
 if os.environ.get("PATCH_SLOW", "1") == "0":
     sys.exit(0)
-slow_files = patch_files(f"{work}/out-slow")
+slow_files = patch_files(f"{work}/out-slow", f"{work}/cdn-slow")
 curl_slow = run_curl(slow_cdn, slow_files, f"{work}/curl-slow")
 host_slow = run_host(f"{work}/data", slow_endpoint)[0]
 print(f"every answer 50 ms late, 1,000 files: curl one after the other {curl_slow:.2f} s, holdfasts with its prefetch"

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/net/finishing_pool.h"
 #include "engine/net/curl_functions.h"
 #include "engine/net/network.h"
 
@@ -27,6 +29,9 @@ struct HttpState {
   CURLM* multi = nullptr;   // made with the first transfer, which loads libcurl
   CURLSH* share = nullptr;
   std::unordered_set<HttpRequest*> transfers;     // in the multi handle
+  std::size_t finishing = 0;                      // requests whose finishing work was handed to a worker
+  std::mutex finishedMutex;                       // guards `finishedOff`, which the workers fill
+  std::vector<std::weak_ptr<HttpRequest>> finishedOff;
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
   std::uint64_t pumps = 0;
   std::uint64_t completions = 0;
@@ -49,7 +54,7 @@ HttpState& State() {
     }
     FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
     FrameHooks::SetCompletionPump([](std::chrono::microseconds maxWait) -> int {
-      if (State().transfers.empty()) return -1;
+      if (!Http::InFlight()) return -1;
       return static_cast<int>(Http::PumpTransfers(maxWait));
     });
     FrameHooks::SetIdleWork([](std::chrono::microseconds maxWait) { return Http::Advance(maxWait); });
@@ -253,11 +258,9 @@ void Http::StartCurl(HttpRequest& r) {
   r.easy_ = easy;
   curl->curl_multi_add_handle(s.multi, easy);
   s.transfers.insert(&r);
-  // Get the transfer going now (connect, send) without waiting: otherwise a request made after this
-  // frame's pump is only sent by the next one and answered a frame later than needed. Completions are
-  // still picked up, and callbacks still run, only in Pump.
-  int running = 0;
-  curl->curl_multi_perform(s.multi, &running);
+  // Sent by the next pass over the transfers, which comes soon: the frame's next extra pump (where
+  // the callbacks that start most requests run), or a capped frame's idle end. Sending each one here
+  // would pass over every transfer in flight once more per request.
 }
 
 void Http::Detach(HttpRequest& r) {
@@ -310,8 +313,54 @@ void Http::Pump() {
   RunCallbacks(finished);
 }
 
+bool Http::InFlight() {
+  const HttpState& s = State();
+  return !s.transfers.empty() || s.finishing > 0;
+}
+
+void Http::FinishOffMainThread(const std::shared_ptr<HttpRequest>& r) {
+  HttpState& s = State();
+  r->done_ = false;  // done once the work has ended
+  ++s.finishing;
+  std::weak_ptr<HttpRequest> weak = r;
+  r->finishing_ = FinishingPool::Get().Submit(
+      [work = std::move(r->options_.finishOffMainThread), body = r->TakeBody()]() mutable {
+        try {
+          work(std::move(body));
+        } catch (...) {
+          // The caller finds its work's result missing and treats the answer as unusable.
+        }
+      },
+      [weak = std::move(weak)] {
+        HttpState& state = State();
+        {
+          std::lock_guard lock(state.finishedMutex);
+          state.finishedOff.push_back(weak);
+        }
+        Curl().curl_multi_wakeup(state.multi);  // a pump waiting for activity sees it now
+      });
+}
+
+void Http::ReadFinishedOffMainThread(std::vector<std::shared_ptr<HttpRequest>>& finished) {
+  HttpState& s = State();
+  std::vector<std::weak_ptr<HttpRequest>> ended;
+  {
+    std::lock_guard lock(s.finishedMutex);
+    ended.swap(s.finishedOff);
+  }
+  for (const auto& weak : ended) {
+    --s.finishing;
+    auto r = weak.lock();
+    if (!r || r->done_) continue;  // dropped or aborted meanwhile
+    r->finishing_.reset();
+    r->done_ = true;
+    finished.push_back(std::move(r));
+  }
+}
+
 void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished) {
   HttpState& s = State();
+  if (s.finishing > 0) ReadFinishedOffMainThread(finished);
   if (s.transfers.empty()) return;
   int running = 0;
   Curl().curl_multi_perform(s.multi, &running);
@@ -324,7 +373,10 @@ void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& fini
     const CURLcode result = msg->data.result;
     auto r = raw->shared_from_this();
     r->FinishTransfer(result);
-    finished.push_back(std::move(r));
+    if (r->options_.finishOffMainThread && r->kind_ == HttpRequestKind::Get && r->Succeeded())
+      FinishOffMainThread(r);
+    else
+      finished.push_back(std::move(r));
   }
 }
 
@@ -337,10 +389,10 @@ std::size_t Http::CollectTransfers() {
 }
 
 std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
+  if (!InFlight()) return 0;
   HttpState& s = State();
-  if (s.transfers.empty()) return 0;
   std::size_t done = CollectTransfers();
-  if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
+  if (done == 0 && maxWait.count() > 0 && InFlight()) {
     Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
     done = CollectTransfers();
   }
@@ -366,7 +418,7 @@ bool Http::Poll(std::chrono::milliseconds maxWait) {
   if (s.completions != before) return true;
   if (!s.local.empty()) {
     Pump();
-  } else if (!s.transfers.empty()) {
+  } else if (InFlight()) {
     Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
     Pump();
   } else {
@@ -397,7 +449,7 @@ const HttpTimeouts& Http::DefaultTimeouts() { return State().defaults; }
 
 std::size_t Http::ActiveCount() {
   HttpState& s = State();
-  std::size_t n = s.transfers.size();
+  std::size_t n = s.transfers.size() + s.finishing;
   for (const auto& weak : s.local)
     if (auto r = weak.lock(); r && !r->done_) ++n;
   return n;
