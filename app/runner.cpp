@@ -11,15 +11,9 @@
 #include <memory>
 
 #include "app/headless/headless_patch_screen.h"
+#include "app/host_modules.h"
 #include "app/run_deadline.h"
-#include "capture/capture_component_types.h"
-#include "capture/screen_capture_lua.h"
-#include "components/components_lua.h"
-#include "components/game_component_types.h"
-#include "diagnostics/diagnostics_component_types.h"
-#include "diagnostics/diagnostics_lua.h"
 #include "engine/assets/resources.h"
-#include "engine/audio/audio_component_types.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_hooks.h"
@@ -28,7 +22,6 @@
 #include "engine/core/log.h"
 #include "engine/core/pause_schedule.h"
 #include "engine/core/scene_manager.h"
-#include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
 #include "framework/content_format/release_signature.h"
 #include "framework/game_config.h"
@@ -36,16 +29,9 @@
 #include "framework/patch_install.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/pointer_script.h"
-#include "engine/ui/ui_component_types.h"
 #include "engine/core/settings.h"
-#include "launcher/launch_lua.h"
-#include "luahost/script_api.h"
-#include "launcher/launcher_component_types.h"
 #include "platform/platform_bridge.h"
-#include "platform/platform_component_types.h"
-#include "platform/platform_lua.h"
 #include "platform/platform_settings.h"
-#include "luahost/luahost_component_types.h"
 
 namespace holdfasts {
 namespace {
@@ -228,22 +214,11 @@ bool Runner::Prepare(const RunnerOptions& options) {
   }
   // The bridge is only prepared here: its JVM starts on the first call a script makes.
   PlatformBridge::Install(platform_, context.paths.application);
-  nuvo::RegisterUiComponentTypes();
-  nuvo::RegisterMediaComponentTypes();
-  nuvo::RegisterAudioComponentTypes();
+  // Every module's document types now, its script types when the first environment opens. The
+  // Launch the first scene makes writes into this runner's patch screen.
+  InitialiseHostModules(update_, screen_);
   // A window plays through the system's sound output; a headless run through the dummy driver.
   nuvo::AudioDevice::UseSystemOutput(context.screen.window);
-  RegisterLauncherComponentTypes(update_, screen_);
-  RegisterLuaHostComponentTypes();
-  ScriptApi::AddRegistrar(&RegisterLaunchLua);
-  RegisterDiagnosticsComponentTypes();
-  ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
-  RegisterCaptureComponentTypes();
-  ScriptApi::AddRegistrar(&RegisterScreenCaptureLua);
-  RegisterPlatformComponentTypes();
-  ScriptApi::AddRegistrar(&RegisterPlatformLua);
-  RegisterGameComponentTypes();
-  ScriptApi::AddRegistrar(&RegisterGameComponentsLua);
   nuvo::SceneManager::Get().SetSceneFolder((fs::path(context.paths.resources) / "Scenes").string());
   sceneListener_ = nuvo::SceneManager::Get().AddSceneLoadedListener(
       [](const std::string& name) { nuvo::Log::Info("Scene loaded: " + name); });

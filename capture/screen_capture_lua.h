@@ -1,5 +1,5 @@
 #pragma once
 // Script registration of the capture component and of CaptureMethod.
 
-// Registers once per process; later calls do nothing.
+// Run by the capture module (register_capture.h).
 void RegisterScreenCaptureLua();

@@ -1,6 +1,6 @@
 #pragma once
-// Script registrations of the game's UI components. Each registers its class once per process;
-// add them all with ScriptApi::AddRegistrar(&RegisterGameComponentsLua).
+// Script registrations of the game's UI components, run by the components module
+// (register_components.h).
 
 void RegisterTouchEventComLua();
 void RegisterTextMaxWidthLua();
@@ -9,7 +9,5 @@ void RegisterSetLogoFlashLua();
 void RegisterSetWaterShakeLua();
 void RegisterControlAngleRimlightLua();
 void RegisterTurnGreyLua();
-// CustomWebPane, and through it WebView and its records.
+// CustomWebPane, derived from WebView (the web view module's).
 void RegisterCustomWebPaneLua();
-// Every registration above.
-void RegisterGameComponentsLua();

@@ -2,18 +2,12 @@
 
 #include "components/components_lua.h"
 #include "components/control_angle_rimlight.h"
-#include "engine/assets/assets_lua.h"
 #include "engine/lua/lua_class.h"
 
 void RegisterControlAngleRimlightLua() {
-  static const bool registered = [] {
-    nuvo::RegisterShaderLua();
-    nuvo::LuaClass<ControlAngleRimlight>("ControlAngleRimlight")
-        .Base<nuvo::Behaviour>()
-        .Field("color", &ControlAngleRimlight::color)
-        .Field("shader", &ControlAngleRimlight::shader)
-        .Field("Rate", &ControlAngleRimlight::Rate);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<ControlAngleRimlight>("ControlAngleRimlight")
+      .Base<nuvo::Behaviour>()
+      .Field("color", &ControlAngleRimlight::color)
+      .Field("shader", &ControlAngleRimlight::shader)
+      .Field("Rate", &ControlAngleRimlight::Rate);
 }

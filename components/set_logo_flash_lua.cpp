@@ -2,21 +2,15 @@
 
 #include "components/components_lua.h"
 #include "components/set_logo_flash.h"
-#include "engine/assets/assets_lua.h"
 #include "engine/lua/lua_class.h"
 
 void RegisterSetLogoFlashLua() {
-  static const bool registered = [] {
-    nuvo::RegisterShaderLua();
-    nuvo::LuaClass<SetLogoFlash>("SetLogoFlash")
-        .Base<nuvo::Behaviour>()
-        .Field("color", &SetLogoFlash::color)
-        .Field("shader", &SetLogoFlash::shader)
-        .Field("angle", &SetLogoFlash::angle)
-        .Field("width", &SetLogoFlash::width)
-        .Field("loopTime", &SetLogoFlash::loopTime)
-        .Field("interval", &SetLogoFlash::interval);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<SetLogoFlash>("SetLogoFlash")
+      .Base<nuvo::Behaviour>()
+      .Field("color", &SetLogoFlash::color)
+      .Field("shader", &SetLogoFlash::shader)
+      .Field("angle", &SetLogoFlash::angle)
+      .Field("width", &SetLogoFlash::width)
+      .Field("loopTime", &SetLogoFlash::loopTime)
+      .Field("interval", &SetLogoFlash::interval);
 }

@@ -2,20 +2,14 @@
 
 #include "components/components_lua.h"
 #include "components/set_water_shake.h"
-#include "engine/assets/assets_lua.h"
 #include "engine/lua/lua_class.h"
 
 void RegisterSetWaterShakeLua() {
-  static const bool registered = [] {
-    nuvo::RegisterShaderLua();
-    nuvo::LuaClass<SetWaterShake>("SetWaterShake")
-        .Base<nuvo::Behaviour>()
-        .Field("shader", &SetWaterShake::shader)
-        .Field("magnitude", &SetWaterShake::magnitude)
-        .Field("frequency", &SetWaterShake::frequency)
-        .Field("inverseWaveLen", &SetWaterShake::inverseWaveLen)
-        .Field("speed", &SetWaterShake::speed);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<SetWaterShake>("SetWaterShake")
+      .Base<nuvo::Behaviour>()
+      .Field("shader", &SetWaterShake::shader)
+      .Field("magnitude", &SetWaterShake::magnitude)
+      .Field("frequency", &SetWaterShake::frequency)
+      .Field("inverseWaveLen", &SetWaterShake::inverseWaveLen)
+      .Field("speed", &SetWaterShake::speed);
 }

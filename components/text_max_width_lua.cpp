@@ -5,12 +5,8 @@
 #include "engine/lua/lua_class.h"
 
 void RegisterTextMaxWidthLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<TextMaxWidth>("TextMaxWidth")
-        .Base<nuvo::Behaviour>()
-        .Method("CheckTheSize", &TextMaxWidth::CheckTheSize)
-        .Field("MAX_WIDTH", &TextMaxWidth::MAX_WIDTH);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<TextMaxWidth>("TextMaxWidth")
+      .Base<nuvo::Behaviour>()
+      .Method("CheckTheSize", &TextMaxWidth::CheckTheSize)
+      .Field("MAX_WIDTH", &TextMaxWidth::MAX_WIDTH);
 }

@@ -4,7 +4,6 @@
 #include "components/components_lua.h"
 #include "components/touch_event_com.h"
 #include "engine/lua/lua_class.h"
-#include "engine/ui/ui_lua.h"
 
 using nuvo::PointerEventData;
 
@@ -19,27 +18,22 @@ void CallHandler(TouchEventCom& self, PointerEventData eventData) {
 }  // namespace
 
 void RegisterTouchEventComLua() {
-  static const bool registered = [] {
-    nuvo::RegisterUiTypesForLua();  // the record's class
-    nuvo::LuaClass<TouchEventCom>("TouchEventCom")
-        .Base<nuvo::Behaviour>()
-        .Method("OnBeginDrag", &CallHandler<&TouchEventCom::OnBeginDrag>)
-        .Method("OnDrag", &CallHandler<&TouchEventCom::OnDrag>)
-        .Method("OnEndDrag", &CallHandler<&TouchEventCom::OnEndDrag>)
-        .Method("OnPointerClick", &CallHandler<&TouchEventCom::OnPointerClick>)
-        .Method("OnPointerDown", &CallHandler<&TouchEventCom::OnPointerDown>)
-        .Method("OnPointerEnter", &CallHandler<&TouchEventCom::OnPointerEnter>)
-        .Method("OnPointerUp", &CallHandler<&TouchEventCom::OnPointerUp>)
-        .Method("AddDragBeginListener", &TouchEventCom::AddDragBeginListener)
-        .Method("AddDragEndListener", &TouchEventCom::AddDragEndListener)
-        .Method("AddDragListener", &TouchEventCom::AddDragListener)
-        .Method("AddClickBeginListener", &TouchEventCom::AddClickBeginListener)
-        .Method("AddClickEndListener", &TouchEventCom::AddClickEndListener)
-        .Method("AddClickListener", &TouchEventCom::AddClickListener)
-        .Method("AddPointerEnterListener", &TouchEventCom::AddPointerEnterListener)
-        .Method("AddPointerUpListener", &TouchEventCom::AddPointerUpListener)
-        .Method("AddPointerDownListener", &TouchEventCom::AddPointerDownListener);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<TouchEventCom>("TouchEventCom")
+      .Base<nuvo::Behaviour>()
+      .Method("OnBeginDrag", &CallHandler<&TouchEventCom::OnBeginDrag>)
+      .Method("OnDrag", &CallHandler<&TouchEventCom::OnDrag>)
+      .Method("OnEndDrag", &CallHandler<&TouchEventCom::OnEndDrag>)
+      .Method("OnPointerClick", &CallHandler<&TouchEventCom::OnPointerClick>)
+      .Method("OnPointerDown", &CallHandler<&TouchEventCom::OnPointerDown>)
+      .Method("OnPointerEnter", &CallHandler<&TouchEventCom::OnPointerEnter>)
+      .Method("OnPointerUp", &CallHandler<&TouchEventCom::OnPointerUp>)
+      .Method("AddDragBeginListener", &TouchEventCom::AddDragBeginListener)
+      .Method("AddDragEndListener", &TouchEventCom::AddDragEndListener)
+      .Method("AddDragListener", &TouchEventCom::AddDragListener)
+      .Method("AddClickBeginListener", &TouchEventCom::AddClickBeginListener)
+      .Method("AddClickEndListener", &TouchEventCom::AddClickEndListener)
+      .Method("AddClickListener", &TouchEventCom::AddClickListener)
+      .Method("AddPointerEnterListener", &TouchEventCom::AddPointerEnterListener)
+      .Method("AddPointerUpListener", &TouchEventCom::AddPointerUpListener)
+      .Method("AddPointerDownListener", &TouchEventCom::AddPointerDownListener);
 }

@@ -2,14 +2,8 @@
 
 #include "components/components_lua.h"
 #include "components/turn_grey.h"
-#include "engine/assets/assets_lua.h"
 #include "engine/lua/lua_class.h"
 
 void RegisterTurnGreyLua() {
-  static const bool registered = [] {
-    nuvo::RegisterMaterialLua();
-    nuvo::LuaClass<TurnGrey>("TurnGrey").Base<nuvo::Behaviour>().Field("grey", &TurnGrey::grey);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<TurnGrey>("TurnGrey").Base<nuvo::Behaviour>().Field("grey", &TurnGrey::grey);
 }

@@ -9,23 +9,14 @@
 #include "engine/lua/lua_class.h"
 
 void RegisterErrUploaderLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<ErrUploader> cls("ErrUploader");
-    cls.Base<nuvo::Behaviour>();
-    cls.StaticMethod("GetInstance", &ErrUploader::GetInstance)
-        .StaticProperty("Instance", [] { return ErrUploader::Instance; })
-        // A missing message (nil) is an empty one: nothing is sent.
-        .Method("UploadErrMsg",
-                [](ErrUploader& self, const std::optional<std::string>& errMsg) { self.UploadErrMsg(errMsg.value_or("")); })
-        .Property("PlayerId", [](ErrUploader& self) { return self.PlayerId(); })
-        .Property("Uri", [](ErrUploader& self) { return self.Uri(); })
-        .Field("curErrMsg", &ErrUploader::curErrMsg);
-    return true;
-  }();
-  (void)registered;
-}
-
-void RegisterDiagnosticsLua() {
-  RegisterErrUploaderLua();
-  RegisterOutLogLua();
+  nuvo::LuaClass<ErrUploader> cls("ErrUploader");
+  cls.Base<nuvo::Behaviour>();
+  cls.StaticMethod("GetInstance", &ErrUploader::GetInstance)
+      .StaticProperty("Instance", [] { return ErrUploader::Instance; })
+      // A missing message (nil) is an empty one: nothing is sent.
+      .Method("UploadErrMsg",
+              [](ErrUploader& self, const std::optional<std::string>& errMsg) { self.UploadErrMsg(errMsg.value_or("")); })
+      .Property("PlayerId", [](ErrUploader& self) { return self.PlayerId(); })
+      .Property("Uri", [](ErrUploader& self) { return self.Uri(); })
+      .Field("curErrMsg", &ErrUploader::curErrMsg);
 }

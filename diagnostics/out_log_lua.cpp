@@ -13,17 +13,13 @@
 #include "engine/lua/lua_value.h"
 
 void RegisterOutLogLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<OutLog> cls("OutLog");
-    cls.Base<nuvo::Behaviour>();
-    cls.StaticMethod("Log", [](const nuvo::LuaRestArgs& args) {
-      std::vector<std::string> texts;
-      texts.reserve(args.values.size());
-      for (const nuvo::LuaValue& value : args.values) texts.push_back(ScriptText::ToString(value));
-      OutLog::Log(texts);
-    });
-    cls.Property("needwrite", [](const OutLog& self) { return self.needwrite; });
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<OutLog> cls("OutLog");
+  cls.Base<nuvo::Behaviour>();
+  cls.StaticMethod("Log", [](const nuvo::LuaRestArgs& args) {
+    std::vector<std::string> texts;
+    texts.reserve(args.values.size());
+    for (const nuvo::LuaValue& value : args.values) texts.push_back(ScriptText::ToString(value));
+    OutLog::Log(texts);
+  });
+  cls.Property("needwrite", [](const OutLog& self) { return self.needwrite; });
 }

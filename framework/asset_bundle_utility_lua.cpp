@@ -12,26 +12,22 @@
 namespace Zel_Framework {
 
 void RegisterAssetBundleUtilityLua() {
-  static const bool registered = [] {
-    using Path = std::optional<std::string>;
-    using U = AssetBundleUtility;
-    nuvo::LuaClass<U>("Zel_Framework.AssetBundleUtility")
-        .StaticMethod("GetPlatformName", &U::GetPlatformName)
-        .StaticMethod("GetStreamingAssetsFilePath", [](Path p) { return U::GetStreamingAssetsFilePath(p.value_or("")); })
-        .StaticMethod("GetStreamingAssetsDataPath", [](Path p) { return U::GetStreamingAssetsDataPath(p.value_or("")); })
-        .StaticMethod("GetPersistentFilePath", [](Path p) { return U::GetPersistentFilePath(p.value_or("")); })
-        .StaticMethod("GetPersistentDataPath", [](Path p) { return U::GetPersistentDataPath(p.value_or("")); })
-        .StaticMethod("GetAssetBundleFileUrl", &U::GetAssetBundleFileUrl)
-        .StaticMethod("PackagePathToAssetsPath", [](Path p) { return U::PackagePathToAssetsPath(p.value_or("")); })
-        .StaticMethod("AssetsPathToPackagePath", &U::AssetsPathToPackagePath)
-        .StaticMethod("CheckPersistentFileExsits", &U::CheckPersistentFileExsits)
-        .StaticMethod("IsPackagePath", &U::IsPackagePath)
-        .StaticMethod("AssetBundlePathToAssetBundleName", [](Path assetPath, Path assetBundleName) {
-          return U::AssetBundlePathToAssetBundleName(assetPath.value_or(""), assetBundleName.value_or(""));
-        });
-    return true;
-  }();
-  (void)registered;
+  using Path = std::optional<std::string>;
+  using U = AssetBundleUtility;
+  nuvo::LuaClass<U>("Zel_Framework.AssetBundleUtility")
+      .StaticMethod("GetPlatformName", &U::GetPlatformName)
+      .StaticMethod("GetStreamingAssetsFilePath", [](Path p) { return U::GetStreamingAssetsFilePath(p.value_or("")); })
+      .StaticMethod("GetStreamingAssetsDataPath", [](Path p) { return U::GetStreamingAssetsDataPath(p.value_or("")); })
+      .StaticMethod("GetPersistentFilePath", [](Path p) { return U::GetPersistentFilePath(p.value_or("")); })
+      .StaticMethod("GetPersistentDataPath", [](Path p) { return U::GetPersistentDataPath(p.value_or("")); })
+      .StaticMethod("GetAssetBundleFileUrl", &U::GetAssetBundleFileUrl)
+      .StaticMethod("PackagePathToAssetsPath", [](Path p) { return U::PackagePathToAssetsPath(p.value_or("")); })
+      .StaticMethod("AssetsPathToPackagePath", &U::AssetsPathToPackagePath)
+      .StaticMethod("CheckPersistentFileExsits", &U::CheckPersistentFileExsits)
+      .StaticMethod("IsPackagePath", &U::IsPackagePath)
+      .StaticMethod("AssetBundlePathToAssetBundleName", [](Path assetPath, Path assetBundleName) {
+        return U::AssetBundlePathToAssetBundleName(assetPath.value_or(""), assetBundleName.value_or(""));
+      });
 }
 
 }  // namespace Zel_Framework

@@ -28,20 +28,16 @@ void RegisterAppVersion() {
 }  // namespace
 
 void RegisterDownloadVersionFileLua() {
-  static const bool registered = [] {
-    nuvo::LuaEnum<VersionResType>("Zel_Framework.VersionResType")
-        .Value("DownloadFail", VersionResType::DownloadFail)
-        .Value("DownloadSuccess", VersionResType::DownloadSuccess)
-        .Value("Different", VersionResType::Different)
-        .Value("Unusual", VersionResType::Unusual);
-    RegisterAppVersion();
-    nuvo::LuaClass<DownloadVersionFile>("Zel_Framework.DownloadVersionFile")
-        .StaticMethod("GetLocalVersionForApp", &DownloadVersionFile::GetLocalVersionForApp)
-        .StaticMethod("WriteLocalVersionFile", &DownloadVersionFile::WriteLocalVersionFile)
-        .StaticMethod("GetLocalVersionMD5", &DownloadVersionFile::GetLocalVersionMD5);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaEnum<VersionResType>("Zel_Framework.VersionResType")
+      .Value("DownloadFail", VersionResType::DownloadFail)
+      .Value("DownloadSuccess", VersionResType::DownloadSuccess)
+      .Value("Different", VersionResType::Different)
+      .Value("Unusual", VersionResType::Unusual);
+  RegisterAppVersion();
+  nuvo::LuaClass<DownloadVersionFile>("Zel_Framework.DownloadVersionFile")
+      .StaticMethod("GetLocalVersionForApp", &DownloadVersionFile::GetLocalVersionForApp)
+      .StaticMethod("WriteLocalVersionFile", &DownloadVersionFile::WriteLocalVersionFile)
+      .StaticMethod("GetLocalVersionMD5", &DownloadVersionFile::GetLocalVersionMD5);
 }
 
 }  // namespace Zel_Framework

@@ -1,7 +1,6 @@
 #pragma once
-// Script registrations of the resource classes and static helpers of the framework. Each call
-// registers its class once per process (later calls do nothing), before the first Lua environment
-// opens; a class's engine base is registered with it.
+// Script registrations of the resource classes and static helpers of the framework, run by the
+// framework module (register_framework.h) after the engine's modules.
 
 namespace Zel_Framework {
 
@@ -15,8 +14,8 @@ void RegisterGameUtilityLua();
 void RegisterAssetBundleUtilityLua();
 // Zel_Framework.GameConfig.
 void RegisterGameConfigLua();
-// Zel_Framework.WWWManager and the enumeration Zel_Framework.DownloadStatus (and HttpRequest, the
-// finished request its downloads hand out, through its own registration in engine/net).
+// Zel_Framework.WWWManager and the enumeration Zel_Framework.DownloadStatus (HttpRequest, the
+// finished request its downloads hand out, is the net module's).
 void RegisterWWWManagerLua();
 // Zel_Framework.DownloadVersionFile (statics), the enumeration Zel_Framework.VersionResType and
 // the record Zel_Framework.AppVersion (unless registered already).

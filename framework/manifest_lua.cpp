@@ -38,27 +38,23 @@ void RegisterAssetBundleManifest() {
 }  // namespace
 
 void RegisterManifestLua() {
-  static const bool registered = [] {
-    RegisterHash128();
-    RegisterAssetBundleManifest();
-    nuvo::LuaClass<Manifest>("Zel_Framework.Manifest")
-        // nil (or a destroyed bundle) reaches the host, which logs it and keeps its manifest.
-        .Method("LoadFromAssetbundle",
-                [](Manifest& self, nuvo::Ref<nuvo::AssetBundle> assetbundle) { self.LoadFromAssetbundle(assetbundle.Get()); })
-        .Method("SaveBytes", &Manifest::SaveBytes)
-        .Method("SaveToDiskCahce", &Manifest::SaveToDiskCahce)
-        .Method("GetAssetBundleHash", &Manifest::GetAssetBundleHash)
-        .Method("GetAllAssetBundleNames", &Manifest::GetAllAssetBundleNames)
-        .Method("GetAllAssetBundlesWithVariant", &Manifest::GetAllAssetBundlesWithVariant)
-        .Method("GetAllDependencies", &Manifest::GetAllDependencies)
-        .Method("GetDirectDependencies", &Manifest::GetDirectDependencies)
-        .Method("CompareTo", &Manifest::CompareTo)
-        .Property("assetbundleManifest", &Manifest::assetbundleManifest)
-        .Property("AssetbundleName", &Manifest::AssetbundleName)
-        .Property("Length", &Manifest::Length);
-    return true;
-  }();
-  (void)registered;
+  RegisterHash128();
+  RegisterAssetBundleManifest();
+  nuvo::LuaClass<Manifest>("Zel_Framework.Manifest")
+      // nil (or a destroyed bundle) reaches the host, which logs it and keeps its manifest.
+      .Method("LoadFromAssetbundle",
+              [](Manifest& self, nuvo::Ref<nuvo::AssetBundle> assetbundle) { self.LoadFromAssetbundle(assetbundle.Get()); })
+      .Method("SaveBytes", &Manifest::SaveBytes)
+      .Method("SaveToDiskCahce", &Manifest::SaveToDiskCahce)
+      .Method("GetAssetBundleHash", &Manifest::GetAssetBundleHash)
+      .Method("GetAllAssetBundleNames", &Manifest::GetAllAssetBundleNames)
+      .Method("GetAllAssetBundlesWithVariant", &Manifest::GetAllAssetBundlesWithVariant)
+      .Method("GetAllDependencies", &Manifest::GetAllDependencies)
+      .Method("GetDirectDependencies", &Manifest::GetDirectDependencies)
+      .Method("CompareTo", &Manifest::CompareTo)
+      .Property("assetbundleManifest", &Manifest::assetbundleManifest)
+      .Property("AssetbundleName", &Manifest::AssetbundleName)
+      .Property("Length", &Manifest::Length);
 }
 
 }  // namespace Zel_Framework

@@ -8,14 +8,10 @@
 namespace Zel_Framework {
 
 void RegisterMD5DataLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<MD5Data>("Zel_Framework.MD5Data")
-        .Field("name", &MD5Data::name)
-        .Field("md5", &MD5Data::md5)
-        .Field("size", &MD5Data::size);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<MD5Data>("Zel_Framework.MD5Data")
+      .Field("name", &MD5Data::name)
+      .Field("md5", &MD5Data::md5)
+      .Field("size", &MD5Data::size);
 }
 
 }  // namespace Zel_Framework

@@ -11,25 +11,21 @@
 namespace Zel_Framework {
 
 void RegisterResourceManagerLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
-    // The nearest base the platform registrations offer (a component's name, object, ...).
-    cls.Base<nuvo::Behaviour>();
+  nuvo::LuaClass<ResourceManager> cls("Zel_Framework.ResourceManager");
+  // The nearest base the platform registrations offer (a component's name, object, ...).
+  cls.Base<nuvo::Behaviour>();
 
-    // Scripts hold bundles by shared handles (a bundle download gives one); the cache shares
-    // them and unloads them for every holder when it lets them go.
-    using AddShared = void (ResourceManager::*)(std::shared_ptr<nuvo::AssetBundle>);
-    cls.StaticProperty("Instance", &ResourceManager::Instance)
-        .Method("AddAssetBundle", static_cast<AddShared>(&ResourceManager::AddAssetBundle))
-        .Method("GetAssetBundle", &ResourceManager::GetAssetBundle)
-        .Method("DeleteAssetBundle", &ResourceManager::DeleteAssetBundle)
-        .Method("ClearAllAssetBundle", &ResourceManager::ClearAllAssetBundle)
-        .Method("InitAssetsMap", &ResourceManager::InitAssetsMap)
-        .Method("LoadAsset", &ResourceManager::LoadAsset)
-        .Method("LoadAssetWithSubAssets", &ResourceManager::LoadAssetWithSubAssets);
-    return true;
-  }();
-  (void)registered;
+  // Scripts hold bundles by shared handles (a bundle download gives one); the cache shares
+  // them and unloads them for every holder when it lets them go.
+  using AddShared = void (ResourceManager::*)(std::shared_ptr<nuvo::AssetBundle>);
+  cls.StaticProperty("Instance", &ResourceManager::Instance)
+      .Method("AddAssetBundle", static_cast<AddShared>(&ResourceManager::AddAssetBundle))
+      .Method("GetAssetBundle", &ResourceManager::GetAssetBundle)
+      .Method("DeleteAssetBundle", &ResourceManager::DeleteAssetBundle)
+      .Method("ClearAllAssetBundle", &ResourceManager::ClearAllAssetBundle)
+      .Method("InitAssetsMap", &ResourceManager::InitAssetsMap)
+      .Method("LoadAsset", &ResourceManager::LoadAsset)
+      .Method("LoadAssetWithSubAssets", &ResourceManager::LoadAssetWithSubAssets);
 }
 
 }  // namespace Zel_Framework

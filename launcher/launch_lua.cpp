@@ -17,21 +17,17 @@ nuvo::Routine RefusedCopy() { co_return; }
 }  // namespace
 
 void RegisterLaunchLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<Launch>("Launch")
-        .Base<nuvo::Behaviour>()
-        .Method("OnDownloadVerFile", &Launch::OnDownloadVerFile)
-        .Method("GetServerUrl", &Launch::GetServerUrl)
-        // A host step routine: scripts wait for it with Coroutine_Runner.YieldAndCallback. Its two
-        // paths stay inside the game's folders (nuvo::ScriptPathGuard).
-        .StaticMethod("AsyncCopyFile", [](std::string inFile, std::string outFile) {
-          using Access = nuvo::ScriptPathGuard::Access;
-          if (!nuvo::ScriptPathGuard::Allows("AsyncCopyFile", inFile, Access::Read) ||
-              !nuvo::ScriptPathGuard::Allows("AsyncCopyFile", outFile, Access::Write))
-            return RefusedCopy();
-          return Launch::AsyncCopyFile(inFile, outFile);
-        });
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<Launch>("Launch")
+      .Base<nuvo::Behaviour>()
+      .Method("OnDownloadVerFile", &Launch::OnDownloadVerFile)
+      .Method("GetServerUrl", &Launch::GetServerUrl)
+      // A host step routine: scripts wait for it with Coroutine_Runner.YieldAndCallback. Its two
+      // paths stay inside the game's folders (nuvo::ScriptPathGuard).
+      .StaticMethod("AsyncCopyFile", [](std::string inFile, std::string outFile) {
+        using Access = nuvo::ScriptPathGuard::Access;
+        if (!nuvo::ScriptPathGuard::Allows("AsyncCopyFile", inFile, Access::Read) ||
+            !nuvo::ScriptPathGuard::Allows("AsyncCopyFile", outFile, Access::Write))
+          return RefusedCopy();
+        return Launch::AsyncCopyFile(inFile, outFile);
+      });
 }

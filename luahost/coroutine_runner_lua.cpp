@@ -6,11 +6,7 @@
 #include "luahost/luahost_lua.h"
 
 void RegisterCoroutineRunnerLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<Coroutine_Runner> cls("Coroutine_Runner");
-    cls.Base<nuvo::Behaviour>();
-    cls.Method("YieldAndCallback", &Coroutine_Runner::YieldAndCallback);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<Coroutine_Runner> cls("Coroutine_Runner");
+  cls.Base<nuvo::Behaviour>();
+  cls.Method("YieldAndCallback", &Coroutine_Runner::YieldAndCallback);
 }

@@ -10,25 +10,21 @@
 #include "luahost/luahost_lua.h"
 
 void RegisterLuaBehaviourLua() {
-  static const bool registered = [] {
-    nuvo::LuaClass<Injection>("Injection").Field("name", &Injection::name).Field("value", &Injection::value);
-    nuvo::LuaClass<InjectionString>("InjectionString")
-        .Field("name", &InjectionString::name)
-        .Field("value", &InjectionString::value);
-    nuvo::LuaClass<InjectionFloat>("InjectionFloat")
-        .Field("name", &InjectionFloat::name)
-        .Field("value", &InjectionFloat::value);
+  nuvo::LuaClass<Injection>("Injection").Field("name", &Injection::name).Field("value", &Injection::value);
+  nuvo::LuaClass<InjectionString>("InjectionString")
+      .Field("name", &InjectionString::name)
+      .Field("value", &InjectionString::value);
+  nuvo::LuaClass<InjectionFloat>("InjectionFloat")
+      .Field("name", &InjectionFloat::name)
+      .Field("value", &InjectionFloat::value);
 
-    nuvo::LuaClass<LuaBehaviour> cls("LuaBehaviour");
-    cls.Base<nuvo::Behaviour>();
-    cls.Method("GetLuaObj", &LuaBehaviour::GetLuaObj)
-        .Method("SetLuaObj", &LuaBehaviour::SetLuaObj)
-        .Field("luaScriptPath", &LuaBehaviour::luaScriptPath)
-        .Field("luaScript", &LuaBehaviour::luaScript)
-        .Field("injections", &LuaBehaviour::injections)
-        .Field("InjectStrings", &LuaBehaviour::InjectStrings)
-        .Field("InjectFloats", &LuaBehaviour::InjectFloats);
-    return true;
-  }();
-  (void)registered;
+  nuvo::LuaClass<LuaBehaviour> cls("LuaBehaviour");
+  cls.Base<nuvo::Behaviour>();
+  cls.Method("GetLuaObj", &LuaBehaviour::GetLuaObj)
+      .Method("SetLuaObj", &LuaBehaviour::SetLuaObj)
+      .Field("luaScriptPath", &LuaBehaviour::luaScriptPath)
+      .Field("luaScript", &LuaBehaviour::luaScript)
+      .Field("injections", &LuaBehaviour::injections)
+      .Field("InjectStrings", &LuaBehaviour::InjectStrings)
+      .Field("InjectFloats", &LuaBehaviour::InjectFloats);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Script registrations of the Lua host's classes. Each call registers its class once per process
-// (later calls do nothing). RegisterScriptApi (script_api.h) calls them in the right order, after
-// the engine types they derive from.
+// Script registrations of the Lua host's classes, run by the Lua host's module (register_luahost.h)
+// after the engine types they derive from.
 
 namespace Zel_Framework {
 

@@ -3,18 +3,17 @@
 #include <utility>
 #include <vector>
 
-#include "engine/animation/animation_lua.h"
-#include "engine/assets/assets_lua.h"
-#include "engine/audio/audio_lua.h"
-#include "engine/io/script_storage_lua.h"
-#include "engine/lua/engine_types_lua.h"
-#include "engine/tween/tween_lua.h"
-#include "engine/lua/lua_env.h"
-#include "engine/ui/ui_lua.h"
-#include "engine/net/net_lua.h"
-#include "engine/render/render_lua.h"
-#include "framework/framework_lua.h"
-#include "luahost/luahost_lua.h"
+#include "engine/animation/register_animation.h"
+#include "engine/assets/register_assets.h"
+#include "engine/audio/register_audio.h"
+#include "engine/io/register_io.h"
+#include "engine/lua/register_lua.h"
+#include "engine/net/register_net.h"
+#include "engine/render/register_render.h"
+#include "engine/tween/register_tween.h"
+#include "engine/ui/register_ui.h"
+#include "framework/register_framework.h"
+#include "luahost/register_luahost.h"
 
 namespace {
 
@@ -28,41 +27,32 @@ ApiState& State() {
   return state;
 }
 
-void RegisterFramework() {
-  Zel_Framework::RegisterResourceManagerLua();
-  Zel_Framework::RegisterManifestLua();
-  Zel_Framework::RegisterGameUtilityLua();
-  Zel_Framework::RegisterAssetBundleUtilityLua();
-  Zel_Framework::RegisterGameConfigLua();
-  Zel_Framework::RegisterWWWManagerLua();
-  Zel_Framework::RegisterDownloadVersionFileLua();
-  Zel_Framework::RegisterMD5DataLua();
-}
-
 }  // namespace
+
+nuvo::ModuleList ScriptApiModules() {
+  return nuvo::ModuleList{
+      // Core
+      nuvo::LuaModule(),
+      // Scene
+      nuvo::RenderModule(),
+      nuvo::UiModule(),
+      nuvo::AssetsModule(),
+      nuvo::IoModule(),
+      nuvo::TweenModule(),
+      nuvo::NetModule(),
+      nuvo::AnimationModule(),
+      nuvo::AudioModule(),
+      // Host
+      Zel_Framework::FrameworkModule(),
+      LuaHostModule(),
+  };
+}
 
 void RegisterScriptApi() {
   ApiState& state = State();
   if (state.registered) return;
   state.registered = true;
-  // Bases before the classes derived from them: engine types first.
-  nuvo::RegisterEngineTypesForLua();
-  nuvo::RegisterUiTypesForLua();
-  nuvo::RegisterAssetBundleLua();
-  nuvo::RegisterTextAssetLua();
-  nuvo::RegisterResourcesLua();
-  nuvo::RegisterTexture2DLua();
-  nuvo::RegisterSpriteLua();
-  nuvo::RegisterScriptStorageLua();
-  nuvo::RegisterTweensLua();
-  nuvo::RegisterHttpRequestLua();
-  nuvo::RegisterAnimationLua();
-  nuvo::RegisterAudioLua();
-  nuvo::RegisterWorldRenderersLua();
-  RegisterFramework();
-  Zel_Framework::RegisterLumoManagerLua();
-  RegisterLuaBehaviourLua();
-  RegisterCoroutineRunnerLua();
+  ScriptApiModules().RegisterScriptTypes();
   // Registrars may add further registrars; each runs once.
   for (std::size_t i = 0; i < state.registrars.size(); ++i) {
     ScriptApi::Registrar registrar = state.registrars[i];

@@ -1,7 +1,6 @@
 #pragma once
-// Script registrations of the platform services, beside their classes.
+// Script registrations of the platform services, beside their classes, run by the platform module
+// (register_platform.h).
 
 void RegisterPlatformWrapperLua();
 void RegisterGPSManagerLua();
-// Both of the above: the registrar the runner hands to the script API.
-void RegisterPlatformLua();

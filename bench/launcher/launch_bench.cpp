@@ -40,6 +40,7 @@
 
 #include <httplib.h>
 
+#include "app/host_modules.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/application.h"
 #include "engine/core/component_dispatcher.h"
@@ -50,18 +51,13 @@
 #include "engine/core/routine_scheduler.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
-#include "engine/audio/audio_component_types.h"
-#include "engine/media/media_component_types.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
-#include "engine/ui/ui_component_types.h"
 #include "framework/app_version.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/update_config.h"
 #include "launcher/launch.h"
-#include "launcher/launcher_component_types.h"
-#include "luahost/luahost_component_types.h"
 
 namespace {
 
@@ -207,11 +203,7 @@ class Engine {
     std::string pattern = (fs::temp_directory_path() / "holdfasts-bench-launcher-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;
-    nuvo::RegisterUiComponentTypes();
-    nuvo::RegisterMediaComponentTypes();
-    nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes(update_);
-    RegisterLuaHostComponentTypes();
+    holdfasts::InitialiseHostModules(update_);
     Zel_Framework::GameConfig::EnablePatch = true;
     nuvo::Application::SetPlatform(nuvo::RuntimePlatform::Android);
     nuvo::Network::SetReachability(nuvo::NetworkReachability::ReachableViaLocalAreaNetwork);

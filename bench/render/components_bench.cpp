@@ -20,8 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/host_modules.h"
 #include "bench/render/frame_bench_support.h"
-#include "components/components_lua.h"
 #include "components/game_component_types.h"
 #include "components/gradient.h"
 #include "components/set_flowlight.h"
@@ -42,7 +42,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_lua.h"
 
 namespace {
 
@@ -152,8 +151,7 @@ BENCHMARK(Images)
 void Tap(benchmark::State& state) {
   const bool relay = state.range(0) != 0;
   nuvo::Log::SetConsole(false);
-  nuvo::RegisterUiTypesForLua();
-  RegisterGameComponentsLua();
+  holdfasts::HostModules().RegisterScriptTypes();
   nuvo::Screen::SetSize(1920, 1080);
   nuvo::GameObject* canvas = NewCanvas();
   nuvo::GameObject* control = Placed(canvas, 100, 100, 200, 80);

@@ -1,6 +1,6 @@
 #pragma once
 // Script registrations of the animation types: Keyframe, AnimationCurve, WrapMode, AnimationClip.
-// Each call registers once per process.
+// Run by the animation module (register_animation.h).
 
 namespace nuvo {
 

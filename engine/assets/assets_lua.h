@@ -1,8 +1,7 @@
 #pragma once
 // Script registrations of the asset types scripts hold: asset bundles, text assets, textures, sprites,
-// shaders and materials. Each call registers its class once per process, with Object, its base,
-// before the first environment opens
-// (later calls, or a type registered elsewhere first, change nothing).
+// shaders and materials, run by the assets module (register_assets.h). A type registered elsewhere
+// first (a test's stand-in) is left as it is.
 
 namespace nuvo {
 

@@ -24,19 +24,15 @@ AssetType TypeNamed(const std::string& name) {
 }  // namespace
 
 void RegisterResourcesLua() {
-  static const bool registered = [] {
-    LuaClass<Resources>("Resources")
-        .NoConstruction()
-        .StaticMethod("Load",
-                      [](const std::string& path, std::optional<std::string> typeName) {
-                        return typeName ? Resources::Load(path, TypeNamed(*typeName)) : Resources::Load(path);
-                      })
-        .StaticMethod("LoadAll", [](const std::string& path, std::optional<std::string> typeName) {
-          return typeName ? Resources::LoadAll(path, TypeNamed(*typeName)) : Resources::LoadAll(path);
-        });
-    return true;
-  }();
-  (void)registered;
+  LuaClass<Resources>("Resources")
+      .NoConstruction()
+      .StaticMethod("Load",
+                    [](const std::string& path, std::optional<std::string> typeName) {
+                      return typeName ? Resources::Load(path, TypeNamed(*typeName)) : Resources::Load(path);
+                    })
+      .StaticMethod("LoadAll", [](const std::string& path, std::optional<std::string> typeName) {
+        return typeName ? Resources::LoadAll(path, TypeNamed(*typeName)) : Resources::LoadAll(path);
+      });
 }
 
 }  // namespace nuvo

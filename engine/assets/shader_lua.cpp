@@ -7,14 +7,10 @@
 namespace nuvo {
 
 void RegisterShaderLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<Shader>() != nullptr) return true;  // registered elsewhere first
-    LuaClass<Shader> cls("Shader");
-    cls.Base<Object>();
-    cls.NoConstruction().StaticMethod("Find", [](const std::string& name) { return Shader::Find(name); });
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<Shader>() != nullptr) return;  // registered elsewhere first
+  LuaClass<Shader> cls("Shader");
+  cls.Base<Object>();
+  cls.NoConstruction().StaticMethod("Find", [](const std::string& name) { return Shader::Find(name); });
 }
 
 }  // namespace nuvo

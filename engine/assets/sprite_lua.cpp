@@ -26,32 +26,27 @@ std::string Number(float value) {
 }  // namespace
 
 void RegisterSpriteLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<Sprite>() != nullptr) return true;  // registered elsewhere first
-    RegisterTexture2DLua();
-    LuaClass<Sprite> cls("Sprite");
-    cls.Base<Object>();
-    cls.NoConstruction()
-        .Method("Texture", &Sprite::Texture)
-        // Sprite.Create(texture[, x, y, width, height]): the whole texture unless a rectangle (pixels)
-        // is given. The sprite does not own the texture: the script keeps it as long as it needs both.
-        // The rectangle follows the rule a bundle's sprites follow: finite, not negative, inside the
-        // texture; any other is a script error naming it.
-        .StaticMethod("Create", [](Texture2D* texture, std::optional<float> x, std::optional<float> y,
-                                   std::optional<float> width, std::optional<float> height) {
-          const Rect rect{x.value_or(0), y.value_or(0), width.value_or(static_cast<float>(texture->Width())),
-                          height.value_or(static_cast<float>(texture->Height()))};
-          if (!SpritePayload::RectInside(rect, texture->Width(), texture->Height()))
-            throw std::invalid_argument("the rectangle (x " + Number(rect.x) + ", y " + Number(rect.y) + ", width " +
-                                        Number(rect.width) + ", height " + Number(rect.height) +
-                                        ") is not inside the " + std::to_string(texture->Width()) + "x" +
-                                        std::to_string(texture->Height()) +
-                                        " texture (it must be finite, not negative and within the texture)");
-          return std::make_shared<Sprite>(texture->Name(), texture, rect);
-        });
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<Sprite>() != nullptr) return;  // registered elsewhere first
+  LuaClass<Sprite> cls("Sprite");
+  cls.Base<Object>();
+  cls.NoConstruction()
+      .Method("Texture", &Sprite::Texture)
+      // Sprite.Create(texture[, x, y, width, height]): the whole texture unless a rectangle (pixels)
+      // is given. The sprite does not own the texture: the script keeps it as long as it needs both.
+      // The rectangle follows the rule a bundle's sprites follow: finite, not negative, inside the
+      // texture; any other is a script error naming it.
+      .StaticMethod("Create", [](Texture2D* texture, std::optional<float> x, std::optional<float> y,
+                                 std::optional<float> width, std::optional<float> height) {
+        const Rect rect{x.value_or(0), y.value_or(0), width.value_or(static_cast<float>(texture->Width())),
+                        height.value_or(static_cast<float>(texture->Height()))};
+        if (!SpritePayload::RectInside(rect, texture->Width(), texture->Height()))
+          throw std::invalid_argument("the rectangle (x " + Number(rect.x) + ", y " + Number(rect.y) + ", width " +
+                                      Number(rect.width) + ", height " + Number(rect.height) +
+                                      ") is not inside the " + std::to_string(texture->Width()) + "x" +
+                                      std::to_string(texture->Height()) +
+                                      " texture (it must be finite, not negative and within the texture)");
+        return std::make_shared<Sprite>(texture->Name(), texture, rect);
+      });
 }
 
 }  // namespace nuvo

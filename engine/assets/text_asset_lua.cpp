@@ -12,18 +12,14 @@
 namespace nuvo {
 
 void RegisterTextAssetLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<TextAsset>() != nullptr) return true;  // registered elsewhere first
-    LuaClass<TextAsset> cls("TextAsset");
-    cls.Base<Object>();
-    cls.NoConstruction()
-        .Property("text", &TextAsset::Text)
-        .Property("bytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); })
-        .Method("Text", &TextAsset::Text)
-        .Method("GetBytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); });
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<TextAsset>() != nullptr) return;  // registered elsewhere first
+  LuaClass<TextAsset> cls("TextAsset");
+  cls.Base<Object>();
+  cls.NoConstruction()
+      .Property("text", &TextAsset::Text)
+      .Property("bytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); })
+      .Method("Text", &TextAsset::Text)
+      .Method("GetBytes", [](const TextAsset& asset) -> const std::vector<std::uint8_t>& { return asset.GetBytes(); });
 }
 
 }  // namespace nuvo

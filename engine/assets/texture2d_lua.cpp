@@ -20,27 +20,23 @@ Bytes Encoded(std::optional<Bytes> bytes, const std::string& error) {
 }  // namespace
 
 void RegisterTexture2DLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<Texture2D>() != nullptr) return true;  // registered elsewhere first
-    LuaClass<Texture2D> cls("Texture2D");
-    cls.Base<Object>();
-    cls.NoConstruction()
-        .Hide("alphaIsTransparency")
-        .Method("Width", &Texture2D::Width)
-        .Method("Height", &Texture2D::Height)
-        .Method("Apply", [](Texture2D& tex) { tex.Apply(); })
-        .Method("EncodeToPNG",
-                [](const Texture2D& tex) {
-                  std::string error;
-                  return Encoded(tex.EncodeToPNG(&error), error);
-                })
-        .Method("EncodeToJPG", [](const Texture2D& tex, std::optional<int> quality) {
-          std::string error;
-          return Encoded(tex.EncodeToJPG(quality.value_or(75), &error), error);
-        });
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<Texture2D>() != nullptr) return;  // registered elsewhere first
+  LuaClass<Texture2D> cls("Texture2D");
+  cls.Base<Object>();
+  cls.NoConstruction()
+      .Hide("alphaIsTransparency")
+      .Method("Width", &Texture2D::Width)
+      .Method("Height", &Texture2D::Height)
+      .Method("Apply", [](Texture2D& tex) { tex.Apply(); })
+      .Method("EncodeToPNG",
+              [](const Texture2D& tex) {
+                std::string error;
+                return Encoded(tex.EncodeToPNG(&error), error);
+              })
+      .Method("EncodeToJPG", [](const Texture2D& tex, std::optional<int> quality) {
+        std::string error;
+        return Encoded(tex.EncodeToJPG(quality.value_or(75), &error), error);
+      });
 }
 
 }  // namespace nuvo

@@ -15,38 +15,34 @@
 namespace nuvo {
 
 void RegisterAudioLua() {
-  static const bool registered = [] {
-    LuaClass<AudioClip>("AudioClip")
-        .Base<Object>()
-        .NoConstruction()
-        // Seconds; 0 when the clip cannot be decoded or there is no sound output.
-        .Property("length", [](AudioClip& clip) {
-          AudioDevice* device = AudioDevice::Get();
-          return device != nullptr && device->Decode(clip) ? clip.Decoded()->seconds : 0.0;
-        });
-    LuaClass<AudioSource>("AudioSource")
-        .Base<Behaviour>()
-        .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause)
-        .Method("PlayOneShot", [](AudioSource& source, AudioClip* clip, std::optional<float> volumeScale) {
-          source.PlayOneShot(clip, volumeScale.value_or(1.0f));
-        })
-        .Property("isPlaying", &AudioSource::isPlaying)
-        .Property("time", &AudioSource::time)
-        .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
-        .Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
-        .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
-        .Field("playOnAwake", &AudioSource::playOnAwake);
-    LuaClass<AudioListener>("AudioListener")
-        .Base<Behaviour>()
-        .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume)
-        .StaticProperty("pause", &AudioListener::pause, &AudioListener::SetPause);
-    return true;
-  }();
-  (void)registered;
+  LuaClass<AudioClip>("AudioClip")
+      .Base<Object>()
+      .NoConstruction()
+      // Seconds; 0 when the clip cannot be decoded or there is no sound output.
+      .Property("length", [](AudioClip& clip) {
+        AudioDevice* device = AudioDevice::Get();
+        return device != nullptr && device->Decode(clip) ? clip.Decoded()->seconds : 0.0;
+      });
+  LuaClass<AudioSource>("AudioSource")
+      .Base<Behaviour>()
+      .Property("clip", &AudioSource::clip, &AudioSource::SetClip)
+      .Method("Play", &AudioSource::Play)
+      .Method("Stop", &AudioSource::Stop)
+      .Method("Pause", &AudioSource::Pause)
+      .Method("UnPause", &AudioSource::UnPause)
+      .Method("PlayOneShot", [](AudioSource& source, AudioClip* clip, std::optional<float> volumeScale) {
+        source.PlayOneShot(clip, volumeScale.value_or(1.0f));
+      })
+      .Property("isPlaying", &AudioSource::isPlaying)
+      .Property("time", &AudioSource::time)
+      .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
+      .Property("pitch", &AudioSource::pitch, &AudioSource::SetPitch)
+      .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
+      .Field("playOnAwake", &AudioSource::playOnAwake);
+  LuaClass<AudioListener>("AudioListener")
+      .Base<Behaviour>()
+      .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume)
+      .StaticProperty("pause", &AudioListener::pause, &AudioListener::SetPause);
 }
 
 }  // namespace nuvo

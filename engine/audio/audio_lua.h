@@ -1,6 +1,6 @@
 #pragma once
-// Script registrations of the sound types: AudioClip, AudioSource, AudioListener. Each call
-// registers once per process.
+// Script registrations of the sound types: AudioClip, AudioSource, AudioListener (run by the audio
+// module, register_audio.h).
 
 namespace nuvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Script registrations of the key-value settings store (`Prefs`) and the file functions (`File`).
-// Call before the first environment opens; calling again does nothing.
+// Run by the io module (register_io.h).
 
 namespace nuvo {
 

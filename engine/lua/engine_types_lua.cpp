@@ -190,106 +190,82 @@ void RegisterLuaEnv() {
 }  // namespace
 
 void RegisterForLua(LuaTag<Object>) {
-  static const bool registered = [] {
-    LuaClass<Object>("Object")
-        .NoConstruction()
-        .Method("Name", &Object::Name)
-        .Method("SetName", &Object::SetName)
-        .Method("InstanceId", &Object::InstanceId)
-        .StaticMethod("Destroy", [](Ref<Object> object) { Destroy(object.Get()); });
-    return true;
-  }();
-  (void)registered;
+  LuaClass<Object>("Object")
+      .NoConstruction()
+      .Method("Name", &Object::Name)
+      .Method("SetName", &Object::SetName)
+      .Method("InstanceId", &Object::InstanceId)
+      .StaticMethod("Destroy", [](Ref<Object> object) { Destroy(object.Get()); });
 }
 
 void RegisterForLua(LuaTag<Component>) {
-  static const bool registered = [] {
-    LuaClass<Component>("Component")
-        .Base<Object>()
-        .Method("GetGameObject", &Component::GetGameObject)
-        .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled)
-        .Method("GetTransform", [](const Component& c) {
-          GameObject* object = c.GetGameObject();
-          if (object == nullptr) throw LuaError("the component is not on a scene object");
-          return object->GetTransform();
-        })
-        .Hide("networkView");
-    return true;
-  }();
-  (void)registered;
+  LuaClass<Component>("Component")
+      .Base<Object>()
+      .Method("GetGameObject", &Component::GetGameObject)
+      .Method("IsActiveAndEnabled", &Component::IsActiveAndEnabled)
+      .Method("GetTransform", [](const Component& c) {
+        GameObject* object = c.GetGameObject();
+        if (object == nullptr) throw LuaError("the component is not on a scene object");
+        return object->GetTransform();
+      })
+      .Hide("networkView");
 }
 
 void RegisterForLua(LuaTag<Behaviour>) {
-  static const bool registered = [] {
-    LuaClass<Behaviour>("Behaviour")
-        .Base<Component>()
-        .Method("Enabled", &Behaviour::Enabled)
-        .Method("SetEnabled", &Behaviour::SetEnabled)
-        .Method("StopRoutine", [](Behaviour& b, const std::string& name) { b.StopRoutine(name); })
-        .Method("StopAllRoutines", &Behaviour::StopAllRoutines)
-        .Hide("runInEditMode");
-    return true;
-  }();
-  (void)registered;
+  LuaClass<Behaviour>("Behaviour")
+      .Base<Component>()
+      .Method("Enabled", &Behaviour::Enabled)
+      .Method("SetEnabled", &Behaviour::SetEnabled)
+      .Method("StopRoutine", [](Behaviour& b, const std::string& name) { b.StopRoutine(name); })
+      .Method("StopAllRoutines", &Behaviour::StopAllRoutines)
+      .Hide("runInEditMode");
 }
 
 void RegisterForLua(LuaTag<AsyncOperation>) {
-  static const bool registered = [] {
-    LuaClass<AsyncOperation>("AsyncOperation")
-        .Method("IsDone", &AsyncOperation::IsDone)
-        .Method("Progress", &AsyncOperation::Progress);
-    return true;
-  }();
-  (void)registered;
+  LuaClass<AsyncOperation>("AsyncOperation")
+      .Method("IsDone", &AsyncOperation::IsDone)
+      .Method("Progress", &AsyncOperation::Progress);
 }
 
 void RegisterForLua(LuaTag<Transform>) {
-  static const bool registered = [] {
-    LuaClass<Transform>("Transform")
-        .Base<Component>()
-        .Field("localPosition", &Transform::localPosition)
-        .Field("localRotation", &Transform::localRotation)
-        .Field("localScale", &Transform::localScale)
-        .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
-        .Property("position", &Transform::Position, &Transform::SetPosition)
-        .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
-        .Property("eulerAngles", [](const Transform& t) { return t.Rotation().EulerAngles(); },
-                  [](Transform& t, const Vector3& degrees) { t.SetRotation(Quaternion::Euler(degrees)); })
-        .Property("lossyScale", &Transform::LossyScale)
-        .Property("localToWorldMatrix", &Transform::LocalToWorldMatrix)
-        .Property("worldToLocalMatrix", &Transform::WorldToLocalMatrix)
-        .Property("parent", &Transform::Parent)
-        .Property("childCount", [](const Transform& t) { return static_cast<int>(t.ChildCount()); })
-        .Method("SetParent", [](Transform& t, Ref<Transform> parent, std::optional<bool> worldPositionStays) {
-          t.SetParent(parent.Get(), worldPositionStays.value_or(true));
-        })
-        .Method("GetChild", [](const Transform& t, int index) {
-          if (index < 0) throw LuaError("child index " + std::to_string(index) + " out of range");
-          return t.GetChild(static_cast<std::size_t>(index));
-        })
-        .Method("Find", &Transform::Find)
-        .Method("TransformPoint", &Transform::TransformPoint)
-        .Method("InverseTransformPoint", &Transform::InverseTransformPoint);
-    return true;
-  }();
-  (void)registered;
+  LuaClass<Transform>("Transform")
+      .Base<Component>()
+      .Field("localPosition", &Transform::localPosition)
+      .Field("localRotation", &Transform::localRotation)
+      .Field("localScale", &Transform::localScale)
+      .Property("localEulerAngles", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
+      .Property("position", &Transform::Position, &Transform::SetPosition)
+      .Property("rotation", &Transform::Rotation, &Transform::SetRotation)
+      .Property("eulerAngles", [](const Transform& t) { return t.Rotation().EulerAngles(); },
+                [](Transform& t, const Vector3& degrees) { t.SetRotation(Quaternion::Euler(degrees)); })
+      .Property("lossyScale", &Transform::LossyScale)
+      .Property("localToWorldMatrix", &Transform::LocalToWorldMatrix)
+      .Property("worldToLocalMatrix", &Transform::WorldToLocalMatrix)
+      .Property("parent", &Transform::Parent)
+      .Property("childCount", [](const Transform& t) { return static_cast<int>(t.ChildCount()); })
+      .Method("SetParent", [](Transform& t, Ref<Transform> parent, std::optional<bool> worldPositionStays) {
+        t.SetParent(parent.Get(), worldPositionStays.value_or(true));
+      })
+      .Method("GetChild", [](const Transform& t, int index) {
+        if (index < 0) throw LuaError("child index " + std::to_string(index) + " out of range");
+        return t.GetChild(static_cast<std::size_t>(index));
+      })
+      .Method("Find", &Transform::Find)
+      .Method("TransformPoint", &Transform::TransformPoint)
+      .Method("InverseTransformPoint", &Transform::InverseTransformPoint);
 }
 
 void RegisterEngineTypesForLua() {
-  static const bool registered = [] {
-    RegisterMathTypesForLua();
-    RegisterForLua(LuaTag<Object>{});
-    RegisterForLua(LuaTag<Component>{});
-    RegisterForLua(LuaTag<Behaviour>{});
-    RegisterForLua(LuaTag<AsyncOperation>{});
-    RegisterForLua(LuaTag<Transform>{});
-    RegisterObjects();
-    RegisterServices();
-    RegisterWaits();
-    RegisterLuaEnv();
-    return true;
-  }();
-  (void)registered;
+  RegisterMathTypesForLua();
+  RegisterForLua(LuaTag<Object>{});
+  RegisterForLua(LuaTag<Component>{});
+  RegisterForLua(LuaTag<Behaviour>{});
+  RegisterForLua(LuaTag<AsyncOperation>{});
+  RegisterForLua(LuaTag<Transform>{});
+  RegisterObjects();
+  RegisterServices();
+  RegisterWaits();
+  RegisterLuaEnv();
 }
 
 }  // namespace nuvo

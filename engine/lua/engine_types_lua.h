@@ -1,8 +1,9 @@
 #pragma once
 // Script registrations of the engine's own types (Object, GameObject, Component, Behaviour,
-// Time, Log, Application, SceneManager, the waits of step routines, LuaEnv). Call once at start,
-// before the first environment opens; calling again does nothing. The base classes register
-// themselves when a derived class names them (RegisterForLua in lua_class.h).
+// Time, Log, Application, SceneManager, the waits of step routines, LuaEnv), with the value types.
+// The engine's module (register_lua.h) runs it once per process, before the first environment
+// opens. A base class registers itself when a derived class registered earlier names it
+// (RegisterForLua in lua_class.h).
 
 namespace nuvo {
 

@@ -31,9 +31,9 @@ class Component;
 class Transform;
 
 // Names a class to its own registration: `void RegisterForLua(LuaTag<B>)`, declared beside B's
-// script registration (in B's namespace or this one) and run once per process however often it is
-// called. LuaClass<T>::Base<B>() runs it when B is not registered yet. The engine's base classes
-// have theirs here; another class that serves as a base declares its own.
+// script registration (in B's namespace or this one). LuaClass<T>::Base<B>() runs it when B is not
+// registered yet. The engine's base classes have theirs here (RegisterEngineTypesForLua runs them
+// too); another class that serves as a base declares its own.
 template <class T>
 struct LuaTag {};
 

@@ -189,14 +189,10 @@ void RegisterColor() {
 }  // namespace
 
 void RegisterMathTypesForLua() {
-  static const bool registered = [] {
-    RegisterVectors();
-    RegisterRotations();
-    RegisterShapes();
-    RegisterColor();
-    return true;
-  }();
-  (void)registered;
+  RegisterVectors();
+  RegisterRotations();
+  RegisterShapes();
+  RegisterColor();
 }
 
 }  // namespace nuvo

@@ -2,7 +2,7 @@
 // Script registrations of the value types (engine/core/math): Vector2, Vector3, Vector4,
 // Quaternion, Matrix4x4, Ray, Ray2D, Bounds and Color, with their operators. Values cross as
 // handles owning a copy: `a + b` makes a new value, assigning a field changes that copy only.
-// RegisterEngineTypesForLua calls it; calling again does nothing.
+// RegisterEngineTypesForLua calls it.
 
 namespace nuvo {
 

@@ -28,52 +28,48 @@ const auto Body = [](const HttpRequest& r) {
 }  // namespace
 
 void RegisterHttpRequestLua() {
-  static const bool registered = [] {
-    LuaClass<ConfigurableHttpRequest>("ConfigurableHttpRequest")
-        .NoConstruction()
-        .Property("method", &ConfigurableHttpRequest::Method)
-        .Property("url", &ConfigurableHttpRequest::Url)
-        .Property("body", &ConfigurableHttpRequest::Body, &ConfigurableHttpRequest::SetBody)
-        .Property("timeout", &ConfigurableHttpRequest::Timeout, &ConfigurableHttpRequest::SetTimeout)
-        .Method("SetRequestHeader", &ConfigurableHttpRequest::SetRequestHeader)
-        .Method("Send", &ConfigurableHttpRequest::Send);
+  LuaClass<ConfigurableHttpRequest>("ConfigurableHttpRequest")
+      .NoConstruction()
+      .Property("method", &ConfigurableHttpRequest::Method)
+      .Property("url", &ConfigurableHttpRequest::Url)
+      .Property("body", &ConfigurableHttpRequest::Body, &ConfigurableHttpRequest::SetBody)
+      .Property("timeout", &ConfigurableHttpRequest::Timeout, &ConfigurableHttpRequest::SetTimeout)
+      .Method("SetRequestHeader", &ConfigurableHttpRequest::SetRequestHeader)
+      .Method("Send", &ConfigurableHttpRequest::Send);
 
-    LuaClass<HttpRequest> cls("HttpRequest");
-    // An AsyncOperation to the step scheduler: IsDone() and Progress() come from there.
-    cls.Base<AsyncOperation>();
-    // The script's handle owns the request: dropping every handle (and every wait on it) aborts
-    // the transfer.
-    cls.NoConstruction()
-        .StaticMethod("Get",
-                      [](const std::string& url) -> std::shared_ptr<HttpRequest> {
-                        return Http::Get(url, {.networkOnly = true});  // a script's transfer: http(s) only
-                      })
-        .Method("Abort", &HttpRequest::Abort)
-        .Property("url", &HttpRequest::Url)
-        .Property("isDone", &HttpRequest::IsDone)
-        .Property("progress", &HttpRequest::DownloadProgress)
-        .Property("status", Status)
-        .Property("isNetworkError", &HttpRequest::IsNetworkError)
-        .Property("error", &HttpRequest::Error)
-        .Property("text", &HttpRequest::Text)
-        .Property("bytes", Body)
-        .Property("Url", &HttpRequest::Url)
-        .Property("StatusCode", Status)
-        .Property("IsNetworkError", &HttpRequest::IsNetworkError)
-        .Property("Error", &HttpRequest::Error)
-        .Property("DownloadProgress", &HttpRequest::DownloadProgress)
-        .Property("Text", &HttpRequest::Text)
-        .Property("Bytes", Body)
-        .Method("GetResponseHeader",
-                [](const HttpRequest& r, const std::string& name) { return r.ResponseHeader(name); })
-        .StaticMethod("New", [](const std::string& method, const std::string& url) {
-          return std::make_shared<ConfigurableHttpRequest>(method, url);
-        })
-        .Hide("movie")
-        .Hide("GetMovieTexture");
-    return true;
-  }();
-  (void)registered;
+  LuaClass<HttpRequest> cls("HttpRequest");
+  // An AsyncOperation to the step scheduler: IsDone() and Progress() come from there.
+  cls.Base<AsyncOperation>();
+  // The script's handle owns the request: dropping every handle (and every wait on it) aborts
+  // the transfer.
+  cls.NoConstruction()
+      .StaticMethod("Get",
+                    [](const std::string& url) -> std::shared_ptr<HttpRequest> {
+                      return Http::Get(url, {.networkOnly = true});  // a script's transfer: http(s) only
+                    })
+      .Method("Abort", &HttpRequest::Abort)
+      .Property("url", &HttpRequest::Url)
+      .Property("isDone", &HttpRequest::IsDone)
+      .Property("progress", &HttpRequest::DownloadProgress)
+      .Property("status", Status)
+      .Property("isNetworkError", &HttpRequest::IsNetworkError)
+      .Property("error", &HttpRequest::Error)
+      .Property("text", &HttpRequest::Text)
+      .Property("bytes", Body)
+      .Property("Url", &HttpRequest::Url)
+      .Property("StatusCode", Status)
+      .Property("IsNetworkError", &HttpRequest::IsNetworkError)
+      .Property("Error", &HttpRequest::Error)
+      .Property("DownloadProgress", &HttpRequest::DownloadProgress)
+      .Property("Text", &HttpRequest::Text)
+      .Property("Bytes", Body)
+      .Method("GetResponseHeader",
+              [](const HttpRequest& r, const std::string& name) { return r.ResponseHeader(name); })
+      .StaticMethod("New", [](const std::string& method, const std::string& url) {
+        return std::make_shared<ConfigurableHttpRequest>(method, url);
+      })
+      .Hide("movie")
+      .Hide("GetMovieTexture");
 }
 
 }  // namespace nuvo

@@ -1,7 +1,7 @@
 #pragma once
 // Script registration of the HTTP request, the one registration of the type (the download manager's
-// requests use it too). Call before the first environment opens; it registers AsyncOperation, its
-// base, with it, so step routines can wait on a request. Calling again changes nothing.
+// requests use it too), run by the net module (register_net.h). AsyncOperation, its base, is
+// registered with it when it is not yet, so step routines can wait on a request.
 
 namespace nuvo {
 

@@ -9,19 +9,15 @@
 namespace nuvo {
 
 void RegisterCameraLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<Camera>() != nullptr) return true;  // registered elsewhere first
-    LuaClass<Camera> cls("Camera");
-    cls.Base<Behaviour>();
-    cls.Method("Depth", &Camera::Depth)
-        .Method("SetDepth", &Camera::SetDepth)
-        .Property("orthographicSize", &Camera::OrthographicSize, &Camera::SetOrthographicSize)
-        .Method("Render", &Camera::Render)
-        .StaticMethod("Main", &Camera::Main)
-        .StaticMethod("AllCameras", &Camera::AllCameras);
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<Camera>() != nullptr) return;  // registered elsewhere first
+  LuaClass<Camera> cls("Camera");
+  cls.Base<Behaviour>();
+  cls.Method("Depth", &Camera::Depth)
+      .Method("SetDepth", &Camera::SetDepth)
+      .Property("orthographicSize", &Camera::OrthographicSize, &Camera::SetOrthographicSize)
+      .Method("Render", &Camera::Render)
+      .StaticMethod("Main", &Camera::Main)
+      .StaticMethod("AllCameras", &Camera::AllCameras);
 }
 
 }  // namespace nuvo

@@ -1,6 +1,6 @@
 #pragma once
-// Script registrations of the rendering types scripts hold. Each call registers its class once per
-// process (later calls, or a type registered elsewhere first, change nothing).
+// Script registrations of the rendering types scripts hold, run by the render module
+// (register_render.h). A type registered elsewhere first (a test's stand-in) is left as it is.
 
 namespace nuvo {
 

@@ -9,19 +9,15 @@
 namespace nuvo {
 
 void RegisterScreenLua() {
-  static const bool registered = [] {
-    if (lua_detail::ClassSlot<Screen>() != nullptr) return true;  // registered elsewhere first
-    LuaEnum<DisplayOrientation>("DisplayOrientation")
-        .Value("Portrait", DisplayOrientation::Portrait)
-        .Value("Landscape", DisplayOrientation::Landscape);
-    LuaClass<Screen>("Screen")
-        .StaticProperty("width", &Screen::Width)
-        .StaticProperty("height", &Screen::Height)
-        .StaticProperty("dpi", &Screen::Dpi)
-        .StaticMethod("Orientation", &Screen::Orientation);
-    return true;
-  }();
-  (void)registered;
+  if (lua_detail::ClassSlot<Screen>() != nullptr) return;  // registered elsewhere first
+  LuaEnum<DisplayOrientation>("DisplayOrientation")
+      .Value("Portrait", DisplayOrientation::Portrait)
+      .Value("Landscape", DisplayOrientation::Landscape);
+  LuaClass<Screen>("Screen")
+      .StaticProperty("width", &Screen::Width)
+      .StaticProperty("height", &Screen::Height)
+      .StaticProperty("dpi", &Screen::Dpi)
+      .StaticMethod("Orientation", &Screen::Orientation);
 }
 
 }  // namespace nuvo

@@ -56,60 +56,56 @@ void RegisterEnums() {
 }  // namespace
 
 void RegisterTweensLua() {
-  static const bool registered = [] {
-    RegisterEnums();
-    LuaClass<Tween> tween("Tween");
-    tween.NoConstruction()
-        .StaticMethod("Float", [](float from, float to, double seconds, std::function<void(float)> setter) {
-          return Tween::Float(from, to, seconds, std::move(setter));
-        })
-        .StaticMethod("Ease", [](EasingKind kind, float t) { return Ease(kind, t); })
-        .Method("Easing", [](Tween& t, EasingKind kind) {
-          t.Easing(kind);
-          return t.shared_from_this();
-        })
-        .Method("Delay", [](Tween& t, double seconds) {
-          t.Delay(seconds);
-          return t.shared_from_this();
-        })
-        .Method("Repeat", [](Tween& t, int count, std::optional<RepeatMode> mode) {
-          t.Repeat(count, mode.value_or(RepeatMode::Restart));
-          return t.shared_from_this();
-        });
-    ControlMembers(tween);
+  RegisterEnums();
+  LuaClass<Tween> tween("Tween");
+  tween.NoConstruction()
+      .StaticMethod("Float", [](float from, float to, double seconds, std::function<void(float)> setter) {
+        return Tween::Float(from, to, seconds, std::move(setter));
+      })
+      .StaticMethod("Ease", [](EasingKind kind, float t) { return Ease(kind, t); })
+      .Method("Easing", [](Tween& t, EasingKind kind) {
+        t.Easing(kind);
+        return t.shared_from_this();
+      })
+      .Method("Delay", [](Tween& t, double seconds) {
+        t.Delay(seconds);
+        return t.shared_from_this();
+      })
+      .Method("Repeat", [](Tween& t, int count, std::optional<RepeatMode> mode) {
+        t.Repeat(count, mode.value_or(RepeatMode::Restart));
+        return t.shared_from_this();
+      });
+  ControlMembers(tween);
 
-    LuaClass<TweenChain> chain("TweenChain");
-    chain.NoConstruction()
-        .StaticMethod("New", [] { return TweenChain::Create(); })
-        .Method("Then", [](TweenChain& c, std::shared_ptr<Tween> t) {
-          c.Then(std::move(t));
-          return c.shared_from_this();
-        })
-        .Method("With", [](TweenChain& c, std::shared_ptr<Tween> t) {
-          c.With(std::move(t));
-          return c.shared_from_this();
-        })
-        .Method("Wait", [](TweenChain& c, double seconds) {
-          c.Wait(seconds);
-          return c.shared_from_this();
-        })
-        .Method("Call", [](TweenChain& c, std::function<void()> call) {
-          c.Call(std::move(call));
-          return c.shared_from_this();
-        });
-    ControlMembers(chain);
+  LuaClass<TweenChain> chain("TweenChain");
+  chain.NoConstruction()
+      .StaticMethod("New", [] { return TweenChain::Create(); })
+      .Method("Then", [](TweenChain& c, std::shared_ptr<Tween> t) {
+        c.Then(std::move(t));
+        return c.shared_from_this();
+      })
+      .Method("With", [](TweenChain& c, std::shared_ptr<Tween> t) {
+        c.With(std::move(t));
+        return c.shared_from_this();
+      })
+      .Method("Wait", [](TweenChain& c, double seconds) {
+        c.Wait(seconds);
+        return c.shared_from_this();
+      })
+      .Method("Call", [](TweenChain& c, std::function<void()> call) {
+        c.Call(std::move(call));
+        return c.shared_from_this();
+      });
+  ControlMembers(chain);
 
-    LuaClass<UiTweens>("UiTweens")
-        .NoConstruction()
-        .StaticMethod("Move", &UiTweens::Move)
-        .StaticMethod("Scale", &UiTweens::Scale)
-        .StaticMethod("Rotate", &UiTweens::Rotate)
-        .StaticMethod("AnchoredPosition", &UiTweens::AnchoredPosition)
-        .StaticMethod("Color", &UiTweens::Color)
-        .StaticMethod("Alpha", &UiTweens::Alpha);
-    return true;
-  }();
-  (void)registered;
+  LuaClass<UiTweens>("UiTweens")
+      .NoConstruction()
+      .StaticMethod("Move", &UiTweens::Move)
+      .StaticMethod("Scale", &UiTweens::Scale)
+      .StaticMethod("Rotate", &UiTweens::Rotate)
+      .StaticMethod("AnchoredPosition", &UiTweens::AnchoredPosition)
+      .StaticMethod("Color", &UiTweens::Color)
+      .StaticMethod("Alpha", &UiTweens::Alpha);
 }
 
 }  // namespace nuvo

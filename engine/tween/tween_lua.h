@@ -1,6 +1,6 @@
 #pragma once
 // Script registrations of the tweening library: Tween, TweenChain, EasingKind, RepeatMode and the
-// UI module UiTweens. Call before the first environment opens; calling again does nothing.
+// UI module UiTweens. Run by the tween module (register_tween.h).
 
 namespace nuvo {
 

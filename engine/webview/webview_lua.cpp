@@ -4,8 +4,6 @@
 #include "engine/webview/webview_lua.h"
 
 #include "engine/lua/lua_class.h"
-#include "engine/render/render_lua.h"
-#include "engine/ui/ui_lua.h"
 #include "engine/webview/web_view.h"
 
 namespace nuvo {
@@ -32,44 +30,37 @@ struct LuaTraits<ArgsTable> {
 };
 
 void RegisterWebViewLua() {
-  static const bool registered = [] {
-    RegisterScreenLua();    // DisplayOrientation
-    RegisterUiTypesForLua();  // Color
+  LuaClass<WebCallResult>("WebCallResult")
+      .ReadOnlyField("ok", &WebCallResult::ok)
+      .ReadOnlyField("value", &WebCallResult::value)
+      .ReadOnlyField("error", &WebCallResult::error);
 
-    LuaClass<WebCallResult>("WebCallResult")
-        .ReadOnlyField("ok", &WebCallResult::ok)
-        .ReadOnlyField("value", &WebCallResult::value)
-        .ReadOnlyField("error", &WebCallResult::error);
+  LuaClass<WebMessage>("WebMessage")
+      .ReadOnlyField("text", &WebMessage::text)
+      .ReadOnlyField("scheme", &WebMessage::scheme)
+      .ReadOnlyField("path", &WebMessage::path)
+      .Property("args", [](const WebMessage& m) { return ArgsTable{m.args}; });
 
-    LuaClass<WebMessage>("WebMessage")
-        .ReadOnlyField("text", &WebMessage::text)
-        .ReadOnlyField("scheme", &WebMessage::scheme)
-        .ReadOnlyField("path", &WebMessage::path)
-        .Property("args", [](const WebMessage& m) { return ArgsTable{m.args}; });
-
-    LuaClass<WebView>("WebView")
-        .Base<Behaviour>()
-        .Method("LoadUrl", &WebView::LoadUrl)
-        .Method("LoadHtml", &WebView::LoadHtml)
-        .Method("LoadHtml", [](WebView& v, const std::string& html) { v.LoadHtml(html, {}); })
-        .Method("Reload", &WebView::Reload)
-        .Method("Stop", &WebView::Stop)
-        .Method("GoBack", &WebView::GoBack)
-        .Method("GoForward", &WebView::GoForward)
-        .Method("CanGoBack", &WebView::CanGoBack)
-        .Method("CanGoForward", &WebView::CanGoForward)
-        .Method("RunScript", &WebView::RunScript)
-        .Method("RunScript", [](WebView& v, const std::string& script) { v.RunScript(script, {}); })
-        .Method("Show", &WebView::Show)
-        .Method("Hide", &WebView::Hide)
-        .Method("IsShown", &WebView::IsShown)
-        .Method("SetRect", &WebView::SetRect)
-        .Method("SetBackgroundColor", &WebView::SetBackgroundColor)
-        .Method("SetUserAgent", &WebView::SetUserAgent)
-        .Method("AddMessageScheme", &WebView::AddMessageScheme);
-    return true;
-  }();
-  (void)registered;
+  LuaClass<WebView>("WebView")
+      .Base<Behaviour>()
+      .Method("LoadUrl", &WebView::LoadUrl)
+      .Method("LoadHtml", &WebView::LoadHtml)
+      .Method("LoadHtml", [](WebView& v, const std::string& html) { v.LoadHtml(html, {}); })
+      .Method("Reload", &WebView::Reload)
+      .Method("Stop", &WebView::Stop)
+      .Method("GoBack", &WebView::GoBack)
+      .Method("GoForward", &WebView::GoForward)
+      .Method("CanGoBack", &WebView::CanGoBack)
+      .Method("CanGoForward", &WebView::CanGoForward)
+      .Method("RunScript", &WebView::RunScript)
+      .Method("RunScript", [](WebView& v, const std::string& script) { v.RunScript(script, {}); })
+      .Method("Show", &WebView::Show)
+      .Method("Hide", &WebView::Hide)
+      .Method("IsShown", &WebView::IsShown)
+      .Method("SetRect", &WebView::SetRect)
+      .Method("SetBackgroundColor", &WebView::SetBackgroundColor)
+      .Method("SetUserAgent", &WebView::SetUserAgent)
+      .Method("AddMessageScheme", &WebView::AddMessageScheme);
 }
 
 }  // namespace nuvo

@@ -2,13 +2,15 @@
 
 #include <memory>
 
-#include "capture/capture_component_types.h"
+#include "capture/register_capture.h"
 #include "capture/screen_capture.h"
-#include "capture/screen_capture_lua.h"
+#include "engine/assets/register_assets.h"
 #include "engine/core/game_object.h"
-#include "engine/lua/engine_types_lua.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_env.h"
+#include "engine/lua/register_lua.h"
 #include "engine/render/camera.h"
+#include "engine/render/register_render.h"
 #include "tests/capture/capture_fixture.h"
 #include "tests/support/lua_chunks.h"
 
@@ -21,9 +23,9 @@ class ScreenCaptureLuaTest : public holdfasts::testing::CaptureTest {
   void SetUp() override {
     CaptureTest::SetUp();
     nuvo::PixelSource::Install(&screen);
-    nuvo::RegisterEngineTypesForLua();
-    RegisterCaptureComponentTypes();
-    RegisterScreenCaptureLua();
+    const nuvo::ModuleList modules{nuvo::LuaModule(), nuvo::RenderModule(), nuvo::AssetsModule(), CaptureModule()};
+    modules.RegisterDocumentTypes();
+    modules.RegisterScriptTypes();
     env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("DATA", data.Path().string());
     env->Global().Set("cam", nuvo::GameObject::Create("Camera")->AddComponent<nuvo::Camera>());

@@ -4,8 +4,8 @@
 
 #include <set>
 
+#include "app/host_modules.h"
 #include "components/custom_web_pane.h"
-#include "components/components_lua.h"
 #include "tests/support/lua_chunks.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST(CustomWebPane, ValueByKeyAndIdentifiers) {
 // From a script: listeners added with Lua functions (and removed), a message read as a table and by
 // GetValueByKey, a missing key as a script error that names it.
 TEST(CustomWebPane, FromScripts) {
-  RegisterCustomWebPaneLua();
+  holdfasts::HostModules().RegisterScriptTypes();
   nuvo::LuaEnv env;
   CustomWebPane pane;
   env.Global().Set("pane", static_cast<nuvo::Object*>(&pane));

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "components/components_lua.h"
+#include "app/host_modules.h"
 #include "components/control_angle_rimlight.h"
 #include "components/game_component_types.h"
 #include "components/set_flowlight.h"
@@ -216,7 +216,7 @@ TEST_F(EffectsTest, MissingShaderOneWarningFieldEmpty) {
 
 // Scripts reach the effects' operations and public fields, and the text fitting's.
 TEST_F(EffectsTest, ScriptVisibleMembers) {
-  RegisterGameComponentsLua();
+  holdfasts::HostModules().RegisterScriptTypes();
   nuvo::LuaEnv env;
   env.Global().Set("flow", WithEffect({{"type", "SetFlowlight"}})->GetComponent<SetFlowlight>());
   env.Global().Set("rim", WithEffect({{"type", "ControlAngleRimlight"}})->GetComponent<ControlAngleRimlight>());

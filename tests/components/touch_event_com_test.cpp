@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "components/components_lua.h"
+#include "app/host_modules.h"
 #include "components/touch_event_com.h"
 #include "engine/core/frame_loop.h"
 #include "engine/lua/lua_env.h"
@@ -98,7 +98,7 @@ class TouchEventComLuaTest : public TouchEventComTest {
  protected:
   void SetUp() override {
     TouchEventComTest::SetUp();
-    RegisterGameComponentsLua();
+    holdfasts::HostModules().RegisterScriptTypes();
     env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("relay", relay);
   }

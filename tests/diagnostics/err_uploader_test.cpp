@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/diagnostics_lua.h"
 #include "diagnostics/err_uploader.h"
+#include "diagnostics/register_diagnostics.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/net/http.h"
 #include "tests/luahost/luahost_fixture.h"
 #include "tests/support/test_http_server.h"
@@ -25,7 +26,7 @@ class ErrUploaderTest : public LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
-    ScriptApi::AddRegistrar(&RegisterDiagnosticsLua);
+    nuvo::ModuleList{DiagnosticsModule()}.RegisterScriptTypes();
     server.Routes().Get("/err", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
       targets.push_back(req.target);

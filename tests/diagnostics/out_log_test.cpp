@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "diagnostics/diagnostics_component_types.h"
-#include "diagnostics/diagnostics_lua.h"
 #include "diagnostics/out_log.h"
+#include "diagnostics/register_diagnostics.h"
 #include "engine/core/application.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_env.h"
 #include "engine/render/screen.h"
 #include "engine/ui/gui.h"
@@ -242,7 +243,7 @@ TEST_F(OutLogTest, SceneDataSetsWriting) {
 
 // Scripts call OutLog.Log with any values: their texts joined with ", ".
 TEST_F(OutLogTest, ScriptsJoinValuesIntoOneLine) {
-  RegisterDiagnosticsLua();
+  nuvo::ModuleList{DiagnosticsModule()}.RegisterScriptTypes();
   nuvo::LuaEnv env;
   holdfasts::test::EvalChunk(env, R"(
     OutLog.Log(1, "x")

@@ -6,12 +6,14 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_error.h"
+#include "engine/net/register_net.h"
 #include "framework/download_version_file.h"
-#include "framework/framework_lua.h"
 #include "framework/game_utility.h"
+#include "framework/register_framework.h"
 #include "tests/framework/download_fixture.h"
 #include "tests/support/lua_chunks.h"
 
@@ -50,10 +52,10 @@ class DownloadsLuaTest : public holdfasts_downloads_test::DownloadTest {
     CloseAfterEachAnswer(server);
     server.Start();
     RegisterPlatformStandIns();
-    RegisterWWWManagerLua();
-    RegisterDownloadVersionFileLua();
-    RegisterMD5DataLua();
-    RegisterWWWManagerLua();  // a second call changes nothing
+    // HttpRequest, the finished request the downloads hand out, is the net module's.
+    const nuvo::ModuleList modules{nuvo::NetModule(), FrameworkModule()};
+    modules.RegisterScriptTypes();
+    modules.RegisterScriptTypes();  // a second call changes nothing
     // The registry is complete before the environment opens.
     env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("BASE", server.Url());

@@ -8,13 +8,14 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_error.h"
 #include "framework/asset_bundle_utility.h"
-#include "framework/framework_lua.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
+#include "framework/register_framework.h"
 #include "framework/resource_manager.h"
 #include "resources_test_support.h"
 #include "tests/support/lua_chunks.h"
@@ -44,13 +45,10 @@ class FrameworkLuaTest : public holdfasts_test::ResourcesTest {
   void SetUp() override {
     ResourcesTest::SetUp();
     RegisterPlatformStandIns();
-    Zel_Framework::RegisterResourceManagerLua();
-    Zel_Framework::RegisterManifestLua();
-    Zel_Framework::RegisterGameUtilityLua();
-    Zel_Framework::RegisterAssetBundleUtilityLua();
-    Zel_Framework::RegisterGameConfigLua();
+    const nuvo::ModuleList modules{Zel_Framework::FrameworkModule()};
+    modules.RegisterScriptTypes();
     // Registering again changes nothing (no doubled overloads).
-    Zel_Framework::RegisterGameUtilityLua();
+    modules.RegisterScriptTypes();
     // The registry is complete before the environment opens.
     env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("TEMP", dir.Path("persistent"));  // the writable data folder

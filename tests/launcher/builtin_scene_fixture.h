@@ -6,14 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/host_modules.h"
 #include "engine/assets/resources.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/component_types.h"
-#include "engine/audio/audio_component_types.h"
-#include "engine/media/media_component_types.h"
-#include "engine/ui/ui_component_types.h"
 #include "framework/update_config.h"
-#include "launcher/launcher_component_types.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace holdfasts::testing {
@@ -33,10 +30,8 @@ class BuiltinSceneTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    nuvo::RegisterUiComponentTypes();
-    nuvo::RegisterMediaComponentTypes();
-    nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes(update);
+    // The runner's document types, then the stand-ins in place of four of them.
+    holdfasts::HostModules(update).RegisterDocumentTypes();
     nuvo::ComponentTypes::Register<StubLaunch>("Launch");
     nuvo::ComponentTypes::Register<StubLuaBehaviour>(
         "LuaBehaviour", [](StubLuaBehaviour& b, const nlohmann::json& f, const nuvo::ObjectResolver&) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/host_modules.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/resources.h"
 #include "engine/core/application.h"
@@ -30,24 +31,17 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_manager.h"
-#include "engine/audio/audio_component_types.h"
-#include "engine/media/media_component_types.h"
 #include "engine/net/network.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_component_types.h"
 #include "framework/app_version.h"
 #include "framework/game_config.h"
 #include "framework/game_utility.h"
 #include "framework/resource_manager.h"
 #include "framework/update_config.h"
 #include "launcher/launch.h"
-#include "launcher/launch_lua.h"
-#include "launcher/launcher_component_types.h"
 #include "launcher/ui_notice_tip.h"
-#include "luahost/luahost_component_types.h"
-#include "luahost/script_api.h"
 #include "tests/engine/core/engine_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_http_server.h"
@@ -305,16 +299,8 @@ class LaunchTest : public nuvo::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    nuvo::RegisterUiComponentTypes();
-    nuvo::RegisterMediaComponentTypes();
-    nuvo::RegisterAudioComponentTypes();
-    RegisterLauncherComponentTypes(update, patchScreen);
-    RegisterLuaHostComponentTypes();
-    static const bool registered = [] {
-      ScriptApi::AddRegistrar(&RegisterLaunchLua);
-      return true;
-    }();
-    (void)registered;
+    // The runner's modules; the Launch the scene makes writes into this test's patch screen.
+    holdfasts::InitialiseHostModules(update, patchScreen);
     context.paths.application = dir.Path().string();
     context.paths.packaged = Package().string();
     context.paths.writable = Data().string();

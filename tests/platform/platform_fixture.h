@@ -13,14 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/register_capture.h"
 #include "engine/bridge/java_bridge.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/core/scene_loader.h"
 #include "platform/platform_bridge.h"
-#include "platform/platform_component_types.h"
-#include "platform/platform_lua.h"
 #include "platform/platform_settings.h"
 #include "platform/platform_wrapper.h"
+#include "platform/register_platform.h"
 #include "tests/luahost/luahost_fixture.h"
 
 namespace platform_test {
@@ -55,8 +56,10 @@ class PlatformTest : public luahost_test::LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
-    RegisterPlatformLua();
-    RegisterPlatformComponentTypes();
+    // The Lua host's modules are registered (LuaHostTest); the platform services' come on top.
+    const nuvo::ModuleList modules{CaptureModule(), PlatformModule()};
+    modules.RegisterDocumentTypes();
+    modules.RegisterScriptTypes();
     services.javaClassPath = HOLDFASTS_BINARY_DIR "/app/holdfasts-bridge.jar";
     ApplySettings();
     AddScriptsBundle({{"Lumo/HotfixMain.lua.txt", "HotfixMain = {Start = function() end, Stop = function() end}"},

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "engine/animation/animation_lua.h"
+#include "engine/animation/register_animation.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/core/transform.h"
-#include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
+#include "engine/lua/register_lua.h"
+#include "engine/render/register_render.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_lua.h"
+#include "engine/ui/register_ui.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace nuvo {
@@ -17,9 +19,7 @@ class AnimationTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterEngineTypesForLua();
-    RegisterUiTypesForLua();
-    RegisterAnimationLua();
+    ModuleList{LuaModule(), RenderModule(), UiModule(), AnimationModule()}.RegisterScriptTypes();
     env = std::make_unique<LuaEnv>();
   }
   void TearDown() override {

@@ -2,13 +2,14 @@
 
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
-#include "engine/lua/engine_types_lua.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_env.h"
-#include "engine/ui/ui_lua.h"
+#include "engine/lua/register_lua.h"
+#include "engine/render/register_render.h"
 #include "engine/ui/button.h"
+#include "engine/ui/register_ui.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_component_types.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace nuvo {
@@ -18,9 +19,9 @@ class EngineTypesTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterUiComponentTypes();
-    RegisterEngineTypesForLua();
-    RegisterUiTypesForLua();
+    const ModuleList modules{LuaModule(), RenderModule(), UiModule()};
+    modules.RegisterDocumentTypes();
+    modules.RegisterScriptTypes();
     env = std::make_unique<LuaEnv>();
   }
   void TearDown() override {

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/core/transform.h"
-#include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_error.h"
+#include "engine/lua/register_lua.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace nuvo {
@@ -28,7 +29,7 @@ class MathTypesTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterEngineTypesForLua();
+    ModuleList{LuaModule()}.RegisterScriptTypes();
     env = std::make_unique<LuaEnv>();
     env->DoString(ReadScript("cases.lua"), "cases.lua");
   }

@@ -3,9 +3,10 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
-#include "engine/lua/engine_types_lua.h"
+#include "engine/core/module_list.h"
 #include "engine/lua/lua_env.h"
 #include "engine/lua/lua_step_object.h"
+#include "engine/lua/register_lua.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace nuvo {
@@ -17,7 +18,7 @@ class StepObjectTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterEngineTypesForLua();
+    ModuleList{LuaModule()}.RegisterScriptTypes();
     env = std::make_unique<LuaEnv>();
     host = GameObject::Create("host")->AddComponent<Host>();
     env->DoString("steps = {} function Note(s) steps[#steps + 1] = s .. '@' .. Time.FrameCount() end");

@@ -6,16 +6,18 @@
 
 #include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/core/transform.h"
-#include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
+#include "engine/lua/register_lua.h"
+#include "engine/render/register_render.h"
 #include "engine/tween/easing.h"
+#include "engine/tween/register_tween.h"
 #include "engine/tween/tween.h"
 #include "engine/tween/tween_chain.h"
-#include "engine/tween/tween_lua.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/ui_tweens.h"
-#include "engine/ui/ui_lua.h"
+#include "engine/ui/register_ui.h"
 #include "tests/engine/core/engine_fixture.h"
 
 namespace nuvo {
@@ -135,9 +137,7 @@ TEST_F(TweenTest, DestroyedTargetCancelsSilently) {
 // From scripts: a chain of UI tweens and a Lua setter; a raising WhenDone logs one error line and
 // the other tweens go on; a raising setter ends only its own tween.
 TEST_F(TweenTest, FromScripts) {
-  RegisterEngineTypesForLua();
-  RegisterUiTypesForLua();
-  RegisterTweensLua();
+  ModuleList{LuaModule(), RenderModule(), UiModule(), TweenModule()}.RegisterScriptTypes();
   LuaEnv env;
   env.DoString(R"(
     local t = GameObject.Create('Logo'):GetTransform()

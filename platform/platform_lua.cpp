@@ -1,6 +1,0 @@
-#include "platform/platform_lua.h"
-
-void RegisterPlatformLua() {
-  RegisterPlatformWrapperLua();
-  RegisterGPSManagerLua();
-}
