@@ -8,6 +8,7 @@
 #include "diagnostics/register_diagnostics.h"
 #include "engine/media/register_media.h"
 #include "engine/webview/register_webview.h"
+#include "framework/update_config.h"
 #include "launcher/register_launcher.h"
 #include "luahost/script_api.h"
 #include "platform/register_platform.h"
@@ -29,14 +30,19 @@ nuvo::ModuleList HostModules(const nuvo::UpdateConfig& update, std::shared_ptr<P
   return nuvo::ModuleList(std::move(modules));
 }
 
+nuvo::ModuleList HostScriptModules() {
+  // The launcher's document types would make each Launch with one; they are left out.
+  static const nuvo::UpdateConfig unused;
+  std::vector<nuvo::Module> modules = HostModules(unused).Modules();
+  for (nuvo::Module& module : modules) module.documentTypes = nullptr;
+  return nuvo::ModuleList(std::move(modules));
+}
+
 void InitialiseHostModules(const nuvo::UpdateConfig& update, std::shared_ptr<PatchScreen> screen) {
-  const nuvo::ModuleList modules = HostModules(update, std::move(screen));
-  modules.RegisterDocumentTypes();
-  // The registrar keeps the script types only: the document types refer to this host's update
-  // configuration, which a host set up later in the process replaces.
-  std::vector<nuvo::Module> scripts = modules.Modules();
-  for (nuvo::Module& module : scripts) module.documentTypes = nullptr;
-  ScriptApi::AddRegistrar([scripts = nuvo::ModuleList(std::move(scripts))] { scripts.RegisterScriptTypes(); });
+  HostModules(update, std::move(screen)).RegisterDocumentTypes();
+  // The registrar keeps no document types: they refer to this host's update configuration, which
+  // a host set up later in the process replaces.
+  ScriptApi::AddRegistrar([] { HostScriptModules().RegisterScriptTypes(); });
 }
 
 }  // namespace holdfasts

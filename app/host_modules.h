@@ -18,6 +18,10 @@ namespace holdfasts {
 // and writes its patch screen into `screen` (each one into a screen of its own when none is given).
 nuvo::ModuleList HostModules(const nuvo::UpdateConfig& update, std::shared_ptr<PatchScreen> screen = nullptr);
 
+// The list's script types alone, its document types left out: for a program or test that opens
+// script environments without setting up a host's scenes.
+nuvo::ModuleList HostScriptModules();
+
 // Registers the list's document types now, and hands its script types to the script API, which
 // registers them just before the first environment opens (luahost/script_api.h). Each host set up
 // calls it; the script types are registered once per process.

@@ -151,7 +151,7 @@ BENCHMARK(Images)
 void Tap(benchmark::State& state) {
   const bool relay = state.range(0) != 0;
   nuvo::Log::SetConsole(false);
-  holdfasts::HostModules().RegisterScriptTypes();
+  holdfasts::HostScriptModules().RegisterScriptTypes();
   nuvo::Screen::SetSize(1920, 1080);
   nuvo::GameObject* canvas = NewCanvas();
   nuvo::GameObject* control = Placed(canvas, 100, 100, 200, 80);

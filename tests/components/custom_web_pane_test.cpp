@@ -97,7 +97,7 @@ TEST(CustomWebPane, ValueByKeyAndIdentifiers) {
 // From a script: listeners added with Lua functions (and removed), a message read as a table and by
 // GetValueByKey, a missing key as a script error that names it.
 TEST(CustomWebPane, FromScripts) {
-  holdfasts::HostModules().RegisterScriptTypes();
+  holdfasts::HostScriptModules().RegisterScriptTypes();
   nuvo::LuaEnv env;
   CustomWebPane pane;
   env.Global().Set("pane", static_cast<nuvo::Object*>(&pane));

@@ -216,7 +216,7 @@ TEST_F(EffectsTest, MissingShaderOneWarningFieldEmpty) {
 
 // Scripts reach the effects' operations and public fields, and the text fitting's.
 TEST_F(EffectsTest, ScriptVisibleMembers) {
-  holdfasts::HostModules().RegisterScriptTypes();
+  holdfasts::HostScriptModules().RegisterScriptTypes();
   nuvo::LuaEnv env;
   env.Global().Set("flow", WithEffect({{"type", "SetFlowlight"}})->GetComponent<SetFlowlight>());
   env.Global().Set("rim", WithEffect({{"type", "ControlAngleRimlight"}})->GetComponent<ControlAngleRimlight>());

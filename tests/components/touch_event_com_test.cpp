@@ -98,7 +98,7 @@ class TouchEventComLuaTest : public TouchEventComTest {
  protected:
   void SetUp() override {
     TouchEventComTest::SetUp();
-    holdfasts::HostModules().RegisterScriptTypes();
+    holdfasts::HostScriptModules().RegisterScriptTypes();
     env = std::make_unique<nuvo::LuaEnv>();
     env->Global().Set("relay", relay);
   }
