@@ -109,12 +109,13 @@ holdfasts_jvm_package(HOLDFASTS_JVM_PACKAGE)
 
 # The packages of the libraries the runner opens on first use (OnDemandLibrary), which dpkg-shlibdeps
 # cannot see: the owners of the files the development links lead to (the video decoder's FFmpeg
-# libraries, SDL2 for the window, SDL2_mixer for sound, libcurl for HTTP). A name that cannot be looked up
-# is left to the package's user.
+# libraries, SDL2 for the window, SDL2_mixer for sound, libcurl for HTTP, EGL and OpenGL ES for drawing,
+# FreeType and HarfBuzz for text, ICU for line breaking). A name that cannot be looked up is left to the
+# package's user.
 function(holdfasts_on_demand_packages out)
   set(packages "")
   find_program(dpkg_query dpkg-query)
-  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer curl)
+  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer curl EGL GLESv2 freetype harfbuzz icuuc)
     find_library(HOLDFASTS_ON_DEMAND_${name} ${name})
     if(NOT dpkg_query OR NOT HOLDFASTS_ON_DEMAND_${name})
       continue()
@@ -152,8 +153,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${HOLDFASTS_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link, as dpkg-shlibdeps finds them; and what the runner opens at
-# run time: the Java VM (the bridge), the video decoder, the window, sound and HTTP libraries, and Mesa's EGL and
-# drivers (every run draws, off-screen when headless). The CJK font travels inside the built-in resources.
+# run time: the Java VM (the bridge), the video decoder, the window, sound, HTTP, drawing, text and line
+# breaking libraries, and Mesa's EGL and drivers (a run that draws does so off-screen when headless). The CJK font travels inside the built-in resources.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${HOLDFASTS_JVM_PACKAGE}${HOLDFASTS_ON_DEMAND_PACKAGES}, libegl-mesa0, libgl1-mesa-dri")

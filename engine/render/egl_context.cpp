@@ -1,9 +1,8 @@
 #include "engine/render/egl_context.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
 #include <cstdio>
+
+#include "engine/render/gles_functions.h"
 
 namespace nuvo {
 namespace {
@@ -33,6 +32,9 @@ bool EglContext::Create(std::string* error) {
     if (error != nullptr) *error = error_;
     return false;
   };
+  // The first context opens the EGL and OpenGL ES libraries.
+  std::string why;
+  if (!GlesFunctions::Load(&why)) return fail(why);
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (getPlatformDisplay == nullptr) return fail("the EGL library has no platform displays (install libegl-mesa0)");

@@ -1,15 +1,11 @@
 #include "engine/render/font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
-
 #include <algorithm>
 
 #include "engine/assets/resources.h"
 #include "engine/core/log.h"
 #include "engine/io/files.h"
+#include "engine/render/font_functions.h"
 
 namespace nuvo {
 namespace {
@@ -37,6 +33,11 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, std::string*
     return nullptr;
   }
   font->bytes_ = std::move(*bytes);
+  // The first font opens FreeType and HarfBuzz.
+  if (!FontFunctions::Load(&reason)) {
+    if (error != nullptr) *error = reason;
+    return nullptr;
+  }
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     if (error != nullptr) *error = "cannot start FreeType";

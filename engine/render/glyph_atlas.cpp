@@ -1,11 +1,10 @@
 #include "engine/render/glyph_atlas.h"
 
-#include <GLES3/gl3.h>
-
 #include <memory>
 #include <vector>
 
 #include "engine/render/font.h"
+#include "engine/render/gles_functions.h"
 
 namespace nuvo {
 namespace {

@@ -1,7 +1,5 @@
 #include "engine/render/renderer.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "engine/io/files.h"
 #include "engine/render/camera.h"
 #include "engine/render/egl_context.h"
+#include "engine/render/gles_functions.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/screen.h"

@@ -1,12 +1,12 @@
 #include "engine/render/shader_program.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <sstream>
+
+#include "engine/render/gles_functions.h"
 
 namespace nuvo {
 namespace {

@@ -1,10 +1,9 @@
 #include "engine/render/window_context.h"
 
-#include <GLES3/gl3.h>
-
 #include <string>
 
 #include "engine/core/application.h"
+#include "engine/render/gles_functions.h"
 #include "engine/render/key_input.h"
 #include "engine/render/pointer_input.h"
 #include "engine/render/screen.h"
@@ -43,6 +42,10 @@ WindowContext::WindowContext(const std::string& title, int width, int height, bo
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     error_ = std::string("cannot open a window: ") + sdl_->SDL_GetError();
+    return;
+  }
+  if (!GlesFunctions::Load(&why)) {
+    error_ = "cannot draw in a window: " + why;
     return;
   }
   context_ = sdl_->SDL_GL_CreateContext(window_);

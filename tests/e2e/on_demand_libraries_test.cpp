@@ -1,9 +1,10 @@
 // The libraries a start does not need are opened only when used: a plain start to the login scene
-// loads neither the video decoder (FFmpeg) nor the window library (SDL2); the splash screen's clip
-// loads the decoder and still plays to its end; --window loads SDL2 and still opens a window (under
-// a private Xvfb; skipped with a message when none can start); a start with patching off never goes
-// on the network and loads no HTTP library (libcurl). What the runner loaded is read from
-// the dynamic loader's own record of every file it opened (LD_DEBUG=files).
+// loads neither the video decoder (FFmpeg) nor the window library (SDL2), and, drawing nothing, none
+// of EGL, OpenGL ES, FreeType, HarfBuzz and ICU; the splash screen's clip loads the decoder and still
+// plays to its end; --window loads SDL2 and still opens a window (under a private Xvfb; skipped with
+// a message when none can start); a screenshot draws the login screen with its texts; a start with
+// patching off never goes on the network and loads no HTTP library (libcurl). What the runner loaded
+// is read from the dynamic loader's own record of every file it opened (LD_DEBUG=files).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,12 +52,14 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
     bool window;
     bool video;
     bool http = true;
+    bool draws = false;
   };
   const Case cases[] = {
       {"a plain start", {}, false, false},
       // The splash screen plays its clip; its end loads "Launch".
       {"the splash screen's clip", {"--scene", "SplashScene"}, false, true},
-      {"a window", {"--window"}, true, false},
+      {"a window", {"--window"}, true, false, true, true},
+      {"a screenshot", {"--screenshot", (dir / "login.png").string()}, false, false, true, true},
       {"patching off", {"--patch", "off"}, false, false, false},
   };
   server.SetEndpoint(content.ACurrent());
@@ -85,6 +88,16 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
       EXPECT_EQ(loaded.find(decoder) != std::string::npos, c.video) << decoder << "\n" << loaded;
     EXPECT_EQ(loaded.find("libSDL2") != std::string::npos, c.window) << loaded;
     EXPECT_EQ(loaded.find("libcurl.so") != std::string::npos, c.http) << loaded;
+    // The video decoder's own libraries bring FreeType, HarfBuzz and ICU with them.
+    if (!c.video) {
+      for (const char* drawing : {"libEGL.so", "libGLESv2.so", "libfreetype.so", "libharfbuzz.so"})
+        EXPECT_EQ(loaded.find(drawing) != std::string::npos, c.draws) << drawing << "\n" << loaded;
+      // Line breaking opens ICU only for a line too long for its box.
+      EXPECT_TRUE(c.draws || loaded.find("libicuuc.so") == std::string::npos) << loaded;
+    }
+    if (c.draws && !c.window) {
+      EXPECT_TRUE(fs::exists(dir / "login.png")) << run.Describe();
+    }
     if (c.video) {
       EXPECT_EQ(run.FindLog("[info] Scene loaded: SplashScene"), 0) << run.Describe();
       EXPECT_GT(run.FindLog("[info] Scene loaded: Launch"), 0) << run.Describe();
