@@ -384,7 +384,7 @@ PatchRun LauncherPatch(Engine& engine, Server& server, const Content& a, const C
   std::optional<Clock::time_point> end;
   std::int64_t endFrame = 0;
   const int hook = nuvo::FrameHooks::Add(nuvo::FramePhase::EndOfFrame, [&] {
-    if (!end && marks.Has("Update resource count = " + std::to_string(files)) && launch && !launch->downloading) {
+    if (!end && marks.Has("Update resource count = " + std::to_string(files)) && launch && !launch->Downloading()) {
       end = Clock::now();
       endFrame = nuvo::Time::FrameCount();
     }

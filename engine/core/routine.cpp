@@ -50,4 +50,8 @@ PromiseBase::WaitAwaiter PromiseBase::await_transform(const RoutineHandle& other
   return {*this, other, Finished(other)};
 }
 
+PromiseBase::OwnerAwaiter PromiseBase::await_transform(CurrentOwner) {
+  return {state != nullptr ? state->Owner() : nullptr};
+}
+
 }  // namespace nuvo::routine_detail

@@ -27,6 +27,10 @@ struct Seconds {
   double value = 0;
 };
 
+// Not a wait: `Behaviour* owner = co_await nuvo::CurrentOwner{};` gives the component the routine
+// runs on (null outside a running routine), for code that starts routines of its own beside it.
+struct CurrentOwner {};
+
 // A wait that decides for itself when it is over (script step objects yield these).
 class CustomWait {
  public:
@@ -140,6 +144,13 @@ struct PromiseBase {
     return {*this, std::shared_ptr<AsyncOperation>(std::shared_ptr<void>(), &op), op.IsDone()};
   }
   WaitAwaiter await_transform(const RoutineHandle& other);
+  struct OwnerAwaiter {
+    Behaviour* owner;
+    bool await_ready() const noexcept { return true; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    Behaviour* await_resume() const noexcept { return owner; }
+  };
+  OwnerAwaiter await_transform(CurrentOwner);
   // Starts the child routine on the same component and waits until it has finished; the co_await
   // gives what the child returned and rethrows what it threw. Stopping the awaiting routine stops
   // the child.

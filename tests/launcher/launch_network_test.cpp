@@ -75,7 +75,7 @@ TEST_F(LaunchNetworkTest, NetworkLostBeforeTheSizeHintShowsPatchNoNetworkAndDown
   EXPECT_EQ(*Dialog(), Failure(kPatchFailed));
   EXPECT_TRUE(Logged("下载补丁,网络错误，请检查网络"));
   EXPECT_EQ(Desc(), "更新资源文件");
-  EXPECT_TRUE(launch->downloading);
+  EXPECT_TRUE(launch->Downloading());
   Frames(3);
   EXPECT_EQ(Slider(), 0.0f);
   EXPECT_EQ(Percent(), "0%");
@@ -122,7 +122,7 @@ TEST_P(EmptyChangeListTest, SizeHintOfAnEmptyChangeList) {
   if (c.dialog) {
     ASSERT_TRUE(DialogShown());
     EXPECT_EQ(*Dialog(), *c.dialog);
-    EXPECT_TRUE(launch->downloading);
+    EXPECT_TRUE(launch->Downloading());
     EXPECT_EQ(Slider(), 0.0f);
     ASSERT_TRUE(Press("确定"));
     ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();

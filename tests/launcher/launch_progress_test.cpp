@@ -43,7 +43,7 @@ TEST_P(LaunchProgressTest, BarWhileATransferIsHeld) {
   Frames(3);
   EXPECT_FLOAT_EQ(Slider(), c.slider);
   EXPECT_EQ(Percent(), c.percent);
-  EXPECT_TRUE(launch->downloading);
+  EXPECT_TRUE(launch->Downloading());
 
   server.Release();
   ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();

@@ -3,7 +3,7 @@
 // {"cmd":"version","args":{"platform":"android"}}. The record is the content protocol's.
 
 #include "framework/content_format/version_endpoint.h"
-#include "launcher/version_name_args_model.h"
+#include "framework/version_name_args_model.h"
 
 namespace Zel_Framework {
 
