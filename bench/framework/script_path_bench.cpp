@@ -13,10 +13,11 @@
 
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
+#include "engine/core/module_list.h"
 #include "engine/io/script_path_guard.h"
 #include "engine/lua/lua_env.h"
-#include "framework/framework_lua.h"
 #include "framework/game_utility.h"
+#include "framework/register_framework.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class Folder {
 
 void BM_SafeReadAllTextFromScript(benchmark::State& state) {
   Folder folder;
-  Zel_Framework::RegisterGameUtilityLua();
+  nuvo::ModuleList{Zel_Framework::FrameworkModule()}.RegisterScriptTypes();  // once, however many runs
   nuvo::LuaEnv env;
   env.Global().Set("FILE", folder.File());
   const std::string loop = "for i = 1, " + std::to_string(kCalls) + " do GameUtility.SafeReadAllText(FILE) end";

@@ -11,10 +11,11 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/module_list.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
-#include "engine/lua/engine_types_lua.h"
 #include "engine/lua/lua_env.h"
+#include "engine/lua/register_lua.h"
 #include "engine/tween/tween.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/ui_tweens.h"
@@ -36,7 +37,7 @@ const char* kTableVectorLoop = R"(
 
 void RunLoop(benchmark::State& state, const char* chunk) {
   nuvo::Log::SetConsole(false);
-  nuvo::RegisterEngineTypesForLua();
+  nuvo::ModuleList{nuvo::LuaModule()}.RegisterScriptTypes();  // once, however many benchmarks run
   auto env = std::make_unique<nuvo::LuaEnv>();
   nuvo::LuaFunction loop = env->DoString(chunk).front().AsFunction();
   for (auto _ : state) loop.Call();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
+#include "engine/core/module_list.h"
 #include "engine/core/routine.h"
 #include "engine/lua/lua_class.h"
 #include "luahost/coroutine_runner.h"
@@ -22,11 +23,11 @@ class CoroutineRunnerTest : public LuaHostTest {
  protected:
   void SetUp() override {
     LuaHostTest::SetUp();
-    static const bool registered = [] {
+    // The test's own class, as a module: registered once per process, before the first environment.
+    const nuvo::Module testTypes{"coroutine runner test", nuvo::ModuleLevel::Host, {}, [] {
       nuvo::LuaClass<TestRoutines>("TestRoutines").StaticMethod("WaitFrames", &WaitFrames);
-      return true;
-    }();
-    (void)registered;
+    }};
+    nuvo::ModuleList{testTypes}.RegisterScriptTypes();
     Lumo()->Init();
     object = nuvo::GameObject::Create("Runner");
     runner = object->AddComponent<Coroutine_Runner>();
