@@ -134,7 +134,7 @@ void DownloadVersionFile::CheckVersion(const std::string& text) {
     const std::string actual = expected ? GameUtility::MD5FileByContent(text) : std::string();
     if (expected && actual != *expected) {
       error = "version file digest mismatch: " + _url + " holds a text whose MD5 is " + actual;
-    } else if ((remote = AppVersion::FromJson(text))) {
+    } else if ((remote = AppVersion::FromJson(text, error))) {
       // Its addresses are fetched and opened, its list name joined into a path: a record whose
       // values may not be is as unreadable as one that is no record.
       if (const std::string problem = holdfasts::content_format::RemoteChecks::RecordProblem(*remote, _url);
@@ -164,7 +164,11 @@ void DownloadVersionFile::Complete(VersionResType type, std::optional<AppVersion
 std::optional<AppVersion> DownloadVersionFile::GetLocalVersionForApp() {
   const std::optional<std::string> text = GameUtility::SafeReadAllText(LocalVersionPath());
   if (!text || text->empty()) return std::nullopt;
-  return AppVersion::FromJson(*text);
+  // A broken record is the script's error at its call (and the caller's exception here).
+  std::string error;
+  std::optional<AppVersion> record = AppVersion::FromJson(*text, error);
+  if (!record && !error.empty()) throw std::runtime_error(error);
+  return record;
 }
 
 void DownloadVersionFile::WriteLocalVersionFile(const AppVersion& version) {

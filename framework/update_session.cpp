@@ -57,11 +57,8 @@ bool InstallReadable(const std::string& recordPath, const std::string& listPath)
   const std::optional<std::string> record = nuvo::Files::ReadAllText(recordPath);
   const std::optional<std::string> list = nuvo::Files::ReadAllText(listPath);
   if (!record || !list) return false;
-  try {
-    if (!AppVersion::FromJson(*record)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  std::string error;
+  if (!AppVersion::FromJson(*record, error)) return false;
   const auto reading = Md5List::Read(*list, holdfasts::content_format::Md5ListMode::Lenient);
   return !reading.refused && !reading.entries.empty();
 }

@@ -19,14 +19,23 @@ std::string VersionRecord::ToJson() const {
 }
 
 std::optional<VersionRecord> VersionRecord::FromJson(std::string_view text) {
-  std::string error;
-  const std::optional<nuvo::OrderedJson> value = nuvo::Json::Parse(text, &error);
+  std::string ignored;
+  return FromJson(text, ignored);
+}
+
+std::optional<VersionRecord> VersionRecord::FromJson(std::string_view text, std::string& error) {
+  error.clear();
+  std::string reason;
+  const std::optional<nuvo::OrderedJson> value = nuvo::Json::Parse(text, &reason);
   if (!value) {
-    if (!error.empty()) throw std::runtime_error("version record is not valid JSON: " + error);
+    if (!reason.empty()) error = "version record is not valid JSON: " + reason;
     return std::nullopt;
   }
   if (value->is_null()) return std::nullopt;
-  if (!value->is_object()) throw std::runtime_error("version record is not a JSON object");
+  if (!value->is_object()) {
+    error = "version record is not a JSON object";
+    return std::nullopt;
+  }
   std::optional<VersionRecord> record = nuvo::Json::FromValue<VersionRecord>(*value);
   if (!record) return record;
   const auto textOf = [&value](const char* key) {

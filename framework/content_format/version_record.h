@@ -31,9 +31,12 @@ class VersionRecord {
   // The CDN names the version file by the digest of this text, so its form must never change.
   std::string ToJson() const;
 
-  // None for an empty text or the JSON literal null. Absent keys leave their field empty; unknown
-  // keys are ignored (older hosts ignore "compression" and "deltas" in the same way). Malformed JSON,
-  // or JSON that is not an object, throws std::runtime_error.
+  // The record the text holds; none for a text that holds no record. `error` says why when the text
+  // is broken (malformed JSON, JSON that is not an object) and stays empty when it holds nothing (an
+  // empty text, the JSON literal null). Never throws. Absent keys leave their field empty; unknown
+  // keys are ignored (older hosts ignore "compression" and "deltas" in the same way).
+  static std::optional<VersionRecord> FromJson(std::string_view text, std::string& error);
+  // The same, for a caller that needs no reason.
   static std::optional<VersionRecord> FromJson(std::string_view text);
 
   bool operator==(const VersionRecord&) const = default;

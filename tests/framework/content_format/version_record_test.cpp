@@ -31,10 +31,19 @@ TEST(AppVersion, ReadsRecords) {
   EXPECT_EQ(partial->version, "9");
   EXPECT_EQ(partial->ab_url, "");
   EXPECT_EQ(partial->base_code, "7");  // a number keeps its JSON text
-  EXPECT_EQ(AppVersion::FromJson(""), std::nullopt);
-  EXPECT_EQ(AppVersion::FromJson("null"), std::nullopt);
-  EXPECT_THROW(AppVersion::FromJson("{\"version\":"), std::runtime_error);
-  EXPECT_THROW(AppVersion::FromJson("[1,2]"), std::runtime_error);
+  // No record: nothing held (no reason), or a broken text (the reason); never an exception.
+  struct NoRecord {
+    const char* text;
+    const char* reason;
+  };
+  for (const NoRecord& c : {NoRecord{"", ""}, NoRecord{"null", ""},
+                            NoRecord{"{\"version\":", "version record is not valid JSON: "},
+                            NoRecord{"[1,2]", "version record is not a JSON object"}}) {
+    std::string error = "stale";
+    EXPECT_EQ(AppVersion::FromJson(c.text, error), std::nullopt) << c.text;
+    EXPECT_TRUE(error.starts_with(c.reason) && (error.empty() == (*c.reason == 0))) << c.text << ": " << error;
+    EXPECT_EQ(AppVersion::FromJson(c.text), std::nullopt) << c.text;
+  }
 }
 
 // The content-addressed name of a version file is the digest of exactly the text written.
