@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/json/json.h"
 #include "framework/content_format/install_id.h"
@@ -47,32 +48,149 @@ std::string VersionRequest::ToJson() const {
   return nuvo::Json::Dump(value);
 }
 
+namespace {
+
+// Reads a version request as the parser meets it, without building the document: the server reads
+// one per request, and a document of a few nested objects cost it more than answering. A key given
+// twice counts with its last value, as in a parsed document.
+class VersionRequestReader : public nlohmann::json_sax<nuvo::OrderedJson> {
+ public:
+  bool IsObject() const { return object_; }
+  const std::optional<std::string>& Cmd() const { return cmd_; }
+  bool ArgsIsObject() const { return argsObject_; }
+  const std::optional<std::string>& Platform() const { return platform_; }
+  const std::optional<std::string>& Install() const { return install_; }
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool) override { return Value(nullptr); }
+  bool number_integer(number_integer_t) override { return Value(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return Value(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return Value(nullptr); }
+  bool string(string_t& text) override { return Value(&text); }
+  bool binary(binary_t&) override { return Value(nullptr); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object_ = true;
+    if (depth_ == 1 && slot_ == Slot::Args) {
+      argsObject_ = true;
+      inArgs_ = true;
+    }
+    slot_ = Slot::None;
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    if (--depth_ == 1) inArgs_ = false;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    slot_ = Slot::None;
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    slot_ = Slot::None;
+    if (depth_ == 1) {
+      if (name == "cmd") {
+        slot_ = Slot::Cmd;
+        cmd_.reset();
+      } else if (name == "args") {
+        slot_ = Slot::Args;
+        argsObject_ = false;
+        platform_.reset();
+        install_.reset();
+      }
+    } else if (depth_ == 2 && inArgs_) {
+      if (name == "platform") {
+        slot_ = Slot::Platform;
+        platform_.reset();
+      } else if (name == "install") {
+        slot_ = Slot::Install;
+        install_.reset();
+      }
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Slot { None, Cmd, Args, Platform, Install };
+
+  // A value that is not a container: kept when it is a text its key waits for.
+  bool Value(const std::string* text) {
+    const Slot slot = std::exchange(slot_, Slot::None);
+    if (text == nullptr) return true;
+    if (slot == Slot::Cmd) cmd_ = *text;
+    if (slot == Slot::Platform) platform_ = *text;
+    if (slot == Slot::Install) install_ = *text;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool object_ = false;
+  bool inArgs_ = false;
+  Slot slot_ = Slot::None;
+  std::optional<std::string> cmd_;
+  bool argsObject_ = false;
+  std::optional<std::string> platform_;
+  std::optional<std::string> install_;
+};
+
+// The request exactly as hosts write it (ToJson), with a platform of letters, digits, "_", "-" and "."
+// and an install id if any: read without the JSON parser, since it can mean nothing else. Anything
+// else (blanks, other key orders, escapes) goes through the parser.
+std::optional<VersionRequest> HostsOwnForm(std::string_view body) {
+  constexpr std::string_view kHead = R"({"cmd":"version","args":{"platform":")";
+  constexpr std::string_view kInstall = R"(","install":")";
+  constexpr std::string_view kTail = R"("}})";
+  if (!body.starts_with(kHead) || !body.ends_with(kTail)) return std::nullopt;
+  body = body.substr(kHead.size(), body.size() - kHead.size() - kTail.size());
+  std::string_view platform = body;
+  std::string_view install;
+  if (const size_t at = body.find(kInstall); at != std::string_view::npos) {
+    platform = body.substr(0, at);
+    install = body.substr(at + kInstall.size());
+    if (!InstallId::IsValid(install)) return std::nullopt;
+  }
+  if (platform.empty()) return std::nullopt;
+  for (const char c : platform) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || c == '.';
+    if (!plain) return std::nullopt;
+  }
+  VersionRequest request;
+  request.args.platform = platform;
+  request.args.install = install;
+  return request;
+}
+
+}  // namespace
+
 std::optional<VersionRequest> VersionRequest::Parse(std::string_view body, std::string& error) {
-  const auto value = nuvo::OrderedJson::parse(body, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) {
+  if (auto request = HostsOwnForm(body)) return request;
+  VersionRequestReader reader;
+  if (!nuvo::OrderedJson::sax_parse(body, &reader) || !reader.IsObject()) {
     error = "the request body is not a JSON object";
     return std::nullopt;
   }
-  const auto cmd = value.find("cmd");
-  if (cmd == value.end() || !cmd->is_string() || *cmd != "version") {
+  if (reader.Cmd() != "version") {
     error = "\"cmd\" must be \"version\"";
     return std::nullopt;
   }
-  const auto args = value.find("args");
-  if (args == value.end() || !args->is_object()) {
+  if (!reader.ArgsIsObject()) {
     error = "\"args\" must be an object";
     return std::nullopt;
   }
-  const auto platform = args->find("platform");
-  if (platform == args->end() || !platform->is_string() || platform->get_ref<const std::string&>().empty()) {
+  if (!reader.Platform() || reader.Platform()->empty()) {
     error = "\"args.platform\" must be a platform name such as \"android\"";
     return std::nullopt;
   }
   VersionRequest request;
-  request.args.platform = platform->get<std::string>();
-  if (const auto install = args->find("install"); install != args->end() && install->is_string() &&
-                                                  InstallId::IsValid(install->get_ref<const std::string&>()))
-    request.args.install = install->get<std::string>();
+  request.args.platform = *reader.Platform();
+  if (reader.Install() && InstallId::IsValid(*reader.Install())) request.args.install = *reader.Install();
   return request;
 }
 

@@ -1,25 +1,103 @@
 #include "tools/server/access_log.h"
 
-namespace holdfasts::server {
+#include <atomic>
+#include <ctime>
 
-void AccessLog::Write(const std::string& line) {
+#include "framework/content_format/utc_time.h"
+
+namespace holdfasts::server {
+namespace {
+
+std::atomic<std::uint64_t> nextLogId{1};
+
+// The time stamp of the current second, formatted once a second per thread (formatting takes the C
+// library's time-zone lock).
+std::string_view Stamp() {
+  thread_local std::time_t second = -1;
+  thread_local std::string text;
+  const std::time_t now = std::time(nullptr);
+  if (now != second) {
+    second = now;
+    text = content_format::UtcTime::Text(now);
+  }
+  return text;
+}
+
+// Every line starts with its fixed-width time stamp, so lines order by their first bytes.
+constexpr size_t kStampWidth = 20;
+
+}  // namespace
+
+AccessLog::AccessLog(std::FILE* out) : out_(out), id_(nextLogId.fetch_add(1)) {}
+
+AccessLog::Pending& AccessLog::Local() {
+  thread_local std::uint64_t cachedLog = 0;
+  thread_local Pending* cached = nullptr;
+  if (cachedLog == id_) return *cached;
+  std::lock_guard lock(threadsMutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  Pending* found = nullptr;
+  for (const auto& pending : threads_)
+    if (pending->thread == self) found = pending.get();
+  if (!found) {
+    threads_.push_back(std::make_unique<Pending>());
+    found = threads_.back().get();
+    found->thread = self;
+  }
+  cachedLog = id_;
+  cached = found;
+  return *found;
+}
+
+void AccessLog::Write(std::string_view entry) {
+  Pending& pending = Local();
   bool full = false;
   {
-    std::lock_guard lock(mutex_);
-    pending_ += line;
-    full = pending_.size() >= kFlushAt;
+    std::lock_guard lock(pending.mutex);
+    pending.lines += Stamp();
+    pending.lines += ' ';
+    pending.lines += entry;
+    full = pending.lines.size() >= kFlushAt;
   }
   if (full) Flush();
 }
 
 void AccessLog::Flush() {
   std::lock_guard write(writeMutex_);
-  std::string text;
+  std::vector<std::string> taken;
   {
-    std::lock_guard lock(mutex_);
-    text.swap(pending_);
+    std::lock_guard lock(threadsMutex_);
+    for (const auto& pending : threads_) {
+      std::lock_guard own(pending->mutex);
+      if (!pending->lines.empty()) taken.push_back(std::move(pending->lines));
+      pending->lines.clear();
+    }
   }
-  if (text.empty()) return;
+  if (taken.empty()) return;
+  std::string text;
+  if (taken.size() == 1) {
+    text = std::move(taken.front());
+  } else {
+    // Each thread's lines are in time order already: merge them, earliest line first.
+    size_t total = 0;
+    for (const auto& lines : taken) total += lines.size();
+    text.reserve(total);
+    std::vector<size_t> at(taken.size(), 0);
+    for (;;) {
+      size_t pick = taken.size();
+      for (size_t i = 0; i < taken.size(); ++i) {
+        if (at[i] >= taken[i].size()) continue;
+        if (pick == taken.size() ||
+            taken[i].compare(at[i], kStampWidth, taken[pick], at[pick], kStampWidth) < 0)
+          pick = i;
+      }
+      if (pick == taken.size()) break;
+      const size_t end = taken[pick].find('\n', at[pick]);
+      const size_t next = end == std::string::npos ? taken[pick].size() : end + 1;
+      text.append(taken[pick], at[pick], next - at[pick]);
+      at[pick] = next;
+    }
+  }
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
 }

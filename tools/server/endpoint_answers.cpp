@@ -8,54 +8,113 @@
 #include <stdexcept>
 
 namespace holdfasts::server {
-EndpointAnswers::EndpointAnswers(std::filesystem::path stateFile) : file_(std::move(stateFile)) {}
+namespace {
+
+std::atomic<std::uint64_t> nextInstanceId{1};
+
+// The endpoint's answer text: the server always says "ok".
+std::string AnswerText(PlatformAnswer answer) {
+  answer.ok = true;
+  return answer.ToJson();
+}
+
+}  // namespace
+
+EndpointAnswers::EndpointAnswers(std::filesystem::path stateFile)
+    : id_(nextInstanceId.fetch_add(1)), file_(std::move(stateFile)) {}
 
 std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& text) {
   return content_format::VersionEndpoint::ReadState(text);
 }
 
-EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform, std::string_view installId) {
+const EndpointAnswers::State& EndpointAnswers::Current(const Seen& now) {
+  // This thread's copy of the newest state (a shared pointer copied by every request would make
+  // the workers fight over its reference count).
+  struct Kept {
+    std::uint64_t owner = 0;
+    std::uint64_t generation = 0;
+    std::shared_ptr<const State> state;
+  };
+  thread_local std::vector<Kept> kept;
+  Kept* mine = nullptr;
+  for (Kept& k : kept)
+    if (k.owner == id_) mine = &k;
+  if (!mine) mine = &kept.emplace_back(Kept{id_, 0, nullptr});
+  if (mine->state && mine->generation == generation_.load(std::memory_order_acquire) && mine->state->seen == now)
+    return *mine->state;
+  mine->state = Reload(now);
+  mine->generation = mine->state->generation;
+  return *mine->state;
+}
+
+std::shared_ptr<const EndpointAnswers::State> EndpointAnswers::Reload(const Seen& now) {
   std::lock_guard lock(mutex_);
-  // One stat per request: a publish renames a new file into place, which changes both.
-  struct stat st {};
-  const bool exists = ::stat(file_.c_str(), &st) == 0;
-  const std::int64_t time = exists ? st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec : 0;
-  const std::uintmax_t size = exists ? static_cast<std::uintmax_t>(st.st_size) : 0;
-  if (!exists) {
+  if (state_ && state_->seen == now) return state_;  // another request read it meanwhile
+  const std::shared_ptr<const State> state = state_;
+  auto next = std::make_shared<State>();
+  next->seen = now;
+  if (state) {
+    next->loaded = state->loaded;
+    next->releases = state->releases;
+    next->error = state->error;
+  }
+  if (!now.exists) {
     // Removed (or never written): answer from the last good state, if any.
-    seen_ = false;
-    if (!loaded_) error_.clear();
-  } else if (!seen_ || time != seenTime_ || size != seenSize_) {
-    seen_ = true;
-    seenTime_ = time;
-    seenSize_ = size;
+    if (!next->loaded) next->error.clear();
+  } else {
     std::ifstream in(file_, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     try {
       if (!in) throw std::runtime_error("cannot be read");
-      releases_ = content_format::VersionEndpoint::ReadStaged(text.str());
-      loaded_ = true;
-      error_.clear();
+      std::map<std::string, Release> releases;
+      for (auto& [platform, staged] : content_format::VersionEndpoint::ReadStaged(text.str())) {
+        Release& release = releases[platform];
+        release.currentJson = AnswerText(staged.current);
+        if (staged.previous) release.previousJson = AnswerText(*staged.previous);
+        release.staged = std::move(staged);
+      }
+      next->releases = std::move(releases);
+      next->loaded = true;
+      next->error.clear();
     } catch (const std::exception& e) {
-      error_ = file_.string() + ": " + e.what();
-      std::fprintf(stderr, "holdfasts-server: %s%s\n", error_.c_str(),
-                   loaded_ ? "; still answering from the state read before" : "");
+      next->error = file_.string() + ": " + e.what();
+      std::fprintf(stderr, "holdfasts-server: %s%s\n", next->error.c_str(),
+                   next->loaded ? "; still answering from the state read before" : "");
     }
   }
+  next->generation = generation_.load() + 1;
+  state_ = next;
+  generation_.store(next->generation, std::memory_order_release);
+  return next;
+}
+
+EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform, std::string_view installId) {
+  // One stat per request, outside any lock, so that a publish takes effect with the next request.
+  struct stat st {};
+  Seen now;
+  now.exists = ::stat(file_.c_str(), &st) == 0;
+  if (now.exists) {
+    now.time = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    now.size = static_cast<std::uintmax_t>(st.st_size);
+  }
+  const State& state = Current(now);
   Lookup result;
-  if (!loaded_) {
-    result.status = error_.empty() ? Status::NotPublished : Status::Unreadable;
-    result.error = error_;
+  if (!state.loaded) {
+    result.status = state.error.empty() ? Status::NotPublished : Status::Unreadable;
+    result.error = state.error;
     return result;
   }
-  auto it = releases_.find(content_format::VersionEndpoint::PlatformKey(platform));
-  if (it == releases_.end()) {
+  const auto it = state.releases.find(content_format::VersionEndpoint::PlatformKey(platform));
+  if (it == state.releases.end()) {
     result.status = Status::UnknownPlatform;
     return result;
   }
+  const Release& release = it->second;
+  const PlatformAnswer& answer = release.staged.For(installId);
   result.status = Status::Found;
-  result.answer = it->second.For(installId);
+  result.answer = &answer;
+  result.json = &answer == &release.staged.current ? &release.currentJson : &release.previousJson;
   return result;
 }
 

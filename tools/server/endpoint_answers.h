@@ -1,13 +1,16 @@
 #pragma once
 // The version endpoint's answers per platform, read from CDN/endpoint.json and re-read when it changes.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/content_format/version_endpoint.h"
 
@@ -16,7 +19,9 @@ namespace holdfasts::server {
 // One platform's answer; its url may be empty (the server then names its own address).
 using PlatformAnswer = content_format::VersionAnswer;
 
-// Thread-safe: the server's worker threads share one.
+// Thread-safe: the server's worker threads share one. A lookup takes no lock and writes nothing that
+// other threads read: the state read last is an immutable snapshot that a re-read replaces, and each
+// thread keeps the one it used until the generation number says there is a newer one.
 class EndpointAnswers {
  public:
   static constexpr std::string_view kFileName = content_format::VersionEndpoint::StateFile;
@@ -31,7 +36,10 @@ class EndpointAnswers {
   };
   struct Lookup {
     Status status = Status::NotPublished;
-    PlatformAnswer answer;
+    // For Found, valid until this thread's next Find: the answer, and its JSON text as the endpoint
+    // sends it ("ok" true), made once when the state was read.
+    const PlatformAnswer* answer = nullptr;
+    const std::string* json = nullptr;
     std::string error;  // for Unreadable
   };
 
@@ -46,14 +54,39 @@ class EndpointAnswers {
   static std::map<std::string, PlatformAnswer> Parse(const std::string& text);
 
  private:
+  // The file as one stat saw it: a publish renames a new file into place, which changes both.
+  struct Seen {
+    bool exists = false;
+    std::int64_t time = 0;  // nanoseconds
+    std::uintmax_t size = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  // A platform's release with its answers' texts.
+  struct Release {
+    content_format::StagedRelease staged;
+    std::string currentJson;
+    std::string previousJson;  // when staged.previous
+  };
+  // What reading the file as `seen` left: the answers, or why there are none.
+  struct State {
+    std::uint64_t generation = 0;
+    Seen seen;
+    bool loaded = false;  // a good state was read (this time or before)
+    std::map<std::string, Release> releases;  // keys lower-cased
+    std::string error;
+  };
+
+  // The state for the file as `now` found it, read again if it changed since the last reading; kept
+  // alive by the calling thread until its next call.
+  const State& Current(const Seen& now);
+  // The newest state, read again if it is not of the file as `now` found it.
+  std::shared_ptr<const State> Reload(const Seen& now);
+
+  const std::uint64_t id_;  // tells this instance from one made later at the same address
   std::filesystem::path file_;
-  std::mutex mutex_;
-  bool loaded_ = false;  // a good state was read
-  std::map<std::string, content_format::StagedRelease> releases_;  // keys lower-cased
-  std::int64_t seenTime_ = 0;  // nanoseconds
-  std::uintmax_t seenSize_ = 0;
-  bool seen_ = false;
-  std::string error_;
+  std::atomic<std::uint64_t> generation_{0};  // counts the states made; 0: none yet
+  std::mutex mutex_;                          // over state_, and one re-read at a time
+  std::shared_ptr<const State> state_;
 };
 
 }  // namespace holdfasts::server

@@ -14,7 +14,6 @@
 #include "engine/io/files.h"
 #include "framework/content_format/install_report.h"
 #include "framework/content_format/release_channel.h"
-#include "framework/content_format/utc_time.h"
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -52,6 +51,10 @@ constexpr size_t kMaxRequestBody = 64 * 1024;
 constexpr size_t kCachedFiles = 4096;
 // Cached files up to this size are kept in memory too.
 constexpr std::uint64_t kInMemoryFile = 64 * 1024;
+// What a connection may hold of its request's header and its answer's: 16 KiB, as much as a request
+// with long cookies needs (the daemon clears it before every request; its default of 32 KiB made that
+// a tenth of the work of an endpoint answer).
+constexpr size_t kConnectionMemory = 16 * 1024;
 // Connections beyond --max-connections still accepted, to be answered 503.
 constexpr int kBusyReserve = 128;
 // How often the log is written out and the header deadlines are checked.
@@ -65,15 +68,14 @@ bool IsLoopback(const std::string& host) {
 
 // Request targets and addresses are written to the log with control and non-ASCII bytes escaped,
 // so a request cannot forge log lines.
-std::string Printable(std::string_view text) {
-  std::string out;
+std::string& AppendPrintable(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   for (const unsigned char c : text) {
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
       out.push_back(static_cast<char>(c));
     } else {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
+      const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, sizeof escaped);
     }
   }
   return out;
@@ -97,14 +99,28 @@ std::string ClientAddress(MHD_Connection* connection, bool withPort = true) {
   return withPort ? std::string(host) + ":" + std::to_string(port) : std::string(host);
 }
 
-std::string AccessLine(MHD_Connection* connection, const VersionServer::Exchange& exchange) {
-  std::string line = content_format::UtcTime::Now();
+// The access-log entry of an exchange from `client` (its address and port), after the time stamp the
+// log puts first.
+std::string AccessLine(std::string_view client, const VersionServer::Exchange& exchange) {
+  std::string line;
+  line.reserve(64 + client.size() + exchange.target.size());
+  AppendPrintable(line, client) += " \"";
+  AppendPrintable(line, exchange.method) += ' ';
+  AppendPrintable(line, exchange.target) += ' ';
+  AppendPrintable(line, exchange.version) += "\" ";
+  line += std::to_string(exchange.status);
   line += ' ';
-  line += Printable(ClientAddress(connection));
-  line += " \"" + Printable(exchange.method) + " " + Printable(exchange.target) + " " + Printable(exchange.version) +
-          "\" " + std::to_string(exchange.status) + " " + std::to_string(exchange.bytes) + "\n";
+  line += std::to_string(exchange.bytes);
+  line += '\n';
   return line;
 }
+
+// What the server keeps per connection: its place in the header deadlines, and the client's address
+// and port, worked out once for all the connection's requests.
+struct ConnectionContext {
+  HeaderDeadlines::Connection* deadline = nullptr;
+  std::string client;
+};
 
 // Decodes %XX once; other bytes (a NUL among them) are kept as they are, so the path check sees them.
 std::string PercentDecode(std::string_view text) {
@@ -254,7 +270,8 @@ struct DaemonCallbacks {
       exchange->started = true;
       exchange->method = method ? method : "";
       exchange->version = version ? version : "";
-      if (auto* tracked = Tracked(connection)) server->deadlines_.HeaderComplete(*tracked);
+      if (auto* context = Context(connection); context && context->deadline)
+        server->deadlines_.HeaderComplete(*context->deadline);
       if (server->deadlines_.OpenConnections() > static_cast<size_t>(server->options_.maxConnections))
         return QueueBusy(connection, *exchange) == MHD_YES ? MHD_YES : MHD_NO;
       // Answered in the next call, once the body (if any) has arrived: an answer queued before that
@@ -277,8 +294,10 @@ struct DaemonCallbacks {
     auto* server = static_cast<VersionServer*>(cls);
     auto* exchange = static_cast<VersionServer::Exchange*>(*state);
     if (!exchange) return;
-    if (exchange->status != 0) server->log_.Write(AccessLine(connection, *exchange));
-    if (auto* tracked = Tracked(connection)) server->deadlines_.AnswerDone(*tracked);
+    ConnectionContext* context = Context(connection);
+    if (exchange->status != 0)
+      server->log_.Write(AccessLine(context ? std::string_view(context->client) : "-", *exchange));
+    if (context && context->deadline) server->deadlines_.AnswerDone(*context->deadline);
     delete exchange;
     *state = nullptr;
   }
@@ -289,16 +308,21 @@ struct DaemonCallbacks {
     auto* server = static_cast<VersionServer*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      *socketContext = info ? server->deadlines_.Opened(info->connect_fd) : nullptr;
+      auto* context = new ConnectionContext;
+      context->deadline = info ? server->deadlines_.Opened(info->connect_fd) : nullptr;
+      context->client = ClientAddress(connection);
+      *socketContext = context;
     } else if (*socketContext) {
-      server->deadlines_.Closed(static_cast<HeaderDeadlines::Connection*>(*socketContext));
+      auto* context = static_cast<ConnectionContext*>(*socketContext);
+      if (context->deadline) server->deadlines_.Closed(context->deadline);
+      delete context;
       *socketContext = nullptr;
     }
   }
 
-  static HeaderDeadlines::Connection* Tracked(MHD_Connection* connection) {
+  static ConnectionContext* Context(MHD_Connection* connection) {
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info ? static_cast<HeaderDeadlines::Connection*>(info->socket_context) : nullptr;
+    return info ? static_cast<ConnectionContext*>(info->socket_context) : nullptr;
   }
 };
 
@@ -308,8 +332,9 @@ VersionServer::VersionServer(ServerOptions options)
       deadlines_(std::chrono::seconds(options_.headerTimeoutSeconds), std::chrono::seconds(options_.idleTimeoutSeconds)) {}
 
 VersionServer::~VersionServer() {
+  acceptor_.reset();
   if (daemon_) MHD_stop_daemon(daemon_);
-  else if (listenFd_ >= 0) ::close(listenFd_);
+  if (listenFd_ >= 0) ::close(listenFd_);
   files_.reset();
 }
 
@@ -336,8 +361,9 @@ bool VersionServer::Bind(std::string& error) {
     error = "the CDN folder " + options_.cdn.string() + " does not exist (publish content into it first)";
     return false;
   }
-  answers_[std::string(content_format::ReleaseChannel::Default)] =
-      std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName);
+  defaultAnswers_ = (answers_[std::string(content_format::ReleaseChannel::Default)] =
+                         std::make_unique<EndpointAnswers>(options_.cdn / EndpointAnswers::kFileName))
+                        .get();
   reports_ = std::make_unique<InstallReports>(options_.cdn);
   if (options_.dashboard) {
     dashboard_ = std::make_unique<DashboardSite>(
@@ -405,7 +431,9 @@ bool VersionServer::Bind(std::string& error) {
   port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                             : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+  // The daemon does not accept by itself: the acceptor hands it each connection, and the daemon gives
+  // them to its workers in turn (by descriptor number), so a burst of connections is spread evenly.
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_NO_LISTEN_SOCKET;
   if (tls) flags |= MHD_USE_TLS;
   MHD_OptionItem tlsOptions[] = {
       {MHD_OPTION_HTTPS_MEM_KEY, 0, tls ? const_cast<char*>(tlsKey_.c_str()) : nullptr},
@@ -414,8 +442,8 @@ bool VersionServer::Bind(std::string& error) {
   };
   daemon_ = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &DaemonCallbacks::Handle, this,                          //
-      MHD_OPTION_LISTEN_SOCKET, listenFd_,                                                 //
       MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options_.workerThreads),          //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,                              //
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.idleTimeoutSeconds),   //
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxPerClient),    //
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options_.maxConnections + kBusyReserve),  //
@@ -431,6 +459,10 @@ bool VersionServer::Bind(std::string& error) {
                 : "cannot serve on " + options_.host + ":" + portText;
     return false;
   }
+  acceptor_ = std::make_unique<ConnectionAcceptor>(listenFd_, [this](int fd, const sockaddr* address, socklen_t length) {
+    // The daemon closes the connection itself when it cannot take it.
+    MHD_add_connection(daemon_, fd, address, length);
+  });
   if (!IsLoopback(options_.host))
     std::fprintf(stderr, "holdfasts-server: listening on %s, reachable from other machines\n", options_.host.c_str());
   if (!files_) WarnWhenAnswersPointHere();
@@ -475,6 +507,11 @@ std::string VersionServer::OwnBase(const std::string& hostHeader) const {
 }
 
 EndpointAnswers* VersionServer::AnswersOf(const std::string& channel) {
+  if (channel == content_format::ReleaseChannel::Default) return defaultAnswers_;
+  {
+    std::shared_lock lock(channelsMutex_);
+    if (const auto it = answers_.find(channel); it != answers_.end()) return it->second.get();
+  }
   std::lock_guard lock(channelsMutex_);
   if (const auto it = answers_.find(channel); it != answers_.end()) return it->second.get();
   const std::filesystem::path stateFile = options_.cdn / content_format::ReleaseChannel::StateFile(channel);
@@ -565,10 +602,13 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
     case EndpointAnswers::Status::Found:
       break;
   }
+  if (!found.answer->url.empty() || !files_)
+    return QueueText(connection, exchange, 200, *found.json, "application/json", kNoStore);
+  // No CDN address published and the files served here: this server's own address.
   const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-  content_format::VersionAnswer answer = found.answer;
+  content_format::VersionAnswer answer = *found.answer;
   answer.ok = true;
-  if (answer.url.empty() && files_) answer.url = OwnBase(host ? host : "");
+  answer.url = OwnBase(host ? host : "");
   return QueueText(connection, exchange, 200, answer.ToJson(), "application/json", kNoStore);
 }
 
@@ -686,8 +726,8 @@ bool VersionServer::Run() {
     deadlines_.CloseOverdue(HeaderDeadlines::Clock::now());
   }
   // Stop accepting, let the running requests finish, then close everything.
-  const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-  if (listening != MHD_INVALID_SOCKET) ::close(listening);
+  acceptor_->Stop();
+  ::close(std::exchange(listenFd_, -1));
   // Kept-alive connections waiting for a next request end now; those in a request get the grace time.
   deadlines_.CloseWaiting();
   const auto deadline = std::chrono::steady_clock::now() + kStopGrace;

@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 #include "tools/server/access_log.h"
+#include "tools/server/connection_acceptor.h"
 #include "tools/server/dashboard_site.h"
 #include "tools/server/endpoint_answers.h"
 #include "tools/server/file_cache.h"
@@ -77,8 +79,10 @@ class VersionServer {
   friend struct DaemonCallbacks;
 
   ServerOptions options_;
-  std::mutex channelsMutex_;
+  // Channels are added as their first request comes; every request looks its channel up.
+  std::shared_mutex channelsMutex_;
   std::map<std::string, std::unique_ptr<EndpointAnswers>> answers_;  // by channel
+  EndpointAnswers* defaultAnswers_ = nullptr;                         // answers_'s default channel
   std::unique_ptr<StaticFiles> files_;
   std::unique_ptr<DashboardSite> dashboard_;  // with --dashboard
   std::unique_ptr<InstallReports> reports_;
@@ -90,6 +94,7 @@ class VersionServer {
   int listenFd_ = -1;
   int port_ = 0;
   MHD_Daemon* daemon_ = nullptr;
+  std::unique_ptr<ConnectionAcceptor> acceptor_;  // hands connections to the daemon's workers in turn
 
   mutable std::mutex mutex_;
   std::condition_variable stopped_;

@@ -26,10 +26,39 @@ TEST(VersionEndpoint, Request) {
       {R"({"cmd":"other","args":{"platform":"android"}})", "\"cmd\" must be \"version\""},
       {R"({"cmd":"version","args":3})", "\"args\" must be an object"},
       {R"({"cmd":"version","args":{"platform":""}})", "\"args.platform\" must be a platform name such as \"android\""},
+      // Only the keys at their own level count, and a key given twice counts with its last value.
+      {R"("text")", "the request body is not a JSON object"},
+      {R"({"cmd":"version","args":{"platform":"a"}} x)", "the request body is not a JSON object"},
+      {R"({"cmd":"version","args":{"platform":"a"})", "the request body is not a JSON object"},
+      {R"({"cmd":["version"],"args":{"platform":"a"}})", "\"cmd\" must be \"version\""},
+      {R"({"x":{"cmd":"version"},"args":{"platform":"a"}})", "\"cmd\" must be \"version\""},
+      {R"({"cmd":"version","cmd":"other","args":{"platform":"a"}})", "\"cmd\" must be \"version\""},
+      {R"({"cmd":"version","args":{"platform":"a"},"args":[1]})", "\"args\" must be an object"},
+      {R"({"cmd":"version","args":{"platform":{"a":1}}})", "\"args.platform\" must be a platform name such as \"android\""},
+      {R"({"cmd":"version","args":{"inner":{"platform":"a"}}})", "\"args.platform\" must be a platform name such as \"android\""},
+      {R"({"cmd":"version","args":{"platform":"a","platform":7}})", "\"args.platform\" must be a platform name such as \"android\""},
   };
   for (const auto& c : bad) {
     EXPECT_FALSE(VersionRequest::Parse(c.body, error)) << c.body;
     EXPECT_EQ(error, c.error);
+  }
+  const struct {
+    const char* body;
+    const char* platform;
+  } good[] = {
+      {R"({"args":{"platform":"ios"},"cmd":"version"})", "ios"},
+      {R"( {"cmd":"version","x":{"cmd":"other","args":1},"args":{"x":{"platform":"no"},"platform":"ios"}} )", "ios"},
+      {R"({"cmd":"version","args":{"platform":"a"},"args":{"platform":"b"}})", "b"},
+      {R"({"cmd":"other","cmd":"version","args":{"platform":"\u0041ndroid","x":[{"platform":"no"}]}})", "Android"},
+      // Near the hosts' own form, which is read without the parser, but not quite it.
+      {R"({"cmd":"version","args":{"platform":"a","x":"b"}})", "a"},
+      {R"({"cmd":"version","args":{"platform":"a b"}})", "a b"},
+      {R"({"cmd":"version","args":{"platform":"a","install":"0123"}})", "a"},
+  };
+  for (const auto& c : good) {
+    const auto parsed = VersionRequest::Parse(c.body, error);
+    ASSERT_TRUE(parsed) << c.body << ": " << error;
+    EXPECT_EQ(parsed->args.platform, c.platform) << c.body;
   }
   EXPECT_EQ(VersionEndpoint::Url("http://127.0.0.1:8080/"), "http://127.0.0.1:8080/service/newGameVersion/getNewVersion");
 

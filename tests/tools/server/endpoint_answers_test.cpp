@@ -33,10 +33,11 @@ TEST(EndpointAnswersTest, FindsPublishedPlatforms) {
                   "permissionsVer":-1},"note":"kept by the publisher"})");
   const auto found = answers.Find("android");
   ASSERT_EQ(found.status, EndpointAnswers::Status::Found);
-  EXPECT_EQ(found.answer.version, "d!version.txt");
-  EXPECT_EQ(found.answer.url, "http://cdn");
-  EXPECT_EQ(found.answer.minimumVer, 3);
-  EXPECT_EQ(found.answer.permissionsVer, -1);
+  EXPECT_EQ(found.answer->version, "d!version.txt");
+  EXPECT_EQ(found.answer->url, "http://cdn");
+  EXPECT_EQ(found.answer->minimumVer, 3);
+  EXPECT_EQ(found.answer->permissionsVer, -1);
+  EXPECT_EQ(*found.json, R"({"ok":true,"version":"d!version.txt","url":"http://cdn","minimumVer":3,"permissionsVer":-1})");
   EXPECT_EQ(answers.Find("ANDROID").status, EndpointAnswers::Status::Found);
   EXPECT_EQ(answers.Find("ios").status, EndpointAnswers::Status::UnknownPlatform);
 }
@@ -52,12 +53,12 @@ TEST(EndpointAnswersTest, RereadsChangesAndSurvivesBrokenFiles) {
   EXPECT_NE(broken.error.find("not valid JSON"), std::string::npos) << broken.error;
 
   Publish(dir, R"({"Android":{"version":"1!version.txt"}})");
-  EXPECT_EQ(answers.Find("android").answer.version, "1!version.txt");
+  EXPECT_EQ(answers.Find("android").answer->version, "1!version.txt");
   Publish(dir, R"({"Android":{"version":"2!version.txt"},"iOS":{"version":"3!version.txt"}})");
-  EXPECT_EQ(answers.Find("android").answer.version, "2!version.txt");
-  EXPECT_EQ(answers.Find("ios").answer.version, "3!version.txt");
+  EXPECT_EQ(answers.Find("android").answer->version, "2!version.txt");
+  EXPECT_EQ(answers.Find("ios").answer->version, "3!version.txt");
   Publish(dir, R"({"Android":{"version":"4!version.txt","minimumVer":"high"}})");
-  EXPECT_EQ(answers.Find("android").answer.version, "2!version.txt");
+  EXPECT_EQ(answers.Find("android").answer->version, "2!version.txt");
 }
 
 // Wrong value types and out-of-range numbers name the offending field.
