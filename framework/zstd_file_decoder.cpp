@@ -1,17 +1,22 @@
 #include "framework/zstd_file_decoder.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <vector>
 
-#include "engine/io/files.h"
 #include "engine/io/md5_stream.h"
 
 namespace Zel_Framework {
@@ -47,29 +52,162 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& frame, const std::filesystem::path& out,
-                            std::uint64_t maxBytes) {
+// Outputs up to this size are decoded in one go into memory; larger ones stream through a window.
+constexpr std::uint64_t kWholeOutputMax = 256ull << 20;
+// From this size on, the digest is computed on a thread of its own while the bytes are written.
+constexpr size_t kHashApart = 4u << 20;
+// Writes of a whole output go out in pieces of this size.
+constexpr size_t kWritePiece = 1u << 20;
+
+// Memory for a whole file, in huge pages where the system gives them (a 64 MiB output in 4 KiB pages
+// costs 16,384 page faults).
+class WholeBuffer {
+ public:
+  explicit WholeBuffer(size_t size) : size_(size) {
+    constexpr size_t kHuge = 2u << 20;
+    if (size >= kHuge) {
+      const size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
+      data_ = static_cast<char*>(std::aligned_alloc(kHuge, rounded));
+      if (data_) ::madvise(data_, rounded, MADV_HUGEPAGE);
+    } else {
+      data_ = static_cast<char*>(std::malloc(std::max<size_t>(size, 1)));
+    }
+  }
+  ~WholeBuffer() { std::free(data_); }
+  WholeBuffer(const WholeBuffer&) = delete;
+  WholeBuffer& operator=(const WholeBuffer&) = delete;
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_;
+};
+
+// The whole of the file `fd` in a WholeBuffer; a file over `limit` bytes is refused (a frame file
+// larger than its stated output could ever need).
+std::unique_ptr<WholeBuffer> ReadWhole(int fd, std::uint64_t limit, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    error = "it is larger than its zstd frame can be";
+    return nullptr;
+  }
+  auto buffer = std::make_unique<WholeBuffer>(static_cast<size_t>(st.st_size));
+  if (!buffer->data()) {
+    error = "out of memory";
+    return nullptr;
+  }
+  size_t at = 0;
+  while (at < buffer->size()) {
+    const ssize_t n = ::pread(fd, buffer->data() + at, buffer->size() - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+      return nullptr;
+    }
+    at += static_cast<size_t>(n);
+  }
+  return buffer;
+}
+
+// A file mapped for reading: the delta's reference, read where the system keeps it instead of copied
+// into fresh memory. (The installed file is not changed while the patch runs.)
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& path) {
+    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ == 0) return;
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+    if (mapped == MAP_FAILED) {
+      error_ = std::strerror(errno);
+      size_ = 0;
+      return;
+    }
+    data_ = static_cast<const char*>(mapped);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  std::string error_;
+};
+
+// Writes `bytes` to `fd` and gives their MD5: for a large output the digest is computed on a second
+// thread while this one writes, so the two costs overlap instead of adding up.
+bool WriteWithDigest(int fd, std::string_view bytes, std::string& md5) {
+  nuvo::Md5Stream digest;
+  std::thread hasher;
+  if (bytes.size() >= kHashApart) hasher = std::thread([&] { digest.Update(bytes); });
+  bool written = true;
+  for (size_t at = 0; at < bytes.size() && written; at += kWritePiece)
+    written = WriteAll(fd, bytes.data() + at, std::min(kWritePiece, bytes.size() - at));
+  const int writeErrno = errno;
+  if (hasher.joinable()) hasher.join();
+  else digest.Update(bytes);
+  errno = writeErrno;
+  md5 = digest.HexDigest();
+  return written;
+}
+
+// The frame `input` decoded in one go (its header says it holds `size` bytes) into `target`.
+ZstdFileDecoder::Result DecodeWhole(ZSTD_DCtx* context, std::string_view input, std::uint64_t size, const std::string& frameFile,
+                                    int target, const std::filesystem::path& out) {
   ZstdFileDecoder::Result result;
-  const std::string& frameFile = frame.name;
-  const bool inFile = !frame.file.empty();
-  Fd in(inFile ? ::open(frame.file.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-  if (inFile && in.fd < 0) {
-    result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
+  const size_t frameSize = ZSTD_findFrameCompressedSize(input.data(), input.size());
+  if (ZSTD_isError(frameSize)) {
+    result.error = frameFile + " ends before its zstd frame does";
     return result;
   }
-  // The folder exists nearly always (the staging folder): made only when the open says it is missing.
-  Fd target(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (target.fd < 0 && errno == ENOENT) {
-    std::error_code ignored;
-    std::filesystem::create_directories(out.parent_path(), ignored);
-    target.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (frameSize < input.size()) {
+    result.error = frameFile + " holds more than one zstd frame";
+    return result;
   }
-  if (target.fd < 0) {
+  WholeBuffer buffer(static_cast<size_t>(size));
+  if (!buffer.data()) {
+    result.error = "zstd: out of memory";
+    return result;
+  }
+  const size_t decoded = ZSTD_decompressDCtx(context, buffer.data(), buffer.size(), input.data(), input.size());
+  if (ZSTD_isError(decoded) || decoded != size) {
+    result.error = frameFile + " is not a usable zstd frame: " +
+                   (ZSTD_isError(decoded) ? ZSTD_getErrorName(decoded) : "it holds fewer bytes than it says");
+    return result;
+  }
+  if (!WriteWithDigest(target, std::string_view(buffer.data(), buffer.size()), result.md5)) {
     result.fault = nuvo::Storage::Classify(errno);
     result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
     return result;
   }
-  std::vector<char> input(inFile ? ZSTD_DStreamInSize() : 0);
+  result.ok = true;
+  return result;
+}
+
+// The frame streamed through the decoder's window in pieces: for frames that do not say their size
+// or are too large to hold whole.
+ZstdFileDecoder::Result Stream(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& frame, int in, int target,
+                               const std::filesystem::path& out, std::uint64_t maxBytes) {
+  ZstdFileDecoder::Result result;
+  const std::string& frameFile = frame.name;
+  std::vector<char> input(in >= 0 ? ZSTD_DStreamInSize() : 0);
   // One output buffer per thread: a fresh one for each of thousands of small files costs more than
   // their decoding (an allocation that large is mapped and zeroed page by page).
   thread_local std::vector<char> output(ZSTD_DStreamOutSize());
@@ -79,8 +217,8 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
   size_t last = 1;  // 0 once a frame is complete
   for (;;) {
     ZSTD_inBuffer from{nullptr, 0, 0};
-    if (inFile) {
-      const ssize_t n = ::read(in.fd, input.data(), input.size());
+    if (in >= 0) {
+      const ssize_t n = ::read(in, input.data(), input.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
@@ -108,7 +246,7 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
         result.error = frameFile + " decodes to more than the listed size";
         return result;
       }
-      if (!WriteAll(target.fd, output.data(), to.pos)) {
+      if (!WriteAll(target, output.data(), to.pos)) {
         result.fault = nuvo::Storage::Classify(errno);
         result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
         return result;
@@ -126,17 +264,78 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
       return result;
     }
     written += to.pos;
-    if ((maxBytes != 0 && written > maxBytes) || !WriteAll(target.fd, output.data(), to.pos)) {
+    if ((maxBytes != 0 && written > maxBytes) || !WriteAll(target, output.data(), to.pos)) {
       result.error = "cannot write " + out.string();
       return result;
     }
     md5.Update(std::string_view(output.data(), to.pos));
   }
-  // Made durable by the patch's commit, once for all its files; the write-back starts now, so the
-  // commit mostly waits for what is already under way (as for a file downloaded plain).
-  ::sync_file_range(target.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   result.ok = true;
   result.md5 = md5.HexDigest();
+  return result;
+}
+
+// The size a frame's header gives, when it gives one; the header is read from `in` (a file) or the
+// frame's bytes.
+std::optional<std::uint64_t> StatedSize(const ZstdFileDecoder::Frame& frame, int in) {
+  char header[32];
+  std::string_view start = frame.bytes;
+  if (in >= 0) {
+    const ssize_t n = ::pread(in, header, sizeof header, 0);
+    start = std::string_view(header, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  const unsigned long long size = ZSTD_getFrameContentSize(start.data(), start.size());
+  if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
+  return size;
+}
+
+ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& frame, const std::filesystem::path& out,
+                            std::uint64_t maxBytes) {
+  ZstdFileDecoder::Result result;
+  const std::string& frameFile = frame.name;
+  const bool inFile = !frame.file.empty();
+  Fd in(inFile ? ::open(frame.file.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+  if (inFile && in.fd < 0) {
+    result.error = "cannot read " + frameFile + ": " + std::strerror(errno);
+    return result;
+  }
+  // The folder exists nearly always (the staging folder): made only when the open says it is missing.
+  Fd target(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (target.fd < 0 && errno == ENOENT) {
+    std::error_code ignored;
+    std::filesystem::create_directories(out.parent_path(), ignored);
+    target.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  if (target.fd < 0) {
+    result.fault = nuvo::Storage::Classify(errno);
+    result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
+    return result;
+  }
+  const std::optional<std::uint64_t> size = StatedSize(frame, in.fd);
+  if (size && maxBytes != 0 && *size > maxBytes) {
+    result.error = frameFile + " decodes to more than the listed size";
+    return result;
+  }
+  if (size && *size <= kWholeOutputMax) {
+    // The frame says its size and is small enough to hold: decoded in one go, the fastest way, with
+    // no window buffer and copy beside the output.
+    std::unique_ptr<WholeBuffer> fileBytes;
+    std::string_view bytes = frame.bytes;
+    if (inFile) {
+      std::string error;
+      if (!(fileBytes = ReadWhole(in.fd, ZSTD_compressBound(*size) + 64, error))) {
+        result.error = "cannot read " + frameFile + ": " + error;
+        return result;
+      }
+      bytes = std::string_view(fileBytes->data(), fileBytes->size());
+    }
+    result = DecodeWhole(context, bytes, *size, frameFile, target.fd, out);
+  } else {
+    result = Stream(context, frame, in.fd, target.fd, out, maxBytes);
+  }
+  // Made durable by the patch's commit, once for all its files; the write-back starts now, so the
+  // commit mostly waits for what is already under way (as for a file downloaded plain).
+  if (result.ok) ::sync_file_range(target.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return result;
 }
 
@@ -153,14 +352,13 @@ ZstdFileDecoder::Result ZstdFileDecoder::Decompress(const Frame& compressed, con
 
 ZstdFileDecoder::Result ZstdFileDecoder::ApplyDelta(const std::filesystem::path& reference, const Frame& patch,
                                                      const std::filesystem::path& out, std::uint64_t maxBytes) {
-  std::string error;
-  const std::optional<nuvo::Bytes> base = nuvo::Files::ReadAllBytes(reference, &error);
-  if (!base) return {false, {}, "cannot read " + reference.string() + ": " + error, nuvo::StorageFault::None};
+  const MappedFile base(reference);
+  if (!base.ok()) return {false, {}, "cannot read " + reference.string() + ": " + base.error(), nuvo::StorageFault::None};
   std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
   if (!context) return {false, {}, "zstd: out of memory", nuvo::StorageFault::None};
   ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kDeltaWindowLogMax);
   // The reference must stay in memory while the frame is decoded; `base` outlives Run.
-  const size_t set = ZSTD_DCtx_refPrefix(context.get(), base->data(), base->size());
+  const size_t set = ZSTD_DCtx_refPrefix(context.get(), base.data(), base.size());
   if (ZSTD_isError(set)) return {false, {}, std::string("zstd: ") + ZSTD_getErrorName(set), nuvo::StorageFault::None};
   return Run(context.get(), patch, out, maxBytes);
 }

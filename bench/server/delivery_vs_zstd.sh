@@ -6,7 +6,8 @@
 #      same files;
 #   2. the same with a 2 MiB bundle of which 1% of the bytes change (1,310 runs of 16 bytes);
 #   3. a delta applied to a 64 MiB file: the host's applier (bench/delta_apply) against
-#      `zstd -d --patch-from`, whole process against whole process, alternated 3 times; MB/s of output.
+#      `zstd -d --patch-from`, whole process against whole process, alternated ROUNDS times (default 7)
+#      on tmpfs (/dev/shm) and on the disk of the temporary folder; MB/s of output, medians.
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -21,7 +22,7 @@ work=$(mktemp -d -t holdfasts-bench-delivery-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$root" "$work" "$tool" "$apply" << 'PY'
-import os, random, shutil, subprocess, sys, time, json
+import os, random, shutil, statistics, subprocess, sys, tempfile, time, json
 
 root, work, tool, apply_exe = sys.argv[1:5]
 
@@ -89,25 +90,37 @@ target = bytearray(reference)
 for _ in range(5000):
     at = rng.randrange(len(target) - 64)
     target[at:at + 64] = bytes(rng.randrange(97, 123) for _ in range(64))
-open(f"{work}/ref", "wb").write(reference)
-open(f"{work}/new", "wb").write(bytes(target))
-subprocess.run(["zstd", "-q", "-f", "-3", "--patch-from", f"{work}/ref", f"{work}/new", "-o", f"{work}/delta"], check=True,
-               stderr=subprocess.DEVNULL)
-size = len(target)
-times = {"holdfasts": [], "zstd": []}
-for _ in range(3):
-    for who in ("holdfasts", "zstd"):
-        out = f"{work}/out-{who}"
-        argv = ([apply_exe, f"{work}/ref", f"{work}/delta", out] if who == "holdfasts" else
-                ["zstd", "-q", "-f", "-d", "--patch-from", f"{work}/ref", f"{work}/delta", "-o", out])
-        start = time.perf_counter()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-        times[who].append(time.perf_counter() - start)
-        if open(out, "rb").read() != bytes(target):
-            sys.exit(f"delivery_vs_zstd.sh: {who} gave other bytes")
-        os.remove(out)
-best = {who: min(t) for who, t in times.items()}
-for who in ("holdfasts", "zstd"):
-    print(f"delta applied to 64 MiB ({os.path.getsize(work + '/delta')} bytes of delta): {who} {size / best[who] / 1e6:.0f} MB/s of output (best of 3, whole process)")
-print(f"holdfasts / zstd: {best['zstd'] / best['holdfasts']:.2f}x zstd's speed (goal: >= 500 MB/s)")
+rounds = int(os.environ.get("ROUNDS", "7"))
+places = [("disk", work)]
+if os.path.isdir("/dev/shm"):
+    places.insert(0, ("tmpfs", tempfile.mkdtemp(prefix="holdfasts-bench-delivery-", dir="/dev/shm")))
+try:
+    for place, folder in places:
+        open(f"{folder}/ref", "wb").write(reference)
+        open(f"{folder}/new", "wb").write(bytes(target))
+        subprocess.run(["zstd", "-q", "-f", "-3", "--patch-from", f"{folder}/ref", f"{folder}/new", "-o", f"{folder}/delta"],
+                       check=True, stderr=subprocess.DEVNULL)
+        size = len(target)
+        times = {"holdfasts": [], "zstd": []}
+        for _ in range(rounds):
+            for who in ("holdfasts", "zstd"):
+                out = f"{folder}/out-{who}"
+                argv = ([apply_exe, f"{folder}/ref", f"{folder}/delta", out] if who == "holdfasts" else
+                        ["zstd", "-q", "-f", "-d", "--patch-from", f"{folder}/ref", f"{folder}/delta", "-o", out])
+                start = time.perf_counter()
+                subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+                times[who].append(time.perf_counter() - start)
+                if open(out, "rb").read() != bytes(target):
+                    sys.exit(f"delivery_vs_zstd.sh: {who} gave other bytes")
+                os.remove(out)
+        median = {who: statistics.median(t) for who, t in times.items()}
+        delta = os.path.getsize(f"{folder}/delta")
+        for who in ("holdfasts", "zstd"):
+            print(f"{place}: delta applied to 64 MiB ({delta} bytes of delta): {who} {size / median[who] / 1e6:.0f} MB/s "
+                  f"of output (median of {rounds}, whole process)")
+        print(f"{place}: holdfasts / zstd: {median['zstd'] / median['holdfasts']:.2f}x zstd's speed (goal: >= 500 MB/s)")
+finally:
+    for place, folder in places:
+        if place == "tmpfs":
+            shutil.rmtree(folder, ignore_errors=True)
 PY

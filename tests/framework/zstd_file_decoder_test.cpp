@@ -17,9 +17,11 @@ namespace {
 using holdfasts::test::ReadFileText;
 using holdfasts::test::TempDir;
 
-std::string Compress(const std::string& bytes, const std::string* reference = nullptr) {
+// `sized`: the frame's header gives the decoded size (decoded in one go), or not (streamed).
+std::string Compress(const std::string& bytes, const std::string* reference = nullptr, bool sized = true) {
   ZSTD_CCtx* context = ZSTD_createCCtx();
   ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, sized ? 1 : 0);
   if (reference) {
     ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
     ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 24);
@@ -46,71 +48,89 @@ std::string Md5(const std::string& text) {
 }
 
 TEST(ZstdFileDecoderTest, DecompressesAndAppliesDeltasExactly) {
-  TempDir dir;
-  const std::string original = Payload(1);
-  std::string changed = original;
-  changed.replace(300 * 1024, 10, "new text!!");
-  dir.WriteFile("file.zst", Compress(original));
-  dir.WriteFile("old", original);
-  dir.WriteFile("file.zpatch", Compress(changed, &original));
-  dir.WriteFile("staged", "stale bytes of an earlier attempt");
+  for (const bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "frames that give their size" : "frames that do not");
+    TempDir dir;
+    const std::string original = Payload(1);
+    std::string changed = original;
+    changed.replace(300 * 1024, 10, "new text!!");
+    dir.WriteFile("file.zst", Compress(original, nullptr, sized));
+    dir.WriteFile("old", original);
+    dir.WriteFile("file.zpatch", Compress(changed, &original, sized));
+    dir.WriteFile("staged", "stale bytes of an earlier attempt");
 
-  const std::string frame = ReadFileText(dir / "file.zst");
-  int round = 0;
-  for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zst"), ZstdFileDecoder::Frame::InMemory(frame, "mem")}) {
-    // Into the staged file, or into a staging folder not made yet.
-    const std::filesystem::path out = ++round == 1 ? dir / "staged" : dir / "staging/new";
-    auto whole = ZstdFileDecoder::Decompress(source, out, 1 << 20);
-    ASSERT_TRUE(whole.ok) << whole.error;
-    EXPECT_EQ(whole.md5, Md5(original));
-    EXPECT_EQ(ReadFileText(out), original);
+    const std::string frame = ReadFileText(dir / "file.zst");
+    int round = 0;
+    for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zst"), ZstdFileDecoder::Frame::InMemory(frame, "mem")}) {
+      // Into the staged file, or into a staging folder not made yet.
+      const std::filesystem::path out = ++round == 1 ? dir / "staged" : dir / "staging/new";
+      auto whole = ZstdFileDecoder::Decompress(source, out, 1 << 20);
+      ASSERT_TRUE(whole.ok) << whole.error;
+      EXPECT_EQ(whole.md5, Md5(original));
+      EXPECT_EQ(ReadFileText(out), original);
+    }
+    const std::string patch = ReadFileText(dir / "file.zpatch");
+    for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), ZstdFileDecoder::Frame::InMemory(patch, "mem")}) {
+      auto patched = ZstdFileDecoder::ApplyDelta(dir / "old", source, dir / "staged", 1 << 20);
+      ASSERT_TRUE(patched.ok) << patched.error;
+      EXPECT_EQ(patched.md5, Md5(changed));
+      EXPECT_EQ(ReadFileText(dir / "staged"), changed);
+    }
+    EXPECT_LT(std::filesystem::file_size(dir / "file.zpatch"), 1000u);
   }
-  const std::string patch = ReadFileText(dir / "file.zpatch");
-  for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), ZstdFileDecoder::Frame::InMemory(patch, "mem")}) {
-    auto patched = ZstdFileDecoder::ApplyDelta(dir / "old", source, dir / "staged", 1 << 20);
-    ASSERT_TRUE(patched.ok) << patched.error;
-    EXPECT_EQ(patched.md5, Md5(changed));
-    EXPECT_EQ(ReadFileText(dir / "staged"), changed);
-  }
-  EXPECT_LT(std::filesystem::file_size(dir / "file.zpatch"), 1000u);
+}
+
+// A large file has its digest computed on a second thread while it is written: the same digest.
+TEST(ZstdFileDecoderTest, LargeFileDigest) {
+  TempDir dir;
+  std::string large;
+  for (unsigned seed = 10; large.size() < (6u << 20); ++seed) large += Payload(seed);
+  dir.WriteFile("large.zst", Compress(large));
+  const auto result = ZstdFileDecoder::Decompress(ZstdFileDecoder::Frame::InFile(dir / "large.zst"), dir / "out", 0);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.md5, Md5(large));
+  EXPECT_EQ(ReadFileText(dir / "out"), large);
 }
 
 TEST(ZstdFileDecoderTest, RefusesBrokenFrames) {
-  TempDir dir;
-  const std::string original = Payload(2);
-  const std::string frame = Compress(original);
-  std::string flipped = frame;
-  flipped[flipped.size() / 2] ^= 0x20;
-  const struct {
-    const char* name;
-    std::string frame;
-    std::uint64_t cap;
-  } cases[] = {
-      {"cut off", frame.substr(0, frame.size() / 2), 0},
-      {"not a frame", "plain bytes, no zstd here", 0},
-      {"a byte flipped", flipped, 0},
-      {"two frames", frame + frame, 0},
-      {"over the cap", frame, original.size() - 1},
-      {"empty", "", 0},
-  };
-  for (const auto& c : cases) {
-    dir.WriteFile("bad.zst", c.frame);
-    for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "bad.zst"), ZstdFileDecoder::Frame::InMemory(c.frame, "mem")}) {
-      const auto result = ZstdFileDecoder::Decompress(source, dir / "staged", c.cap);
-      EXPECT_TRUE(!result.ok || result.md5 != Md5(original)) << c.name;
-      if (!result.ok) {
-        EXPECT_FALSE(result.error.empty()) << c.name;
+  for (const bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "frames that give their size" : "frames that do not");
+    TempDir dir;
+    const std::string original = Payload(2);
+    const std::string frame = Compress(original, nullptr, sized);
+    std::string flipped = frame;
+    flipped[flipped.size() / 2] ^= 0x20;
+    const struct {
+      const char* name;
+      std::string frame;
+      std::uint64_t cap;
+    } cases[] = {
+        {"cut off", frame.substr(0, frame.size() / 2), 0},
+        {"not a frame", "plain bytes, no zstd here", 0},
+        {"a byte flipped", flipped, 0},
+        {"two frames", frame + frame, 0},
+        {"over the cap", frame, original.size() - 1},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) {
+      dir.WriteFile("bad.zst", c.frame);
+      for (const auto& source : {ZstdFileDecoder::Frame::InFile(dir / "bad.zst"), ZstdFileDecoder::Frame::InMemory(c.frame, "mem")}) {
+        const auto result = ZstdFileDecoder::Decompress(source, dir / "staged", c.cap);
+        EXPECT_TRUE(!result.ok || result.md5 != Md5(original)) << c.name;
+        if (!result.ok) {
+          EXPECT_FALSE(result.error.empty()) << c.name;
+        }
       }
     }
+    // A delta applied to other bytes than its reference.
+    const std::string other = Payload(3);
+    dir.WriteFile("other", other);
+    dir.WriteFile("file.zpatch", Compress(original + "tail", &original));
+    const auto wrong = ZstdFileDecoder::ApplyDelta(dir / "other", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
+    EXPECT_TRUE(!wrong.ok || wrong.md5 != Md5(original + "tail"));
+    const auto missing = ZstdFileDecoder::ApplyDelta(dir / "absent", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
+    EXPECT_FALSE(missing.ok);
   }
-  // A delta applied to other bytes than its reference.
-  const std::string other = Payload(3);
-  dir.WriteFile("other", other);
-  dir.WriteFile("file.zpatch", Compress(original + "tail", &original));
-  const auto wrong = ZstdFileDecoder::ApplyDelta(dir / "other", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
-  EXPECT_TRUE(!wrong.ok || wrong.md5 != Md5(original + "tail"));
-  const auto missing = ZstdFileDecoder::ApplyDelta(dir / "absent", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
-  EXPECT_FALSE(missing.ok);
 }
 
 }  // namespace
