@@ -66,19 +66,7 @@ void StagedDownload::Begin(Source source) {
   // the file system more than the transfer). A large one is staged beside the file, so a cut transfer
   // continues by range.
   encodedInMemory_ = source != Source::Plain && options.maxBodyBytes != 0 && options.maxBodyBytes <= kEncodedInMemory;
-  decodedOffMainThread_.reset();
   if (encodedInMemory_) {
-    // Decoded into the staged file (and hashed) on a worker as soon as it has arrived whole: the
-    // main thread only reads the outcome.
-    auto decoded = std::make_shared<std::optional<ZstdFileDecoder::Result>>();
-    decodedOffMainThread_ = decoded;
-    options.finishOffMainThread = [decoded, delta = source == Source::Delta, reference = file_.deltaReference,
-                                   staged = file_.staged, maxBytes = file_.maxBytes,
-                                   from = sourceUrl_](std::string body) {
-      const ZstdFileDecoder::Frame frame = ZstdFileDecoder::Frame::InMemory(body, from);
-      *decoded = delta ? ZstdFileDecoder::ApplyDelta(reference, frame, staged, maxBytes)
-                       : ZstdFileDecoder::Decompress(frame, staged, maxBytes);
-    };
     request_ = nuvo::Http::Get(sourceUrl_, std::move(options));
   } else {
     const std::filesystem::path target = source == Source::Plain ? file_.staged : EncodedPath();
@@ -151,18 +139,11 @@ bool StagedDownload::FinishEncoded(nuvo::HttpRequest& request) {
     FallBack(request.Error());
     return false;
   }
-  ZstdFileDecoder::Result decoded;
-  if (encodedInMemory_) {
-    // Decoded on the worker; without an outcome the work could not run (out of memory, say).
-    decoded = decodedOffMainThread_ && *decodedOffMainThread_
-                  ? **decodedOffMainThread_
-                  : ZstdFileDecoder::Result{false, {}, sourceUrl_ + " could not be decoded", nuvo::StorageFault::None};
-  } else {
-    const ZstdFileDecoder::Frame frame = ZstdFileDecoder::Frame::InFile(encoded);
-    decoded = source_ == Source::Delta
-                  ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, frame, file_.staged, file_.maxBytes)
-                  : ZstdFileDecoder::Decompress(frame, file_.staged, file_.maxBytes);
-  }
+  const ZstdFileDecoder::Frame frame = encodedInMemory_ ? ZstdFileDecoder::Frame::InMemory(request.Text(), sourceUrl_)
+                                                        : ZstdFileDecoder::Frame::InFile(encoded);
+  const ZstdFileDecoder::Result decoded =
+      source_ == Source::Delta ? ZstdFileDecoder::ApplyDelta(file_.deltaReference, frame, file_.staged, file_.maxBytes)
+                               : ZstdFileDecoder::Decompress(frame, file_.staged, file_.maxBytes);
   if (!encodedInMemory_) std::filesystem::remove(encoded, ignored);
   if (decoded.fault != nuvo::StorageFault::None) {
     // The disk, not the file: the same would happen with any source.

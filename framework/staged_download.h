@@ -15,14 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/async_operation.h"
 #include "engine/io/storage.h"
 #include "engine/net/http_request.h"
-#include "framework/zstd_file_decoder.h"
 
 namespace Zel_Framework {
 
@@ -87,8 +85,6 @@ class StagedDownload final : public nuvo::AsyncOperation, public std::enable_sha
   bool encodedInMemory_ = false;
   std::string sourceUrl_;
   std::shared_ptr<nuvo::HttpRequest> request_;
-  // What the worker's decoding of an in-memory frame gave (set before the request is reported done).
-  std::shared_ptr<std::optional<ZstdFileDecoder::Result>> decodedOffMainThread_;
   bool done_ = false;
   bool verified_ = false;
   long status_ = 0;

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/net/finishing_pool.h"
 #include "engine/net/curl_functions.h"
 #include "engine/net/network.h"
 
@@ -29,9 +27,6 @@ struct HttpState {
   CURLM* multi = nullptr;   // made with the first transfer, which loads libcurl
   CURLSH* share = nullptr;
   std::unordered_set<HttpRequest*> transfers;     // in the multi handle
-  std::size_t finishing = 0;                      // requests whose finishing work was handed to a worker
-  std::mutex finishedMutex;                       // guards `finishedOff`, which the workers fill
-  std::vector<std::weak_ptr<HttpRequest>> finishedOff;
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
   std::uint64_t pumps = 0;
   std::uint64_t completions = 0;
@@ -54,7 +49,7 @@ HttpState& State() {
     }
     FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
     FrameHooks::SetCompletionPump([](std::chrono::microseconds maxWait) -> int {
-      if (!Http::InFlight()) return -1;
+      if (State().transfers.empty()) return -1;
       return static_cast<int>(Http::PumpTransfers(maxWait));
     });
     FrameHooks::SetIdleWork([](std::chrono::microseconds maxWait) { return Http::Advance(maxWait); });
@@ -313,54 +308,8 @@ void Http::Pump() {
   RunCallbacks(finished);
 }
 
-bool Http::InFlight() {
-  const HttpState& s = State();
-  return !s.transfers.empty() || s.finishing > 0;
-}
-
-void Http::FinishOffMainThread(const std::shared_ptr<HttpRequest>& r) {
-  HttpState& s = State();
-  r->done_ = false;  // done once the work has ended
-  ++s.finishing;
-  std::weak_ptr<HttpRequest> weak = r;
-  r->finishing_ = FinishingPool::Get().Submit(
-      [work = std::move(r->options_.finishOffMainThread), body = r->TakeBody()]() mutable {
-        try {
-          work(std::move(body));
-        } catch (...) {
-          // The caller finds its work's result missing and treats the answer as unusable.
-        }
-      },
-      [weak = std::move(weak)] {
-        HttpState& state = State();
-        {
-          std::lock_guard lock(state.finishedMutex);
-          state.finishedOff.push_back(weak);
-        }
-        Curl().curl_multi_wakeup(state.multi);  // a pump waiting for activity sees it now
-      });
-}
-
-void Http::ReadFinishedOffMainThread(std::vector<std::shared_ptr<HttpRequest>>& finished) {
-  HttpState& s = State();
-  std::vector<std::weak_ptr<HttpRequest>> ended;
-  {
-    std::lock_guard lock(s.finishedMutex);
-    ended.swap(s.finishedOff);
-  }
-  for (const auto& weak : ended) {
-    --s.finishing;
-    auto r = weak.lock();
-    if (!r || r->done_) continue;  // dropped or aborted meanwhile
-    r->finishing_.reset();
-    r->done_ = true;
-    finished.push_back(std::move(r));
-  }
-}
-
 void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished) {
   HttpState& s = State();
-  if (s.finishing > 0) ReadFinishedOffMainThread(finished);
   if (s.transfers.empty()) return;
   int running = 0;
   Curl().curl_multi_perform(s.multi, &running);
@@ -373,10 +322,7 @@ void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& fini
     const CURLcode result = msg->data.result;
     auto r = raw->shared_from_this();
     r->FinishTransfer(result);
-    if (r->options_.finishOffMainThread && r->kind_ == HttpRequestKind::Get && r->Succeeded())
-      FinishOffMainThread(r);
-    else
-      finished.push_back(std::move(r));
+    finished.push_back(std::move(r));
   }
 }
 
@@ -389,10 +335,10 @@ std::size_t Http::CollectTransfers() {
 }
 
 std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
-  if (!InFlight()) return 0;
   HttpState& s = State();
+  if (s.transfers.empty()) return 0;
   std::size_t done = CollectTransfers();
-  if (done == 0 && maxWait.count() > 0 && InFlight()) {
+  if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
     Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
     done = CollectTransfers();
   }
@@ -418,7 +364,7 @@ bool Http::Poll(std::chrono::milliseconds maxWait) {
   if (s.completions != before) return true;
   if (!s.local.empty()) {
     Pump();
-  } else if (InFlight()) {
+  } else if (!s.transfers.empty()) {
     Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
     Pump();
   } else {
@@ -449,7 +395,7 @@ const HttpTimeouts& Http::DefaultTimeouts() { return State().defaults; }
 
 std::size_t Http::ActiveCount() {
   HttpState& s = State();
-  std::size_t n = s.transfers.size() + s.finishing;
+  std::size_t n = s.transfers.size();
   for (const auto& weak : s.local)
     if (auto r = weak.lock(); r && !r->done_) ++n;
   return n;

@@ -71,8 +71,6 @@ class Http {
 
   // Requests started and not yet finished.
   static std::size_t ActiveCount();
-  // Transfers under way, or finishing their answer on a worker (file locations not counted).
-  static bool InFlight();
 
  private:
   friend class HttpRequest;
@@ -83,11 +81,8 @@ class Http {
   // libcurl's body and header callbacks; `user` is the HttpRequest.
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* user);
-  // Reads the finished transfers (without running callbacks) into `finished`; those with finishing
-  // work go to a worker first and are read once it ended.
+  // Reads the finished transfers (without running callbacks) into `finished`.
   static void ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished);
-  static void FinishOffMainThread(const std::shared_ptr<HttpRequest>& request);
-  static void ReadFinishedOffMainThread(std::vector<std::shared_ptr<HttpRequest>>& finished);
   // Runs the completion callbacks of finished requests; a failing callback is logged, the others run.
   static void RunCallbacks(const std::vector<std::shared_ptr<HttpRequest>>& finished);
   // Reads the finished transfers and runs their callbacks; the number that finished.

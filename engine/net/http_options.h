@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,12 +47,6 @@ struct HttpOptions {
   // The method to send instead of the request kind's own (PUT, DELETE, PATCH, ...; a checked token,
   // see ConfigurableHttpRequest). "HEAD" asks for the headers only. Empty: the kind's method.
   std::string method;
-  // Get requests: work on the whole body done on a worker thread before the request is reported
-  // done, so that the main thread does not pay for it (decoding a downloaded frame into its file, say).
-  // It runs only when the transfer succeeded with a 2xx status, receives the body (Text() is empty
-  // afterwards) and may touch only what it owns; the completion callback then runs on the main thread
-  // as usual. Dropping or aborting the request waits for it to end.
-  std::function<void(std::string body)> finishOffMainThread;
 };
 
 }  // namespace nuvo

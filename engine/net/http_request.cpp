@@ -56,8 +56,6 @@ HttpRequest::HttpRequest(HttpRequestKind kind, std::string url, HttpOptions opti
     : kind_(kind), url_(std::move(url)), options_(std::move(options)) {}
 
 HttpRequest::~HttpRequest() {
-  // Its finishing work may write the request's files: nothing of it outlives the request.
-  if (finishing_) finishing_->Wait();
   ReleaseTransfer();
   DiscardTempFile();
 }
@@ -72,8 +70,6 @@ void HttpRequest::OnCompleted(Callback callback) {
 
 void HttpRequest::Abort() {
   if (done_) return;
-  if (finishing_) finishing_->Wait();
-  finishing_.reset();
   ReleaseTransfer();
   DiscardTempFile();
   onCompleted_ = nullptr;

@@ -18,7 +18,6 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/md5_stream.h"
 #include "engine/io/storage.h"
-#include "engine/net/finishing_pool.h"
 #include "engine/net/http_options.h"
 
 namespace nuvo {
@@ -145,8 +144,6 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::uint64_t resumeFrom_ = 0;    // Resume: bytes kept and asked past with a range
   bool bodyStarted_ = false;        // the first body byte of the final answer was seen
   Md5Stream md5_;
-  // The body's finishing work on a worker (HttpOptions::finishOffMainThread), while it runs.
-  std::shared_ptr<FinishingPool::Job> finishing_;
   std::string writeError_;
   StorageFault writeFault_ = StorageFault::None;
   bool tooLarge_ = false;
