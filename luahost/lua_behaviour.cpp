@@ -4,8 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/core/component_dispatcher.h"
 #include "engine/core/time.h"
 #include "engine/lua/lua_error.h"
+#include "luahost/lua_behaviour_updates.h"
 #include "luahost/lumo_manager.h"
 
 // The template begins with a line feed so that it starts on a line of its own after the
@@ -68,6 +70,7 @@ void LuaBehaviour::Awake() {
   luaOnDestroy = FunctionEntry(scriptEnv, "OnDestroy");
   luaOnEnable = FunctionEntry(scriptEnv, "OnEnable");
   luaOnDisable = FunctionEntry(scriptEnv, "OnDisable");
+  nuvo::ComponentDispatcher::Get().GroupChanged();
   CallIfSet(awake);
 }
 
@@ -86,11 +89,22 @@ void LuaBehaviour::Update() {
   } catch (const nuvo::LuaError& e) {
     // An Update stopped for running past the time limit would cost every frame as much again: this
     // component's Update is called no more (its error line is the dispatcher's, once).
-    if (e.StoppedByWatchdog()) luaUpdate.Reset();
+    if (e.StoppedByWatchdog()) {
+      luaUpdate.Reset();
+      nuvo::ComponentDispatcher::Get().GroupChanged();
+    }
     throw;
   }
-  // Housekeeping at most once a GCInterval for all components together: the first component
-  // whose tick comes after the interval runs it.
+  Housekeeping();
+}
+
+nuvo::UpdateGroup* LuaBehaviour::GetUpdateGroup() {
+  return luaUpdate.Empty() ? nullptr : &LuaBehaviourUpdates::Get();
+}
+
+void LuaBehaviour::Housekeeping() {
+  // At most once a GCInterval for all components together: the first component whose tick comes
+  // after the interval runs it.
   const double now = nuvo::Time::TimeSinceStart();
   if (now - lastGCTime > GCInterval) {
     if (nuvo::LuaEnv* env = luaEnv.Get()) {
@@ -115,6 +129,7 @@ void LuaBehaviour::OnDestroy() {
 }
 
 void LuaBehaviour::ReleaseScriptValues() noexcept {
+  nuvo::ComponentDispatcher::Get().GroupChanged();
   luaStart.Reset();
   luaUpdate.Reset();
   luaOnDestroy.Reset();

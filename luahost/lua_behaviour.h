@@ -53,6 +53,12 @@ class LuaBehaviour : public nuvo::Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  // Components with an Update function have theirs called together (lua_behaviour_updates.h).
+  nuvo::UpdateGroup* GetUpdateGroup() override;
+
+  // The housekeeping tick of the shared environment, when more than GCInterval has passed since the
+  // last one: the second step of every component's frame tick.
+  static void Housekeeping();
 
   // True while the component holds any script value (functions, the instance environment, the
   // scripts' slot): after destruction it holds none, so nothing of it blocks a disposal.
@@ -61,6 +67,8 @@ class LuaBehaviour : public nuvo::Behaviour {
   const nuvo::LuaTable& ScriptEnv() const { return scriptEnv; }
 
  private:
+  friend class LuaBehaviourUpdates;
+
   // Sets the injection records' entries in the instance environment, in array order.
   void SetInjectValue();
   // Lets go of every script value the component holds; never fails.

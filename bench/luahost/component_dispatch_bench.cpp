@@ -1,14 +1,20 @@
 // The Update dispatch of script components: one frame's Update step over N LuaBehaviour components
 // running the same widget script (each in its own instance environment, with its own object, as
-// the game's widgets are), beside the plain Lua loop calling the same N components' Update
-// functions, and a loop over N objects of one shared class (what a script would write). Reported
-// per component; the ratios to the plain loop are in the counters.
+// the game's widgets are), against its peer, the plain Lua loop calling the same N components'
+// Update functions (the same calls, without the dispatch's guarantees), frame by frame in
+// alternation. A third loop calls them each under pcall and logs a failure (what a script would
+// write to keep one failing Update from stopping the others), and a loop over N objects of one
+// shared class shows what the per-component copies of the class cost. Each is reported as the
+// median nanoseconds a component of a frame, with the medians of the frame-by-frame ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_bundle_writer.h"
@@ -78,22 +84,47 @@ class Fixture {
     nuvo::ComponentDispatcher::Get().RunStart();
     callUpdates_ = env.DoString("return function() local u = UPDATES for i = 1, #u do u[i]() end end").front().AsFunction();
     callShared_ = env.DoString("return function() local s = SHARED for i = 1, #s do s[i]:Update() end end").front().AsFunction();
+    callProtected_ = env.DoString(
+                           "return function() local u, pcall, print = UPDATES, pcall, print for i = 1, #u do "
+                           "local ok, e = pcall(u[i]) if not ok then print(e) end end end")
+                         .front()
+                         .AsFunction();
   }
   ~Fixture() {
     callUpdates_.Reset();
     callShared_.Reset();
+    callProtected_.Reset();
     nuvo::SceneManager::Get().Reset();
     LumoManager::Instance()->Restart();
     fs::remove_all(dir_);
   }
   void PlainLoop() const { callUpdates_.Call(); }
+  void ProtectedLoop() const { callProtected_.Call(); }
   void SharedClassLoop() const { callShared_.Call(); }
 
  private:
   fs::path dir_;
   nuvo::LuaFunction callUpdates_;
   nuvo::LuaFunction callShared_;
+  nuvo::LuaFunction callProtected_;
 };
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+template <class F>
+double Timed(F&& f) {
+  const auto begin = std::chrono::steady_clock::now();
+  f();
+  return Seconds(begin);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
 
 void Report(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -101,18 +132,29 @@ void Report(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The engine's Update step: every component's Update through the dispatcher.
-void BM_DispatchUpdate(benchmark::State& state) {
-  Fixture fixture(static_cast<int>(state.range(0)));
-  for (auto _ : state) nuvo::ComponentDispatcher::Get().RunUpdate();
-  Report(state);
-}
-
-// The peer: one Lua loop calling the same components' Update functions.
-void BM_PlainLuaLoop(benchmark::State& state) {
-  Fixture fixture(static_cast<int>(state.range(0)));
-  for (auto _ : state) fixture.PlainLoop();
-  Report(state);
+// Each iteration: one frame's Update step through the dispatcher, then the same Updates by the
+// plain loop, then by the protected loop, each timed on its own (medians keep the frames that
+// another process interrupted out of the figures).
+void BM_DispatchAgainstLoops(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture fixture(n);
+  std::vector<double> dispatch, plain, guarded, ratio, guardedRatio;
+  for (auto _ : state) {
+    const double d = Timed([] { nuvo::ComponentDispatcher::Get().RunUpdate(); });
+    const double p = Timed([&] { fixture.PlainLoop(); });
+    const double g = Timed([&] { fixture.ProtectedLoop(); });
+    dispatch.push_back(d);
+    plain.push_back(p);
+    guarded.push_back(g);
+    ratio.push_back(d / p);
+    guardedRatio.push_back(d / g);
+  }
+  const double perComponent = 1e9 / n;
+  state.counters["dispatch_ns"] = Median(dispatch) * perComponent;
+  state.counters["plain_loop_ns"] = Median(plain) * perComponent;
+  state.counters["pcall_loop_ns"] = Median(guarded) * perComponent;
+  state.counters["to_plain"] = Median(ratio);
+  state.counters["to_pcall"] = Median(guardedRatio);
 }
 
 // For reference: objects of one shared class, one loop.
@@ -124,7 +166,6 @@ void BM_SharedClassLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DispatchUpdate)->Arg(100)->Arg(1000)->Arg(5000);
-BENCHMARK(BM_PlainLuaLoop)->Arg(100)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_DispatchAgainstLoops)->Arg(100)->Arg(1000)->Arg(5000)->MinTime(1.0);
 BENCHMARK(BM_SharedClassLoop)->Arg(100)->Arg(1000)->Arg(5000);
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 namespace nuvo {
 
 class GameObject;
+class UpdateGroup;
 
 class Component : public Object {
  public:
@@ -27,12 +28,18 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The base Update does nothing, and notes so: the dispatcher leaves this component out of the
+  // Update step from then on. An override never calls it.
+  virtual void Update() { updateIsEmpty_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   // The immediate-mode drawing pass.
   virtual void OnGUI() {}
+
+  // The group whose members' Updates the dispatcher hands over together (update_group.h); null:
+  // this component's Update is called on its own.
+  virtual UpdateGroup* GetUpdateGroup() { return nullptr; }
 
   // Public methods reachable by name through native messages.
   using MessageHandler = std::function<void(const std::string& text)>;
@@ -42,6 +49,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class ComponentDispatcher;
+  friend class UpdateRun;
   GameObject* gameObject_ = nullptr;
   std::unordered_map<std::string, MessageHandler> messageHandlers_;
   // Dispatch state.
@@ -50,6 +58,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroyPending_ = false;
   bool destroyed_ = false;
+  bool updateIsEmpty_ = false;  // the Update is the base one, which does nothing
   std::size_t slot_ = static_cast<std::size_t>(-1);
 };
 

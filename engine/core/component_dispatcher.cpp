@@ -1,5 +1,6 @@
 #include "engine/core/component_dispatcher.h"
 
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 
@@ -8,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/core/ref.h"
 #include "engine/core/traced_error.h"
+#include "engine/core/update_group.h"
+#include "engine/core/update_run.h"
 
 namespace nuvo {
 namespace {
@@ -18,8 +21,7 @@ void SafeCall(Component& c, const char* callback, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    const GameObject* go = c.GetGameObject();
-    Log::Exception(e.what(), TraceOf(e, std::string(callback) + " of a component on '" + (go ? go->Name() : "?") + "'"));
+    ComponentDispatcher::LogFailure(c, callback, e);
   } catch (...) {
     Log::Exception("unknown failure", std::string(callback));
   }
@@ -33,12 +35,18 @@ void ForSubtree(GameObject& object, F&& f) {
 
 }  // namespace
 
+void ComponentDispatcher::LogFailure(const Component& c, const char* callback, const std::exception& e) {
+  const GameObject* go = c.GetGameObject();
+  Log::Exception(e.what(), TraceOf(e, std::string(callback) + " of a component on '" + (go ? go->Name() : "?") + "'"));
+}
+
 ComponentDispatcher& ComponentDispatcher::Get() {
   static ComponentDispatcher dispatcher;
   return dispatcher;
 }
 
 void ComponentDispatcher::Attach(Component& component) {
+  ++generation_;
   component.slot_ = components_.size();
   components_.push_back(&component);
   ++live_;
@@ -50,6 +58,7 @@ void ComponentDispatcher::Detach(Component& component) {
     components_[component.slot_] = nullptr;
     holes_ = true;
     --live_;
+    NoteChange(component.slot_);
   }
   component.slot_ = static_cast<std::size_t>(-1);
   std::erase_if(pendingDestroy_, [&](const Ref<Object>& queued) { return queued.Get() == &component; });
@@ -61,6 +70,7 @@ void ComponentDispatcher::Refresh(Component& c) {
   if (go == nullptr || !go->ActiveInHierarchy()) {
     if (c.enabledCalled_) {
       c.enabledCalled_ = false;
+      NoteChange(c.slot_);
       if (auto* b = dynamic_cast<Behaviour*>(&c)) b->StopAllRoutines();
       SafeCall(c, "OnDisable", [&] { c.OnDisable(); });
     }
@@ -75,9 +85,11 @@ void ComponentDispatcher::Refresh(Component& c) {
   const bool wanted = c.IsActiveAndEnabled() && !c.destroyed_;
   if (wanted && !c.enabledCalled_) {
     c.enabledCalled_ = true;
+    NoteChange(c.slot_);
     SafeCall(c, "OnEnable", [&] { c.OnEnable(); });
   } else if (!wanted && c.enabledCalled_) {
     c.enabledCalled_ = false;
+    NoteChange(c.slot_);
     if (auto* b = dynamic_cast<Behaviour*>(&c)) b->StopAllRoutines();
     SafeCall(c, "OnDisable", [&] { c.OnDisable(); });
   }
@@ -108,18 +120,78 @@ void ComponentDispatcher::ForEach(F&& f) {
 }
 
 void ComponentDispatcher::RunStart() {
-  ForEach([](Component& c) {
+  ForEach([this](Component& c) {
     if (!c.started_ && c.enabledCalled_ && c.IsActiveAndEnabled()) {
       c.started_ = true;
+      ++generation_;
       SafeCall(c, "Start", [&] { c.Start(); });
     }
   });
 }
 
+bool ComponentDispatcher::JoinsRun(Component* c, const UpdateGroup* group) {
+  return c == nullptr || c->destroyed_ || c->updateIsEmpty_ || c->GetUpdateGroup() == group;
+}
+
+void ComponentDispatcher::PlanRuns() {
+  plan_.clear();
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count;) {
+    Component* c = components_[i];
+    UpdateGroup* group = c != nullptr && !c->destroyed_ && !c->updateIsEmpty_ ? c->GetUpdateGroup() : nullptr;
+    if (group == nullptr) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < count && JoinsRun(components_[end], group)) ++end;
+    plan_.push_back({i, end, group});
+    i = end;
+  }
+  planGeneration_ = generation_;
+}
+
 void ComponentDispatcher::RunUpdate() {
-  ForEach([](Component& c) {
-    if (c.started_ && c.enabledCalled_) SafeCall(c, "Update", [&] { c.Update(); });
-  });
+  ++passDepth_;
+  // The runs of this pass: those of the last pass while nothing changed since.
+  if (planGeneration_ != generation_) PlanRuns();
+  const std::vector<PlannedRun> plan = plan_;  // an Update may start a pass of its own
+  // Index loop, as in ForEach: components added during the pass are seen from the next pass on.
+  const std::size_t count = components_.size();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < count && i < components_.size();) {
+    if (next < plan.size() && plan[next].first == i) {
+      const PlannedRun& planned = plan[next++];
+      const std::size_t end = std::min(planned.end, components_.size());
+      UpdateRun run(components_, i, end - i, *planned.group, planGeneration_);
+      runs_.push_back(&run);
+      try {
+        planned.group->RunUpdates(run);
+      } catch (const std::exception& e) {
+        Log::Exception(e.what(), TraceOf(e, "Update of a run of components"));
+      } catch (...) {
+        Log::Exception("unknown failure", "Update");
+      }
+      runs_.pop_back();
+      i = end;
+      continue;
+    }
+    Component* c = components_[i];
+    if (c != nullptr && !c->destroyed_ && !c->updateIsEmpty_ && c->started_ && c->enabledCalled_) {
+      SafeCall(*c, "Update", [&] { c->Update(); });
+      if (c->updateIsEmpty_) ++generation_;  // it joins the runs around it from now on
+    }
+    ++i;
+  }
+  --passDepth_;
+  Compact();
+}
+
+void ComponentDispatcher::NoteChange(std::size_t slot) noexcept {
+  ++generation_;
+  std::size_t position = 0;
+  for (UpdateRun* run : runs_)
+    if (run->Holds(slot, position)) run->Group().Changed(*run, position);
 }
 
 void ComponentDispatcher::RunOnGUI() {
@@ -170,6 +242,7 @@ void ComponentDispatcher::FlushDestroyed() {
 void ComponentDispatcher::TearDown(Component& c) {
   if (c.destroyed_) return;
   c.destroyed_ = true;
+  NoteChange(c.slot_);
   if (auto* b = dynamic_cast<Behaviour*>(&c)) b->StopAllRoutines();
   if (c.enabledCalled_) {
     c.enabledCalled_ = false;
@@ -187,6 +260,7 @@ void ComponentDispatcher::TearDown(GameObject& object) {
     if (auto* b = dynamic_cast<Behaviour*>(c.Get())) b->StopAllRoutines();
     if (c->enabledCalled_) {
       c->enabledCalled_ = false;
+      NoteChange(c->slot_);
       SafeCall(*c, "OnDisable", [&] { c->OnDisable(); });
     }
   }
@@ -196,6 +270,7 @@ void ComponentDispatcher::TearDown(GameObject& object) {
 
 void ComponentDispatcher::Compact() {
   if (passDepth_ > 0 || !holes_) return;
+  ++generation_;
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
   holes_ = false;

@@ -450,8 +450,10 @@ void LuaCore::InstallEnum(const EnumInfo& info) {
   lua_setmetatable(L, -2);
 }
 
-int MessageHandler(lua_State* L) {
-  // [1] the error value
+namespace {
+
+// [1] the error value, made a text as every handler reports it.
+void ErrorValueAsText(lua_State* L) {
   if (lua_type(L, 1) != LUA_TSTRING) {
     if (lua_type(L, 1) == LUA_TNUMBER) {
       lua_pushstring(L, lua_tostring(L, 1));
@@ -461,7 +463,73 @@ int MessageHandler(lua_State* L) {
     lua_replace(L, 1);
   }
   lua_settop(L, 1);
+}
+
+// The runtime's traceback text from `level` to the bottom of the stack.
+std::string TracebackFrom(lua_State* L, int level) {
+  luaL_traceback(L, L, nullptr, level);
+  std::string text = ErrorText(L, -1);
+  lua_pop(L, 1);
+  return text;
+}
+
+// The deepest level of the stack (the bottom frame).
+int BottomLevel(lua_State* L) {
+  lua_Debug ar;
+  int level = 1;
+  while (lua_getstack(L, level + 1, &ar) != 0) ++level;
+  return level;
+}
+
+}  // namespace
+
+int MessageHandler(lua_State* L) {
+  // [1] the error value
+  ErrorValueAsText(L);
   luaL_traceback(L, L, nullptr, 1);  // [2] "stack traceback:..."
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
+  return 1;
+}
+
+int SeriesMessageHandler(lua_State* L) {
+  // [1] the error value. The stack's bottom frame is the series' loop, the one above it the
+  // function it called: the trace is the runtime's as if the host had called that function itself.
+  ErrorValueAsText(L);
+  constexpr std::string_view kHeader = "stack traceback:";
+  const int loop = BottomLevel(L);
+  const int called = loop - 1;
+  std::string trace;
+  try {
+    const std::string loopLine = TracebackFrom(L, loop).substr(kHeader.size());
+    const auto withoutLoop = [&](std::string text) {
+      if (text.ends_with(loopLine)) text.resize(text.size() - loopLine.size());
+      return text;
+    };
+    // The runtime shortens a trace of more than 22 levels to the first 10, the number skipped and
+    // the last 11; the called function's trace is one level shorter than the one seen here.
+    if (called - 1 > 21) {
+      const std::string all = TracebackFrom(L, 1);
+      trace = all.substr(0, all.find("\n\t...\t(skipping "));
+      trace += "\n\t...\t(skipping " + std::to_string(called - 22) + " levels)";
+      trace += withoutLoop(TracebackFrom(L, called - 10)).substr(kHeader.size());
+    } else {
+      trace = withoutLoop(TracebackFrom(L, 1));
+    }
+    // Called by the host, the function has no name from the caller's code ("local 'f'" here).
+    constexpr std::string_view kLoopName = " in local 'f'";
+    lua_Debug ar;
+    if (trace.ends_with(kLoopName) && lua_getstack(L, called, &ar) != 0 && lua_getinfo(L, "S", &ar) != 0) {
+      std::string name = "?";
+      if (*ar.what == 'm')
+        name = "main chunk";
+      else if (*ar.what != 'C')
+        name = std::string("function <") + ar.short_src + ":" + std::to_string(ar.linedefined) + ">";
+      trace.replace(trace.size() - kLoopName.size() + 4, std::string_view::npos, name);
+    }
+  } catch (...) {
+    trace.clear();
+  }
+  lua_pushlstring(L, trace.data(), trace.size());
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
   return 1;
 }

@@ -119,6 +119,9 @@ class RunScope {
 // The traceback handler used by every host-made protected call: keeps the message, stores
 // "stack traceback:..." under a registry key for TakeTraceback.
 int MessageHandler(lua_State* L);
+// The same for the calls of a LuaCallSeries: the trace is the one the failing call would have
+// given called by the host on its own (the series' loop below it is left out).
+int SeriesMessageHandler(lua_State* L);
 std::string TakeTraceback(lua_State* L);
 // The message of the error value at the top of the stack (a string, or a description).
 std::string ErrorText(lua_State* L, int index);

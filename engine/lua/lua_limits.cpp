@@ -158,17 +158,47 @@ void LuaLimits::CoroutineEnds() {
   if (!coroutines_.empty()) coroutines_.pop_back();
 }
 
+void LuaLimits::SeriesBegins(SeriesPosition position) {
+  if (main_ == nullptr) return;
+  seriesPosition_ = position;
+  probedPosition_.store(0, std::memory_order_relaxed);
+  inSeries_.store(true, std::memory_order_release);
+}
+
+void LuaLimits::SeriesEnds() {
+  if (main_ == nullptr) return;
+  inSeries_.store(false, std::memory_order_release);
+  seriesPosition_ = nullptr;
+}
+
 void LuaLimits::Watch(std::int64_t nowNs) {
   if (!inEntry_.load(std::memory_order_acquire)) return;
   const std::uint64_t entry = entryNumber_.load(std::memory_order_relaxed);
-  if (entry != watchedEntry_) {
-    // A new entry since the last tick: its time counts from here (at most a tick late).
+  const bool series = inSeries_.load(std::memory_order_acquire);
+  // In a series, the call the main thread last said runs (0: not told yet).
+  const std::uint64_t position = series ? probedPosition_.load(std::memory_order_acquire) : 0;
+  const bool expired =
+      entry == watchedEntry_ && position == watchedPosition_ &&
+      nowNs - watchedSinceNs_ >= std::chrono::duration_cast<std::chrono::nanoseconds>(timeLimit_).count();
+  if (entry != watchedEntry_ || position != watchedPosition_) {
+    // A new entry (or call of the series) since the last tick: its time counts from here (at most
+    // a tick late, or in a series as late as the main thread's answer).
     watchedEntry_ = entry;
+    watchedPosition_ = position;
     watchedSinceNs_ = nowNs;
+  }
+  if (expired && (!series || position != 0)) {
+    expiredPosition_.store(position, std::memory_order_relaxed);
+    expiredEntry_.store(entry, std::memory_order_release);
+  } else if (series) {
+    probeWanted_.store(true, std::memory_order_release);
+  } else {
     return;
   }
-  if (nowNs - watchedSinceNs_ < std::chrono::duration_cast<std::chrono::nanoseconds>(timeLimit_).count()) return;
-  expiredEntry_.store(entry, std::memory_order_release);
+  HookRunningThreads();
+}
+
+void LuaLimits::HookRunningThreads() {
   // The main thread and every coroutine being resumed: whichever runs meets the hook. Each of them
   // is alive while it is listed (a listed coroutine is in the middle of a resume).
   SpinGuard guard(coroutinesLock_);
@@ -194,8 +224,16 @@ void LuaLimits::RaiseWhenTimedOut(lua_State* L) {
 
 void LuaLimits::Hook(lua_State* L, lua_Debug*) {
   LuaLimits& limits = LuaCore::Of(L).limits;
-  if (!limits.running_ || limits.expiredEntry_.load(std::memory_order_acquire) != limits.entry_) {
-    // Set for a call that has ended since: this thread runs free again.
+  std::uint64_t position = 0;
+  if (limits.running_ && limits.seriesPosition_ != nullptr) {
+    position = limits.seriesPosition_(L);
+    if (limits.probeWanted_.exchange(false, std::memory_order_acq_rel))
+      limits.probedPosition_.store(position, std::memory_order_release);
+  }
+  if (!limits.running_ || limits.expiredEntry_.load(std::memory_order_acquire) != limits.entry_ ||
+      (limits.seriesPosition_ != nullptr && limits.expiredPosition_.load(std::memory_order_relaxed) != position)) {
+    // Set for a call that has ended since, or to ask which call of a series runs: this thread
+    // runs free again.
     lua_sethook(L, nullptr, 0, 0);
     return;
   }

@@ -9,7 +9,10 @@
 // signal) on the state's main thread and on the coroutines being resumed at that moment. The hook,
 // on the main thread, raises "script ran for 5 s without returning" in the running script, and again
 // at every instruction until the host's call returns, so a script that catches it (pcall, xpcall,
-// coroutine.resume pass it on) cannot go on. Past the memory limit an allocation fails, which Lua
+// coroutine.resume pass it on) cannot go on. An entry that calls many script functions one after
+// another (LuaCallSeries) gives each of them the whole limit: while such an entry runs, the monitor
+// asks the main thread at every tick, through a one-off count hook, which call of the series runs,
+// and counts the limit from when it first saw that call. Past the memory limit an allocation fails, which Lua
 // reports as "not enough memory". Both apply only while a script runs: the host's own pushes
 // between calls never fail.
 
@@ -48,6 +51,11 @@ class LuaLimits {
   // A coroutine of the state is resumed, and comes back (the monitor hooks it too when it must).
   void CoroutineBegins(lua_State* co);
   void CoroutineEnds();
+  // The outermost entry calls script functions one after another: each gets the time limit of its
+  // own. `position` tells, on a thread of the state, which call runs now (from 1; 0 before the first).
+  using SeriesPosition = std::uint64_t (*)(lua_State* L);
+  void SeriesBegins(SeriesPosition position);
+  void SeriesEnds();
   // The running entry passed the time limit, or (until the next entry begins) the last one did.
   bool TimedOut() const { return timedOut_ || lastTimedOut_; }
 
@@ -67,8 +75,11 @@ class LuaLimits {
   static int TrackedResume(lua_State* L);
   static int TrackedWrap(lua_State* L);
   static int TrackedWrapped(lua_State* L);
-  // From the monitor thread, every tick: hooks what runs when the same entry has run past the limit.
+  // From the monitor thread, every tick: hooks what runs when the same entry (in a series: the same
+  // call of it) has run past the limit.
   void Watch(std::int64_t nowNs);
+  // From the monitor thread: sets the count hook on the main thread and the coroutines being resumed.
+  void HookRunningThreads();
 
   std::chrono::steady_clock::duration timeLimit_{};
   double seconds_ = 0;
@@ -83,8 +94,15 @@ class LuaLimits {
   std::atomic<bool> inEntry_{false};
   std::atomic<std::uint64_t> entryNumber_{0};
   std::atomic<std::uint64_t> expiredEntry_{0};  // the entry the monitor found past the limit
-  // The monitor's own: the entry it saw running and since when.
+  // A series: the main thread's reader of its position, and what the monitor asked and was told.
+  SeriesPosition seriesPosition_ = nullptr;
+  std::atomic<bool> inSeries_{false};
+  std::atomic<bool> probeWanted_{false};
+  std::atomic<std::uint64_t> probedPosition_{0};
+  std::atomic<std::uint64_t> expiredPosition_{0};  // the call of the series found past the limit
+  // The monitor's own: the entry (and call of a series) it saw running and since when.
   std::uint64_t watchedEntry_ = 0;
+  std::uint64_t watchedPosition_ = 0;
   std::int64_t watchedSinceNs_ = 0;
   std::atomic_flag coroutinesLock_ = ATOMIC_FLAG_INIT;
   std::vector<lua_State*> coroutines_;  // being resumed, outermost first

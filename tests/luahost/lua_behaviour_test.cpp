@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "luahost_fixture.h"
@@ -213,6 +214,54 @@ TEST_F(LuaBehaviourTest, BrokenScriptsFailTheirCallbacks) {
   nuvo::Ref<nuvo::LuaEnv> old(Lumo()->GetLuaEnv());
   Lumo()->Restart();
   EXPECT_FALSE(old);
+}
+
+// A row component: its Update notes its injected name, then does what ACT holds for that name.
+const std::string kRow =
+    "local Row = {__cname = 'Row'}\n"
+    "Row.__index = Row\n"
+    "function Row.new(cname, component) ROWS[rowName] = component return setmetatable({}, Row) end\n"
+    "function Row:Awake() end\nfunction Row:Start() end\nfunction Row:OnEnable() end\n"
+    "function Row:OnDisable() end\nfunction Row:OnDestroy() end\n"
+    "function Row:Update()\n"
+    "  Note(rowName)\n"
+    "  if ACT[rowName] then ACT[rowName]() end\n"
+    "end\n"
+    "CurObj = Row\n";
+
+// The Updates of consecutive script components are called from one entry into Lua, and each acts
+// as a call of its own: in order; a failing one gives its one error line, with the trace a call of
+// its own gives, and the ones after it run; one that an earlier Update of the frame disables,
+// enables, deactivates or destroys is left out, or called at its turn, as before.
+TEST_F(LuaBehaviourTest, UpdatesOfARowActAsCallsOfTheirOwn) {
+  Begin({{"UI/Row.lua.txt", kRow}});
+  Eval("ROWS = {} ACT = {}");
+  std::vector<std::string> traces;
+  const int receiver = nuvo::Log::AddReceiver([&](const std::string&, const std::string& trace, nuvo::LogType type) {
+    if (type == nuvo::LogType::Exception) traces.push_back(trace);
+  });
+  for (const char* name : {"A", "B", "C", "D", "E"})
+    ASSERT_NE(Spawn({{"luaScriptPath", "UI.Row"}, {"InjectStrings", {{{"name", "rowName"}, {"value", name}}}}}), nullptr);
+  Frames(1);
+  const auto frame = [&](const std::string& act) {
+    Eval("events = {} ACT = {" + act + "}");
+    Frames(1);
+    std::string out;
+    for (const std::string& e : Events()) out += e;
+    return out;
+  };
+  EXPECT_EQ(frame("B = function() error('B fails') end, A = function() ROWS.C:SetEnabled(false) end"), "ABDE");
+  ASSERT_EQ(Failures().size(), 1u);
+  EXPECT_NE(Failures()[0].find("B fails"), std::string::npos) << Failures()[0];
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_NE(traces[0].find("stack traceback:"), std::string::npos) << traces[0];
+  EXPECT_EQ(traces[0].find("in local 'f'"), std::string::npos) << traces[0];
+  EXPECT_NE(traces[0].find("\nUpdate of a component on 'Panel'"), std::string::npos) << traces[0];
+  EXPECT_EQ(frame("A = function() ROWS.C:SetEnabled(true) end"), "ABCDE");
+  EXPECT_EQ(frame("B = function() Object.Destroy(ROWS.D:GetGameObject()) ROWS.E:GetGameObject():SetActive(false) end"), "ABCD");
+  EXPECT_EQ(frame(""), "ABC");
+  EXPECT_EQ(Failures().size(), 1u);
+  nuvo::Log::RemoveReceiver(receiver);
 }
 
 // Without a Lua environment creation fails with a clear error line.
