@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,9 +102,18 @@ constexpr std::size_t kSyncThreads = 16;
 // Fewer files than this per thread are not worth a thread.
 constexpr std::size_t kFilesPerSyncThread = 16;
 
-// Makes the files durable, then the folders that name them. Their writeback was started as each file
-// was staged, so this mostly waits for what is already under way.
+// A file system held in memory only (tmpfs, ramfs): its files cannot outlive the machine's power, so
+// syncing them buys nothing.
+bool HeldInMemory(const fs::path& path) {
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return false;
+  return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+}
+
+// Makes the files durable, then the folders that name them (all on one file system). Their writeback
+// was started as each file was staged, so this mostly waits for what is already under way.
 void SyncAll(const std::vector<fs::path>& list, const std::set<fs::path>& folders) {
+  if (!folders.empty() && HeldInMemory(*folders.begin())) return;
   std::atomic<std::size_t> next{0};
   const auto syncSome = [&] {
     for (std::size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1)) SyncPath(list[i], false);
