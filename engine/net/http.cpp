@@ -28,7 +28,8 @@ struct HttpState {
   CURLSH* share = nullptr;
   std::unordered_set<HttpRequest*> transfers;     // in the multi handle
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
-  std::uint64_t pumps = 0;
+  std::uint64_t pumps = 0;   // the frame's pumps (Pump)
+  std::uint64_t passes = 0;  // every pass over the requests: the frame's pumps and its extra ones
   std::uint64_t completions = 0;
   HttpTimeouts defaults;
   std::string noProxy;
@@ -49,7 +50,7 @@ HttpState& State() {
     }
     FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
     FrameHooks::SetCompletionPump([](std::chrono::microseconds maxWait) -> int {
-      if (State().transfers.empty()) return -1;
+      if (State().transfers.empty() && !Http::FileReadsWaiting()) return -1;
       return static_cast<int>(Http::PumpTransfers(maxWait));
     });
     FrameHooks::SetIdleWork([](std::chrono::microseconds maxWait) { return Http::Advance(maxWait); });
@@ -91,9 +92,14 @@ std::string SchemeOf(const std::string& url) {
   return scheme;
 }
 
-// A local file location ends no sooner than a later frame: not in the pump that saw it made,
-// and, within a frame loop, not in the frame that made it.
-bool LocalDue(std::int64_t createdFrame, std::uint64_t createdPump, const HttpState& s) {
+// A file location is read by the first pass over the requests after the one (or the call) that made
+// it, so never within the call that made it; the frame's extra passes count, so a read made by a
+// routine step ends within the same frame, as a transfer that answers at once does. A refused request
+// ends no sooner than a later frame: not in the pump that saw it made, and, within a frame loop, not in
+// the frame that made it.
+bool LocalDue(std::int64_t createdFrame, std::uint64_t createdPump, std::uint64_t createdPass, const HttpState& s,
+              bool fileRead) {
+  if (fileRead) return s.passes > createdPass;
   return s.pumps > createdPump + 1 || (s.pumps > createdPump && Time::FrameCount() > createdFrame);
 }
 
@@ -135,6 +141,7 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
   HttpRequest& r = *request;
   r.createdFrame_ = Time::FrameCount();
   r.createdPump_ = s.pumps;
+  r.createdPass_ = s.passes;
   const std::string scheme = SchemeOf(r.url_);
   if (r.options_.networkOnly && scheme != "http" && scheme != "https") {
     r.route_ = HttpRequest::Route::Refused;
@@ -280,28 +287,38 @@ std::size_t Http::HeaderCallback(char* data, std::size_t size, std::size_t count
   return static_cast<HttpRequest*>(user)->OnHeaderLine(std::string_view(data, size * count)) ? size * count : 0;
 }
 
+void Http::RunDueLocal(std::vector<std::shared_ptr<HttpRequest>>& finished, bool refusalsToo) {
+  HttpState& s = State();
+  if (s.local.empty()) return;
+  std::vector<std::weak_ptr<HttpRequest>> waiting;
+  for (auto& weak : std::exchange(s.local, {})) {
+    auto r = weak.lock();
+    if (!r || r->done_) continue;  // dropped or aborted
+    const bool fileRead = r->route_ == HttpRequest::Route::LocalFile;
+    if ((fileRead || refusalsToo) && LocalDue(r->createdFrame_, r->createdPump_, r->createdPass_, s, fileRead)) {
+      r->RunLocal();
+      finished.push_back(std::move(r));
+    } else {
+      waiting.push_back(std::move(weak));
+    }
+  }
+  // Requests made while this ran (none today) would already be in s.local.
+  waiting.insert(waiting.end(), s.local.begin(), s.local.end());
+  s.local = std::move(waiting);
+}
+
+bool Http::FileReadsWaiting() {
+  for (const auto& weak : State().local)
+    if (auto r = weak.lock(); r && !r->done_ && r->route_ == HttpRequest::Route::LocalFile) return true;
+  return false;
+}
+
 void Http::Pump() {
   HttpState& s = State();
   ++s.pumps;
+  ++s.passes;
   std::vector<std::shared_ptr<HttpRequest>> finished;
-
-  if (!s.local.empty()) {
-    std::vector<std::weak_ptr<HttpRequest>> waiting;
-    for (auto& weak : std::exchange(s.local, {})) {
-      auto r = weak.lock();
-      if (!r || r->done_) continue;  // dropped or aborted
-      if (LocalDue(r->createdFrame_, r->createdPump_, s)) {
-        r->RunLocal();
-        finished.push_back(std::move(r));
-      } else {
-        waiting.push_back(std::move(weak));
-      }
-    }
-    // Requests made while this ran (none today) would already be in s.local.
-    waiting.insert(waiting.end(), s.local.begin(), s.local.end());
-    s.local = std::move(waiting);
-  }
-
+  RunDueLocal(finished, true);
   ReadFinishedTransfers(finished);
   s.completions += finished.size();
   // Callbacks last: they may start or drop requests.
@@ -327,7 +344,9 @@ void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& fini
 }
 
 std::size_t Http::CollectTransfers() {
+  ++State().passes;
   std::vector<std::shared_ptr<HttpRequest>> finished;
+  RunDueLocal(finished, false);
   ReadFinishedTransfers(finished);
   State().completions += finished.size();
   RunCallbacks(finished);
@@ -336,7 +355,7 @@ std::size_t Http::CollectTransfers() {
 
 std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
   HttpState& s = State();
-  if (s.transfers.empty()) return 0;
+  if (s.transfers.empty() && !FileReadsWaiting()) return 0;
   std::size_t done = CollectTransfers();
   if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
     Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);

@@ -46,8 +46,8 @@ class Http {
   // Advances every transfer without waiting and runs the callbacks of those that finished.
   // The frame loop calls it once per frame; tests may call it directly.
   static void Pump();
-  // Pumps the transfers only (never file locations, which end on a later frame): the frame loop's
-  // extra pumps within a frame, so that a completion is seen in the frame it arrives. When none
+  // Pumps the transfers and file locations (not refused requests, which end on a later frame): the
+  // frame loop's extra pumps within a frame, so that a completion is seen in the frame it arrives. When none
   // finished at once, waits up to `maxWait` for network activity and pumps again. Returns how many
   // requests finished.
   static std::size_t PumpTransfers(std::chrono::microseconds maxWait);
@@ -71,6 +71,8 @@ class Http {
 
   // Requests started and not yet finished.
   static std::size_t ActiveCount();
+  // File locations made and not yet read.
+  static bool FileReadsWaiting();
 
  private:
   friend class HttpRequest;
@@ -85,7 +87,9 @@ class Http {
   static void ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished);
   // Runs the completion callbacks of finished requests; a failing callback is logged, the others run.
   static void RunCallbacks(const std::vector<std::shared_ptr<HttpRequest>>& finished);
-  // Reads the finished transfers and runs their callbacks; the number that finished.
+  // Reads the file locations (and, with `refusalsToo`, ends the refused requests) that are due.
+  static void RunDueLocal(std::vector<std::shared_ptr<HttpRequest>>& finished, bool refusalsToo);
+  // Reads the finished transfers and the due file locations and runs their callbacks; the number that finished.
   static std::size_t CollectTransfers();
 };
 

@@ -134,6 +134,7 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::string refusal_;              // Refused: the error to report
   std::int64_t createdFrame_ = 0;
   std::uint64_t createdPump_ = 0;
+  std::uint64_t createdPass_ = 0;
 
   void* easy_ = nullptr;        // CURL*, while the transfer runs
   void* headerList_ = nullptr;  // curl_slist*

@@ -1,8 +1,14 @@
 // Locations without a scheme (or file://) read local files through the same request interface.
 #include <gtest/gtest.h>
 
+#include "engine/core/behaviour.h"
+#include "engine/core/component_dispatcher.h"
 #include "engine/core/frame_loop.h"
+#include "engine/core/game_object.h"
 #include "engine/core/host_context.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/net/http.h"
 #include "engine/net/network.h"
 #include "tests/support/temp_dir.h"
@@ -13,9 +19,9 @@ namespace {
 using holdfasts::test::ReadFileText;
 using holdfasts::test::TempDir;
 
-// A plain path completes neither within the call nor in the first pump after it, then delivers the bytes
-// with status 200; file:// followed by the path reads the same file.
-TEST(FileLocationTest, ReadsOnALaterPump) {
+// A plain path completes not within the call but at the next pump, delivering the bytes with status
+// 200; file:// followed by the path reads the same file.
+TEST(FileLocationTest, ReadsAtTheNextPump) {
   TempDir dir;
   const std::string content("packaged\0bytes", 14);
   const auto path = dir.WriteFile("AssetBundles/MD5File.bytes", content);
@@ -27,8 +33,7 @@ TEST(FileLocationTest, ReadsOnALaterPump) {
       EXPECT_EQ(r.Text(), content);
     });
     EXPECT_FALSE(request->IsDone());
-    Http::Pump();
-    EXPECT_FALSE(request->IsDone()) << location;
+    EXPECT_EQ(callbacks, 0);
     Http::Pump();
     ASSERT_TRUE(request->IsDone()) << location;
     EXPECT_EQ(callbacks, 1);
@@ -41,8 +46,13 @@ TEST(FileLocationTest, ReadsOnALaterPump) {
   }
 }
 
-// Within the frame loop a read made during a frame completes in the next frame.
-TEST(FileLocationTest, CompletesOnTheNextFrame) {
+class Reader : public Behaviour {};
+
+// Within the frame loop a read made between frames completes in the next frame; one a routine makes
+// in its step is read by the frame's extra pumps, and the routine goes on within the same frame (a
+// packaged file copied at a frame rate costs no extra frame), while a refused request still ends on a
+// later frame.
+TEST(FileLocationTest, CompletesWithinTheFrameOfARoutineStep) {
   TempDir dir;
   const auto path = dir.WriteFile("a.txt", "a");
   FrameLoop::RunFrame();
@@ -50,6 +60,28 @@ TEST(FileLocationTest, CompletesOnTheNextFrame) {
   FrameLoop::RunFrame();
   EXPECT_TRUE(request->IsDone());
   EXPECT_EQ(request->Text(), "a");
+
+  auto* host = GameObject::Create("reader")->AddComponent<Reader>();
+  std::int64_t madeIn = -1, readIn = -1, refusedIn = -1;
+  auto routine = [&]() -> Routine {
+    co_await NextFrame{};
+    madeIn = Time::FrameCount();
+    auto read = Http::Get(path.string());
+    co_await read;
+    readIn = Time::FrameCount();
+    auto refused = Http::Get("gopher://example/a");
+    co_await refused;
+    refusedIn = Time::FrameCount();
+  };
+  host->StartRoutine(routine());
+  for (int frame = 0; frame < 5 && refusedIn < 0; ++frame)
+    FrameLoop::RunFrame(FrameLoop::Clock::now() + std::chrono::milliseconds(20));
+  EXPECT_GE(madeIn, 0);
+  EXPECT_EQ(readIn, madeIn);
+  EXPECT_GT(refusedIn, readIn);
+  SceneManager::Get().Reset();
+  RoutineScheduler::Get().StopAll();
+  ComponentDispatcher::Get().FlushDestroyed();
 }
 
 // Missing files, folders and unknown schemes fail as network errors whose text names the problem;
