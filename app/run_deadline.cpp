@@ -27,29 +27,30 @@ void WriteLine(int fd, const std::string& line) {
 
 }  // namespace
 
-RunDeadline::RunDeadline(double seconds, std::string logFile) : logFile_(std::move(logFile)) {
-  if (seconds > 0) thread_ = std::thread([this, seconds] { Wait(seconds); });
+RunDeadline::RunDeadline(double seconds, std::string logFile) : shared_(std::make_shared<Shared>()) {
+  shared_->logFile = std::move(logFile);
+  if (seconds > 0) thread_ = std::thread([shared = shared_, seconds] { Wait(shared, seconds); });
 }
 
 RunDeadline::~RunDeadline() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->done = true;
   }
-  cancelled_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  shared_->cancelled.notify_all();
+  if (thread_.joinable()) thread_.detach();
 }
 
-void RunDeadline::Wait(double seconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
+void RunDeadline::Wait(const std::shared_ptr<Shared>& shared, double seconds) {
+  std::unique_lock<std::mutex> lock(shared->mutex);
   const auto limit = std::chrono::duration<double>(seconds + kGraceSeconds);
-  if (cancelled_.wait_for(lock, limit, [this] { return done_; })) return;
+  if (shared->cancelled.wait_for(lock, limit, [&shared] { return shared->done; })) return;
   // The main thread is stuck: nothing of it (the log's receivers, the streams) may be used from here.
   std::ostringstream text;
   text << "Timed out after " << seconds << " s: the main thread did not come back from a script or a host call";
   WriteLine(STDERR_FILENO, "holdfasts: " + text.str() + "\n");
-  if (!logFile_.empty()) {
-    const int fd = ::open(logFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (!shared->logFile.empty()) {
+    const int fd = ::open(shared->logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0) {
       WriteLine(fd, "[error] " + text.str() + "\n");
       ::close(fd);

@@ -5,6 +5,7 @@
 // with the same exit status, after one line on standard error and in the log file.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +16,8 @@ class RunDeadline {
  public:
   // `seconds` 0: no timer. `logFile` empty: no log file to write the line to.
   RunDeadline(double seconds, std::string logFile);
-  // Cancels the timer (the run ended in time).
+  // Cancels the timer (the run ended in time) without waiting for its thread to see it: the run's end
+  // does not wait for another thread to be scheduled.
   ~RunDeadline();
   RunDeadline(const RunDeadline&) = delete;
   RunDeadline& operator=(const RunDeadline&) = delete;
@@ -24,12 +26,16 @@ class RunDeadline {
   static constexpr double kGraceSeconds = 1.0;
 
  private:
-  void Wait(double seconds);
+  // What the timer's thread shares with the run; it outlives the RunDeadline until the thread ends.
+  struct Shared {
+    std::string logFile;
+    std::mutex mutex;
+    std::condition_variable cancelled;
+    bool done = false;
+  };
+  static void Wait(const std::shared_ptr<Shared>& shared, double seconds);
 
-  std::string logFile_;
-  std::mutex mutex_;
-  std::condition_variable cancelled_;
-  bool done_ = false;
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/on_demand_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -8,6 +9,23 @@ namespace nuvo {
 
 OnDemandLibrary::OnDemandLibrary(std::string what, std::vector<std::string> files, std::string remedy, Binder bind)
     : what_(std::move(what)), files_(std::move(files)), remedy_(std::move(remedy)), bind_(std::move(bind)) {}
+
+OnDemandLibrary::~OnDemandLibrary() {
+  if (!background_.joinable()) return;
+  // A forked child has none of its parent's threads to wait for.
+  if (::getpid() == backgroundOwner_) {
+    background_.join();
+  } else {
+    background_.detach();
+  }
+}
+
+void OnDemandLibrary::LoadInBackground() {
+  std::call_once(backgroundOnce_, [this] {
+    backgroundOwner_ = ::getpid();
+    background_ = std::thread([this] { Load(); });
+  });
+}
 
 bool OnDemandLibrary::Load(std::string* error) {
   std::call_once(once_, [this] { loaded_ = Open(); });

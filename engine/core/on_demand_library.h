@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nuvo {
@@ -27,6 +28,7 @@ class OnDemandLibrary {
   // opened together in this order (a library with its companions).
   // `remedy`: what a user does when one is missing ("install libfoo3"), the end of every failure text.
   OnDemandLibrary(std::string what, std::vector<std::string> files, std::string remedy, Binder bind = {});
+  ~OnDemandLibrary();
   OnDemandLibrary(const OnDemandLibrary&) = delete;
   OnDemandLibrary& operator=(const OnDemandLibrary&) = delete;
 
@@ -35,6 +37,10 @@ class OnDemandLibrary {
   // reason) in `error`, when that failed.
   bool Load(std::string* error = nullptr);
   bool IsLoaded() const { return loaded_; }
+  // Starts the first Load on a thread of its own and returns at once: for a library the run is
+  // about to need, so that the dynamic loader's work overlaps the rest of the start. A Load made
+  // meanwhile waits for it, and so does the object's end. Later calls do nothing.
+  void LoadInBackground();
 
   // The address of the symbol `name` in the first of the open files that has it. Null, with the
   // reason in `error`, when none has it (a version other than the build's).
@@ -54,6 +60,9 @@ class OnDemandLibrary {
   std::string remedy_;
   Binder bind_;
   std::once_flag once_;
+  std::once_flag backgroundOnce_;
+  std::thread background_;
+  int backgroundOwner_ = 0;  // the process that started it
   std::vector<void*> handles_;
   std::atomic<bool> loaded_ = false;
   std::string failure_;

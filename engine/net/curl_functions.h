@@ -35,10 +35,12 @@ struct CurlFunctions {
   HOLDFASTS_CURL_FUNCTIONS(HOLDFASTS_CURL_POINTER)
 #undef HOLDFASTS_CURL_POINTER
 
-  // Opens the library and binds every function on the first call; later calls give the first call's
-  // result. Null, with what failed and what to do in `error`, when the library or a function is
+  // Opens the library, binds every function and sets libcurl up (curl_global_init) on the first call;
+  // later calls give the first call's result. Null, with what failed and what to do in `error`, when the library or a function is
   // missing.
   static const CurlFunctions* Load(std::string* error = nullptr);
+  // Starts the first Load on a thread of its own and returns at once (OnDemandLibrary::LoadInBackground).
+  static void LoadInBackground();
   // The functions, once Load succeeded (every transfer exists only after that).
   static const CurlFunctions& Loaded();
 };

@@ -68,7 +68,6 @@ const CurlFunctions* LoadCurl(HttpState& s, std::string* error) {
   if (s.multi != nullptr) return &Curl();
   const CurlFunctions* curl = CurlFunctions::Load(error);
   if (curl == nullptr) return nullptr;
-  curl->curl_global_init(CURL_GLOBAL_DEFAULT);
   s.multi = curl->curl_multi_init();
   // Idle kept-alive connections are cached for reuse by later requests to the same host.
   curl->curl_multi_setopt(s.multi, CURLMOPT_MAXCONNECTS, 16L);
@@ -406,6 +405,8 @@ bool Http::WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout
 // Every request is made through Http's statics, from the scripts' download members (WWWManager's
 // static Instance) as from the host's code, none with an object that could carry the trust file:
 // it is the installed host context's.
+void Http::PrepareInBackground() { CurlFunctions::LoadInBackground(); }
+
 void Http::SetCaFile(std::filesystem::path path) { HostContext::Current().http.caFile = std::move(path); }
 const std::filesystem::path& Http::CaFile() { return HostContext::Current().http.caFile; }
 

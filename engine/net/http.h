@@ -60,6 +60,11 @@ class Http {
   // Polls until `request` is done or `timeout` passes; returns IsDone().
   static bool WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+  // Opens and sets up the HTTP library on a thread of its own and returns at once: a run that is about
+  // to go on the network (a start that checks for an update) calls it early, so that loading libcurl
+  // and the libraries under it overlaps the rest of its start instead of delaying the first request.
+  static void PrepareInBackground();
+
   // PEM file of the certificate authorities to trust instead of the system's (tests use their own CA).
   // Empty: the system's store. Certificates and host names are always verified. A view onto the installed
   // host context's `http.caFile`.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace nuvo {
 namespace {
@@ -19,6 +22,31 @@ TEST(OnDemandLibraryTest, BindsFunctionsOfTheOpenedFiles) {
   EXPECT_TRUE(maths.IsLoaded());
   ASSERT_NE(cosine, nullptr);
   EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+}
+
+// Opened on a thread of its own: the binder runs once, off the calling thread, without a Load from
+// the caller; a later Load gives its answer, and a second background start does nothing.
+TEST(OnDemandLibraryTest, LoadsInTheBackgroundOnce) {
+  std::atomic<int> binds = 0;
+  std::atomic<std::thread::id> binder;
+  double (*cosine)(double) = nullptr;
+  OnDemandLibrary maths("the maths library", {"libm.so.6"}, "install libc6", [&](const OnDemandLibrary& l, std::string* e) {
+    ++binds;
+    binder = std::this_thread::get_id();
+    return l.Bind(cosine, "cos", e);
+  });
+  maths.LoadInBackground();
+  maths.LoadInBackground();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!maths.IsLoaded() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(maths.IsLoaded());
+  EXPECT_NE(binder.load(), std::this_thread::get_id());
+  std::string error;
+  ASSERT_TRUE(maths.Load(&error)) << error;
+  ASSERT_NE(cosine, nullptr);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  EXPECT_EQ(binds, 1);
 }
 
 TEST(OnDemandLibraryTest, FailuresSayWhatFailedAndWhatToDo) {
