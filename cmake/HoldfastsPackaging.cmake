@@ -110,12 +110,12 @@ holdfasts_jvm_package(HOLDFASTS_JVM_PACKAGE)
 # The packages of the libraries the runner opens on first use (OnDemandLibrary), which dpkg-shlibdeps
 # cannot see: the owners of the files the development links lead to (the video decoder's FFmpeg
 # libraries, SDL2 for the window, SDL2_mixer for sound, libcurl for HTTP, EGL and OpenGL ES for drawing,
-# FreeType and HarfBuzz for text, ICU for line breaking). A name that cannot be looked up is left to the
-# package's user.
+# FreeType and HarfBuzz for text, ICU for line breaking, OpenSSL's libcrypto for digests and signatures).
+# A name that cannot be looked up is left to the package's user.
 function(holdfasts_on_demand_packages out)
   set(packages "")
   find_program(dpkg_query dpkg-query)
-  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer curl EGL GLESv2 freetype harfbuzz icuuc)
+  foreach(name IN ITEMS avformat avcodec avutil swscale SDL2 SDL2_mixer curl EGL GLESv2 freetype harfbuzz icuuc crypto)
     find_library(HOLDFASTS_ON_DEMAND_${name} ${name})
     if(NOT dpkg_query OR NOT HOLDFASTS_ON_DEMAND_${name})
       continue()

@@ -5,19 +5,21 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/io/crypto_functions.h"
+
 namespace Zel_Framework {
 namespace {
 
 struct CipherCtxDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  void operator()(EVP_CIPHER_CTX* ctx) const { nuvo::Crypto().EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
 
 const EVP_CIPHER* AesEcbFor(const std::string& key) {
   switch (key.size()) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
+    case 16: return nuvo::Crypto().EVP_aes_128_ecb();
+    case 24: return nuvo::Crypto().EVP_aes_192_ecb();
+    case 32: return nuvo::Crypto().EVP_aes_256_ecb();
     default:
       throw std::runtime_error("AES key must be 16, 24 or 32 bytes of UTF-8, got " + std::to_string(key.size()) +
                                " bytes");
@@ -26,18 +28,18 @@ const EVP_CIPHER* AesEcbFor(const std::string& key) {
 
 std::vector<std::uint8_t> AesEcb(bool encrypt, std::span<const std::uint8_t> input, const std::string& key) {
   const EVP_CIPHER* cipher = AesEcbFor(key);
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(nuvo::Crypto().EVP_CIPHER_CTX_new());
   if (!ctx) throw std::runtime_error("AES: out of memory");
   const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-  if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
+  if (nuvo::Crypto().EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
     throw std::runtime_error("AES: cannot set up the cipher");
   std::vector<std::uint8_t> out(input.size() + 16);
   int written = 0;
   int total = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
+  if (nuvo::Crypto().EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
     throw std::runtime_error("AES: the data could not be processed");
   total = written;
-  if (EVP_CipherFinal_ex(ctx.get(), out.data() + total, &written) != 1)
+  if (nuvo::Crypto().EVP_CipherFinal_ex(ctx.get(), out.data() + total, &written) != 1)
     throw std::runtime_error(encrypt ? "AES: the final block could not be padded"
                                      : "AES: bad final block (wrong key or damaged data)");
   total += written;
@@ -59,7 +61,7 @@ std::vector<std::uint8_t> TextCipher::Decrypt(std::string_view base64, const std
 
 std::string TextCipher::Base64Encode(std::span<const std::uint8_t> bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
+  const int n = nuvo::Crypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
                                 static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(n));
   return out;

@@ -7,15 +7,17 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "engine/io/crypto_functions.h"
+
 namespace nuvo {
 
 struct Md5Stream::State {
   EVP_MD_CTX* ctx = nullptr;
-  State() : ctx(EVP_MD_CTX_new()) {
-    if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1)
+  State() : ctx(Crypto().EVP_MD_CTX_new()) {
+    if (ctx == nullptr || Crypto().EVP_DigestInit_ex(ctx, Crypto().EVP_md5(), nullptr) != 1)
       throw std::runtime_error("cannot start an MD5 digest");
   }
-  ~State() { EVP_MD_CTX_free(ctx); }
+  ~State() { Crypto().EVP_MD_CTX_free(ctx); }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 };
@@ -27,7 +29,7 @@ Md5Stream& Md5Stream::operator=(Md5Stream&& other) noexcept = default;
 
 void Md5Stream::Update(std::span<const std::uint8_t> bytes) {
   if (!state_) state_ = std::make_unique<State>();
-  if (!bytes.empty()) EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size());
+  if (!bytes.empty()) Crypto().EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size());
 }
 
 void Md5Stream::Update(std::string_view text) {
@@ -38,15 +40,15 @@ void Md5Stream::Reset() { state_ = std::make_unique<State>(); }
 
 std::string Md5Stream::HexDigest() const {
   // Finishing a copy leaves this digest open for more input.
-  EVP_MD_CTX* copy = EVP_MD_CTX_new();
-  if (copy == nullptr || EVP_MD_CTX_copy_ex(copy, state_ ? state_->ctx : nullptr) != 1) {
-    EVP_MD_CTX_free(copy);
+  EVP_MD_CTX* copy = Crypto().EVP_MD_CTX_new();
+  if (copy == nullptr || Crypto().EVP_MD_CTX_copy_ex(copy, state_ ? state_->ctx : nullptr) != 1) {
+    Crypto().EVP_MD_CTX_free(copy);
     throw std::runtime_error("cannot finish an MD5 digest");
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  const int ok = EVP_DigestFinal_ex(copy, digest, &length);
-  EVP_MD_CTX_free(copy);
+  const int ok = Crypto().EVP_DigestFinal_ex(copy, digest, &length);
+  Crypto().EVP_MD_CTX_free(copy);
   if (ok != 1) throw std::runtime_error("cannot finish an MD5 digest");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

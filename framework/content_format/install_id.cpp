@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/io/crypto_functions.h"
+
 namespace holdfasts::content_format {
 
 std::optional<std::string> InstallId::Generate(std::string& error) {
@@ -40,7 +42,7 @@ bool InstallId::IsValid(std::string_view id) {
 
 int InstallId::Bucket(std::string_view id) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(id.data()), id.size(), digest);
+  nuvo::Crypto().SHA256(reinterpret_cast<const unsigned char*>(id.data()), id.size(), digest);
   // The first 8 hex digits are the first 4 bytes, big-endian.
   const std::uint32_t leading = (std::uint32_t{digest[0]} << 24) | (std::uint32_t{digest[1]} << 16) |
                                 (std::uint32_t{digest[2]} << 8) | std::uint32_t{digest[3]};

@@ -8,16 +8,18 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/io/crypto_functions.h"
+
 namespace holdfasts::content_format {
 
 struct Md5Digest::Context {
   struct Free {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    void operator()(EVP_MD_CTX* ctx) const { nuvo::Crypto().EVP_MD_CTX_free(ctx); }
   };
-  std::unique_ptr<EVP_MD_CTX, Free> ctx{EVP_MD_CTX_new()};
+  std::unique_ptr<EVP_MD_CTX, Free> ctx{nuvo::Crypto().EVP_MD_CTX_new()};
 
   void Start() {
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+    if (!ctx || nuvo::Crypto().EVP_DigestInit_ex(ctx.get(), nuvo::Crypto().EVP_md5(), nullptr) != 1)
       throw std::runtime_error("cannot start an MD5 digest");
   }
 };
@@ -28,7 +30,7 @@ Md5Digest::Md5Digest(Md5Digest&&) noexcept = default;
 Md5Digest& Md5Digest::operator=(Md5Digest&&) noexcept = default;
 
 void Md5Digest::Update(std::span<const std::uint8_t> bytes) {
-  if (EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size()) != 1)
+  if (nuvo::Crypto().EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size()) != 1)
     throw std::runtime_error("digest update failed");
 }
 
@@ -39,7 +41,7 @@ void Md5Digest::Update(std::string_view text) {
 std::string Md5Digest::Finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  if (EVP_DigestFinal_ex(context_->ctx.get(), digest, &length) != 1)
+  if (nuvo::Crypto().EVP_DigestFinal_ex(context_->ctx.get(), digest, &length) != 1)
     throw std::runtime_error("cannot finish the MD5 digest");
   context_->Start();
   static constexpr char kDigits[] = "0123456789abcdef";

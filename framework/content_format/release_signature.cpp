@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/io/crypto_functions.h"
+
 namespace holdfasts::content_format {
 namespace {
 
@@ -15,27 +17,27 @@ constexpr std::size_t kPublicKeySize = 32;
 constexpr std::size_t kSignatureSize = 64;
 
 struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  void operator()(EVP_PKEY* k) const { nuvo::Crypto().EVP_PKEY_free(k); }
 };
 struct CtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  void operator()(EVP_MD_CTX* c) const { nuvo::Crypto().EVP_MD_CTX_free(c); }
 };
 struct BioFree {
-  void operator()(BIO* b) const { BIO_free(b); }
+  void operator()(BIO* b) const { nuvo::Crypto().BIO_free(b); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 std::string LastError(const char* what) {
-  const unsigned long code = ERR_get_error();
+  const unsigned long code = nuvo::Crypto().ERR_get_error();
   char text[256] = "";
-  if (code) ERR_error_string_n(code, text, sizeof text);
-  ERR_clear_error();
+  if (code) nuvo::Crypto().ERR_error_string_n(code, text, sizeof text);
+  nuvo::Crypto().ERR_clear_error();
   return std::string(what) + (code ? std::string(": ") + text : std::string());
 }
 
 std::string Base64(const unsigned char* data, std::size_t size) {
   std::string out(4 * ((size + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+  const int n = nuvo::Crypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -46,7 +48,7 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text, std:
   while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
   if (text.size() != 4 * ((size + 2) / 3)) return std::nullopt;
   std::vector<unsigned char> out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+  const int n = nuvo::Crypto().EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                                 static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   std::size_t padding = 0;
@@ -57,11 +59,11 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text, std:
 }
 
 Pkey ReadPrivate(std::string_view pem, std::string& error) {
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  Pkey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-  if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
+  std::unique_ptr<BIO, BioFree> bio(nuvo::Crypto().BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  Pkey key(bio ? nuvo::Crypto().PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+  if (!key || nuvo::Crypto().EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
     error = key ? "the key is not an Ed25519 key" : LastError("not a PEM private key");
-    ERR_clear_error();
+    nuvo::Crypto().ERR_clear_error();
     return nullptr;
   }
   return key;
@@ -70,7 +72,7 @@ Pkey ReadPrivate(std::string_view pem, std::string& error) {
 std::optional<std::string> RawPublic(EVP_PKEY* key, std::string& error) {
   unsigned char raw[kPublicKeySize];
   std::size_t size = sizeof raw;
-  if (EVP_PKEY_get_raw_public_key(key, raw, &size) != 1 || size != kPublicKeySize) {
+  if (nuvo::Crypto().EVP_PKEY_get_raw_public_key(key, raw, &size) != 1 || size != kPublicKeySize) {
     error = LastError("cannot read the public key");
     return std::nullopt;
   }
@@ -80,18 +82,18 @@ std::optional<std::string> RawPublic(EVP_PKEY* key, std::string& error) {
 }  // namespace
 
 std::optional<ReleaseSignature::KeyPair> ReleaseSignature::Generate(std::string& error) {
-  Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+  Pkey key(nuvo::Crypto().EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   if (!key) {
     error = LastError("cannot make an Ed25519 key");
     return std::nullopt;
   }
-  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+  std::unique_ptr<BIO, BioFree> bio(nuvo::Crypto().BIO_new(nuvo::Crypto().BIO_s_mem()));
+  if (!bio || nuvo::Crypto().PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
     error = LastError("cannot write the private key");
     return std::nullopt;
   }
   char* data = nullptr;
-  const long size = BIO_get_mem_data(bio.get(), &data);
+  const long size = nuvo::Crypto().BIO_ctrl(bio.get(), BIO_CTRL_INFO, 0, reinterpret_cast<char*>(&data));  // BIO_get_mem_data
   KeyPair pair;
   pair.privatePem.assign(data, static_cast<std::size_t>(size));
   auto publicKey = RawPublic(key.get(), error);
@@ -110,11 +112,11 @@ std::optional<std::string> ReleaseSignature::Sign(std::string_view privatePem, s
                                                   std::string& error) {
   Pkey key = ReadPrivate(privatePem, error);
   if (!key) return std::nullopt;
-  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
+  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(nuvo::Crypto().EVP_MD_CTX_new());
   unsigned char signature[kSignatureSize];
   std::size_t size = sizeof signature;
-  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1) {
+  if (!ctx || nuvo::Crypto().EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      nuvo::Crypto().EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1) {
     error = LastError("cannot sign");
     return std::nullopt;
   }
@@ -127,12 +129,12 @@ bool ReleaseSignature::Verify(std::string_view publicKey, std::string_view data,
   const auto raw = FromBase64(publicKey, kPublicKeySize);
   const auto sig = FromBase64(signature, kSignatureSize);
   if (!raw || !sig) return false;
-  Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw->data(), raw->size()));
-  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-  const bool ok = key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                  EVP_DigestVerify(ctx.get(), sig->data(), sig->size(),
+  Pkey key(nuvo::Crypto().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw->data(), raw->size()));
+  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(nuvo::Crypto().EVP_MD_CTX_new());
+  const bool ok = key && ctx && nuvo::Crypto().EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+                  nuvo::Crypto().EVP_DigestVerify(ctx.get(), sig->data(), sig->size(),
                                    reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
-  ERR_clear_error();
+  nuvo::Crypto().ERR_clear_error();
   return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "engine/io/crypto_functions.h"
 #include "engine/json/json.h"
 #include "framework/content_format/release_channel.h"
 #include "framework/content_format/release_signature.h"
@@ -104,10 +105,10 @@ std::string ReleaseStatement::KeyId(std::string_view publicKey) {
   while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
   if (!ReleaseSignature::IsPublicKey(trimmed)) return {};
   unsigned char raw[48];
-  const int n = EVP_DecodeBlock(raw, reinterpret_cast<const unsigned char*>(trimmed.data()), static_cast<int>(trimmed.size()));
+  const int n = nuvo::Crypto().EVP_DecodeBlock(raw, reinterpret_cast<const unsigned char*>(trimmed.data()), static_cast<int>(trimmed.size()));
   if (n < 32) return {};
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(raw, 32, digest);
+  nuvo::Crypto().SHA256(raw, 32, digest);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
   for (int i = 0; i < 8; ++i) {
