@@ -7,7 +7,6 @@
 
 #include "app/runner.h"
 #include "cli/cli_conventions.h"
-#include "engine/net/http.h"
 
 int main(int argc, char** argv) {
   holdfasts::RunnerOptions options;
@@ -24,8 +23,6 @@ int main(int argc, char** argv) {
     case holdfasts::ParseResult::Run:
       break;
   }
-  // A start that checks for an update opens the HTTP library meanwhile, off the main thread.
-  if (options.patch) nuvo::Http::PrepareInBackground();
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv[0]);

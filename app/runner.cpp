@@ -30,6 +30,8 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/pointer_script.h"
 #include "engine/core/settings.h"
+#include "engine/lua/lua_env.h"
+#include "engine/net/http.h"
 #include "platform/platform_bridge.h"
 #include "platform/platform_settings.h"
 
@@ -300,6 +302,12 @@ int Runner::Run(const RunnerOptions& options) {
   {
     // The time limit holds also when a script or a host call never gives the main thread back.
     const RunDeadline deadline(options.timeout, options.logFile);
+    // A start that checks for an update opens the HTTP library meanwhile, off the main thread, once
+    // the threads of the start exist: a thread made while the dynamic loader works waits for it.
+    if (options.patch) {
+      nuvo::LuaEnv::StartWatchdog();
+      nuvo::Http::PrepareInBackground();
+    }
     status = nuvo::FrameLoop::Run(loop);
   }
   // An install report sent in the run's last frames still reaches the server (a second at most).

@@ -39,7 +39,9 @@ class OnDemandLibrary {
   bool IsLoaded() const { return loaded_; }
   // Starts the first Load on a thread of its own and returns at once: for a library the run is
   // about to need, so that the dynamic loader's work overlaps the rest of the start. A Load made
-  // meanwhile waits for it, and so does the object's end. Later calls do nothing.
+  // meanwhile waits for it, and so does the object's end. Later calls do nothing. A thread made
+  // anywhere in the process while the loader works waits for it (the loader holds its TLS lock):
+  // make the start's threads first.
   void LoadInBackground();
 
   // The address of the symbol `name` in the first of the open files that has it. Null, with the

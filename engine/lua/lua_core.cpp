@@ -17,6 +17,13 @@
 #include "engine/lua/lua_sandbox.h"
 
 namespace nuvo::lua_detail {
+// Lua warnings (for example an error inside a finalizer) become warning lines; control
+// messages ("@on", "@off") are ignored. One per state, which keeps the pieces of its warnings.
+struct WarningState {
+  std::string text;
+  bool control = false;
+};
+
 namespace {
 
 const char kTracebackKey = 0;
@@ -45,13 +52,6 @@ int Print(lua_State* L) {
   LogLine(LogType::Log, text, size);
   return 0;
 }
-
-// Lua warnings (for example an error inside a finalizer) become warning lines; control
-// messages ("@on", "@off") are ignored.
-struct WarningState {
-  std::string text;
-  bool control = false;
-};
 
 void Warn(void* ud, const char* message, int toContinue) {
   auto* state = static_cast<WarningState*>(ud);
@@ -141,8 +141,8 @@ LuaCore::LuaCore()
   if (L_ == nullptr) throw LuaError("cannot create a Lua state: out of memory");
   *static_cast<LuaCore**>(lua_getextraspace(L_)) = this;
   lua_atpanic(L_, &Panic);
-  static thread_local WarningState warnings;
-  lua_setwarnf(L_, &Warn, &warnings);
+  warnings_ = std::make_unique<WarningState>();
+  lua_setwarnf(L_, &Warn, warnings_.get());
   luaL_openlibs(L_);
   LuaSandbox::Apply(L_);
   limits.Install(L_);

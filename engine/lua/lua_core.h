@@ -24,6 +24,7 @@ namespace nuvo::lua_detail {
 
 struct ClassInfo;
 struct EnumInfo;
+struct WarningState;
 
 class LuaCore : public std::enable_shared_from_this<LuaCore> {
  public:
@@ -100,6 +101,7 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
   bool closing_ = false;
   int heldReferences_ = 0;
   std::string pending_;
+  std::unique_ptr<WarningState> warnings_;  // a Lua warning being put together from its pieces
   std::vector<ClassTables> classes_;
   std::vector<std::unique_ptr<Loader>> loaders_;
 };

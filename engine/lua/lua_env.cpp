@@ -158,4 +158,6 @@ lua_State* LuaEnv::State() const { return core_->State(); }
 
 LuaEnv* LuaEnv::Of(lua_State* L) { return lua_detail::LuaCore::Of(L).owner; }
 
+void LuaEnv::StartWatchdog() { lua_detail::LuaLimits::StartWatchdog(); }
+
 }  // namespace nuvo

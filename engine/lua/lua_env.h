@@ -77,6 +77,10 @@ class LuaEnv : public Object {
 
   // The LuaEnv a state belongs to, or null once that LuaEnv was dropped.
   static LuaEnv* Of(lua_State* L);
+  // Starts the time limit's monitor thread now instead of with the first environment: a run that
+  // is about to load a library in the background makes its threads first, since a thread made
+  // while the dynamic loader works waits for it to finish.
+  static void StartWatchdog();
 
  private:
   lua_State* CheckedState() const;

@@ -46,10 +46,11 @@ class LuaWatchdog {
   void Add(LuaLimits* limits) {
     std::lock_guard<std::mutex> lock(mutex_);
     watched_.push_back(limits);
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { Run(); }).detach();
-    }
+    StartLocked();
+  }
+  void Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    StartLocked();
   }
   // Once this returns, the monitor never touches `limits` again.
   void Remove(LuaLimits* limits) {
@@ -58,6 +59,11 @@ class LuaWatchdog {
   }
 
  private:
+  void StartLocked() {
+    if (started_) return;
+    started_ = true;
+    std::thread([this] { Run(); }).detach();
+  }
   void Run() {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -121,6 +127,8 @@ void LuaLimits::Install(lua_State* L) {
   wrap("coroutine", "wrap", &LuaLimits::TrackedWrap);
   LuaWatchdog::Get().Add(this);
 }
+
+void LuaLimits::StartWatchdog() { LuaWatchdog::Get().Start(); }
 
 void LuaLimits::Detach() {
   if (main_ == nullptr) return;

@@ -43,6 +43,8 @@ class LuaLimits {
   void Install(lua_State* L);
   // Takes the state from the monitor; before the state is closed.
   void Detach();
+  // Starts the monitor's thread now rather than with the first state it watches (LuaEnv::StartWatchdog).
+  static void StartWatchdog();
 
   // The outermost call from the host into the state begins and ends (nested ones are ignored by the
   // caller): the clock starts, the memory limit applies.
