@@ -101,9 +101,8 @@ void Launch::Start() { StartRoutine("StartUp", StartUp()); }
 
 void Launch::OnDownloadVerFile() { StartRoutine(UpdateAndHandOver(false)); }
 
-nuvo::Routine Launch::AsyncCopyFile(std::string inFile, std::string outFile, std::shared_ptr<bool> succeeded) {
-  const bool ok = co_await Zel_Framework::UpdateSession::CopyOutOfPackage(std::move(inFile), std::move(outFile));
-  if (succeeded) *succeeded = ok;
+nuvo::Routine Launch::AsyncCopyFile(std::string inFile, std::string outFile) {
+  co_await Zel_Framework::UpdateSession::CopyOutOfPackage(std::move(inFile), std::move(outFile));
 }
 
 // ---------------------------------------------------------------- the start-up

@@ -38,9 +38,8 @@ class Launch : public nuvo::Behaviour, private Zel_Framework::UpdateObserver {
   // Runs the version check again, and from it the rest of the update and the hand-over.
   void OnDownloadVerFile();
   // Copies a file out of the packaged data folder to `outFile`, replacing it through a temporary
-  // file beside it. When `succeeded` is given it receives whether the copy was made.
-  static nuvo::Routine AsyncCopyFile(std::string inFile, std::string outFile,
-                                     std::shared_ptr<bool> succeeded = nullptr);
+  // file beside it (UpdateSession::CopyOutOfPackage, which also says whether the copy was made).
+  static nuvo::Routine AsyncCopyFile(std::string inFile, std::string outFile);
 
   // Engine callbacks: the start routine runs before the first frame tick; the tick shows progress.
   void Start() override;
