@@ -5,7 +5,8 @@
 #   <prefix>/bin/holdfasts -> ../lib/holdfasts/holdfasts   (a relative symbolic link)
 #   <prefix>/bin/holdfasts-content, <prefix>/bin/holdfasts-server
 #   <prefix>/lib/holdfasts/          the runner and what it finds beside itself: resources/,
-#                                    PackagedData/, holdfasts-bridge.jar, libholdfasts-webview.so
+#                                    PackagedData/, holdfasts-bridge.jar, libholdfasts-webview.so,
+#                                    libholdfasts-qr.so
 #   <prefix>/share/man/man1/         the three manual pages
 #   <prefix>/share/doc/holdfasts/    README.md and docs/
 #
@@ -63,6 +64,7 @@ install(DIRECTORY $<TARGET_FILE_DIR:holdfasts>/resources $<TARGET_FILE_DIR:holdf
 install(FILES ${HOLDFASTS_BRIDGE_JAR} DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 # The web view's browser engine, opened beside the runner on the first web view (engine/webview).
 install(TARGETS holdfasts_webview_module LIBRARY DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
+install(TARGETS holdfasts_qr_module LIBRARY DESTINATION ${HOLDFASTS_INSTALL_APPDIR})
 
 # The runner on the PATH: a relative link, so the tree works under any prefix and DESTDIR.
 file(RELATIVE_PATH HOLDFASTS_RUNNER_LINK /${CMAKE_INSTALL_BINDIR} /${HOLDFASTS_INSTALL_APPDIR}/holdfasts)

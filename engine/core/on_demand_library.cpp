@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace nuvo {
@@ -47,6 +49,16 @@ bool OnDemandLibrary::Open() {
     handles_.push_back(handle);
   }
   return !bind_ || bind_(*this, &failure_);
+}
+
+std::string OnDemandLibrary::BesideExecutable(const std::string& name, const std::string& fallback) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path beside = exe.parent_path() / name;
+    if (std::filesystem::exists(beside, ec)) return beside.string();
+  }
+  return fallback;
 }
 
 void* OnDemandLibrary::Find(const char* name, std::string* error) const {

@@ -44,6 +44,10 @@ class OnDemandLibrary {
   // make the start's threads first.
   void LoadInBackground();
 
+  // The file `name` beside the running executable when it is there, else `fallback`: for a module of
+  // our own, installed beside holdfasts, and found where the build made it by the tests' executables.
+  static std::string BesideExecutable(const std::string& name, const std::string& fallback);
+
   // The address of the symbol `name` in the first of the open files that has it. Null, with the
   // reason in `error`, when none has it (a version other than the build's).
   void* Find(const char* name, std::string* error = nullptr) const;

@@ -1,16 +1,10 @@
 #include "engine/image/qr_codec.h"
 
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/ByteArray.h>
-#include <ZXing/CharacterSet.h>
-#include <ZXing/Content.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <ZXing/ReadBarcode.h>
-#include <ZXing/TextUtfEncoding.h>
-
 #include <algorithm>
-#include <exception>
+#include <memory>
+
+#include "engine/core/on_demand_library.h"
+#include "engine/image/qr_module.h"
 
 namespace nuvo {
 namespace {
@@ -19,16 +13,33 @@ void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
-// True for well-formed UTF-8 (no stray continuation byte, no cut or overlong sequence, no
-// surrogate, nothing past U+10FFFF).
-bool IsUtf8(std::string_view text) {
+// The QR module's entry points, bound on the first code made or read.
+struct QrModule {
+  decltype(&holdfasts_qr_encode) encode = nullptr;
+  decltype(&holdfasts_qr_decode) decode = nullptr;
+};
+
+// The module, or null with the reason in `error` when it cannot be opened.
+const QrModule* Module(std::string* error) {
+  static QrModule module;
+  static OnDemandLibrary library(
+      "the QR module", {OnDemandLibrary::BesideExecutable(QrCodec::kModuleFileName, HOLDFASTS_QR_MODULE)},
+      "install libzxing2, and keep " + std::string(QrCodec::kModuleFileName) + " beside holdfasts",
+      [](const OnDemandLibrary& l, std::string* why) {
+        return l.Bind(module.encode, "holdfasts_qr_encode", why) && l.Bind(module.decode, "holdfasts_qr_decode", why);
+      });
+  return library.Load(error) ? &module : nullptr;
+}
+
+// Each character of well-formed UTF-8 text, in order; false as soon as `each` is.
+template <typename Each>
+bool ForEachCharacter(std::string_view text, Each each) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     char32_t code = 0;
     if (lead < 0x80) {
-      ++i;
-      continue;
+      length = 1, code = lead;
     } else if (lead >= 0xC2 && lead <= 0xDF) {
       length = 2, code = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -47,9 +58,16 @@ bool IsUtf8(std::string_view text) {
     if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
         (code >= 0xD800 && code <= 0xDFFF))
       return false;
+    if (!each(code)) return false;
     i += length;
   }
   return true;
+}
+
+// True for well-formed UTF-8 (no stray continuation byte, no cut or overlong sequence, no
+// surrogate, nothing past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+  return ForEachCharacter(text, [](char32_t) { return true; });
 }
 
 // A NUL, a line break or another control character: the reader takes such a code for binary data.
@@ -62,8 +80,7 @@ bool HasControlCharacter(std::string_view text) {
 
 // True when every character of the UTF-8 text is in ISO-8859-1, the writer's default character set.
 bool FitsLatin1(std::string_view text) {
-  const std::wstring wide = ZXing::TextUtfEncoding::FromUtf8(std::string(text));
-  return std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return static_cast<unsigned>(c) <= 0xFF; });
+  return ForEachCharacter(text, [](char32_t code) { return code <= 0xFF; });
 }
 
 // The picture's brightness, shrunk by area averaging so that its longer side is `longest` pixels:
@@ -110,30 +127,27 @@ std::optional<Bitmap> QrCodec::Encode(std::string_view text, int width, int heig
     SetError(error, "QR picture size " + std::to_string(width) + "x" + std::to_string(height) + " is not positive");
     return std::nullopt;
   }
-  ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-  ZXing::BitMatrix matrix;
-  try {
-    if (!IsUtf8(text) || HasControlCharacter(text)) {
-      // Bytes that are no plain text (invalid UTF-8, a NUL, control characters) go in byte mode as
-      // they are, marked binary, so that they read back byte for byte: one character a byte.
-      writer.setEncoding(ZXing::CharacterSet::BINARY);
-      std::wstring bytes;
-      bytes.reserve(text.size());
-      for (const char c : text) bytes.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-      matrix = writer.encode(bytes, width, height);
-    } else {
-      // The writer's default character set is ISO-8859-1 and turns every other character into '?';
-      // such text is written as UTF-8, which the code then announces so that readers decode it as such.
-      if (!FitsLatin1(text)) writer.setEncoding(ZXing::CharacterSet::UTF8);
-      matrix = writer.encode(std::string(text), width, height);
-    }
-  } catch (const std::exception& e) {
-    SetError(error, std::string("cannot make a QR code of this text: ") + e.what());
+  std::string why;
+  const QrModule* module = Module(&why);
+  if (module == nullptr) {
+    SetError(error, "cannot make a QR code: " + why);
     return std::nullopt;
   }
-  if (matrix.width() != width || matrix.height() != height) {
-    SetError(error, "the QR code of this text needs at least " + std::to_string(matrix.width()) + "x" +
-                        std::to_string(matrix.height()) + " pixels, not " + std::to_string(width) + "x" +
+  // Bytes that are no plain text (invalid UTF-8, a NUL, control characters) go in byte mode as they
+  // are, marked binary, so that they read back byte for byte: one character a byte. The writer's
+  // default character set is ISO-8859-1 and turns every other character into '?': such text is
+  // written as UTF-8, which the code then announces so that readers decode it as such.
+  const QrCharacters characters = !IsUtf8(text) || HasControlCharacter(text) ? QrCharacters::Bytes
+                                  : FitsLatin1(text)                         ? QrCharacters::Latin1
+                                                                             : QrCharacters::Utf8;
+  QrMatrix matrix;
+  if (!module->encode(std::string(text), characters, width, height, matrix, why)) {
+    SetError(error, "cannot make a QR code of this text: " + why);
+    return std::nullopt;
+  }
+  if (matrix.width != width || matrix.height != height) {
+    SetError(error, "the QR code of this text needs at least " + std::to_string(matrix.width) + "x" +
+                        std::to_string(matrix.height) + " pixels, not " + std::to_string(width) + "x" +
                         std::to_string(height));
     return std::nullopt;
   }
@@ -141,16 +155,23 @@ std::optional<Bitmap> QrCodec::Encode(std::string_view text, int width, int heig
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       std::uint8_t* p = out.Pixel(x, y);
-      const std::uint8_t v = matrix.get(x, y) ? 0 : 255;
+      const bool dark = matrix.dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      const std::uint8_t v = dark ? 0 : 255;
       p[0] = p[1] = p[2] = v;
       p[3] = 255;
     }
   return out;
 }
 
-std::optional<std::string> QrCodec::Decode(const Bitmap& image) {
+std::optional<std::string> QrCodec::Decode(const Bitmap& image, std::string* error) {
   if (!image.IsValid()) return std::nullopt;
-  ZXing::Result result;
+  std::string why;
+  const QrModule* module = Module(&why);
+  if (module == nullptr) {
+    SetError(error, "cannot read QR codes: " + why);
+    return std::nullopt;
+  }
+  QrReading reading;
   if (std::max(image.width, image.height) > kMaxDecodeSide) {
     // A huge picture is read on a shrunk grey copy: the reader's cost grows with the area (an
     // 8000 x 8000 texture took gigabytes and seconds in one frame), and a code that fills it is
@@ -158,19 +179,15 @@ std::optional<std::string> QrCodec::Decode(const Bitmap& image) {
     int width = 0;
     int height = 0;
     const std::vector<std::uint8_t> grey = ShrunkLuminance(image, kMaxDecodeSide, width, height);
-    result = ZXing::ReadBarcode(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum));
+    module->decode(grey.data(), width, height, 1, reading);
   } else {
-    result = ZXing::ReadBarcode(ZXing::ImageView(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::RGBX));
+    module->decode(image.pixels.data(), image.width, image.height, 4, reading);
   }
-  if (!result.isValid()) return std::nullopt;
+  if (!reading.found) return std::nullopt;
   // Binary content is handed back as its bytes when it was marked so (our byte-mode codes) or is
   // UTF-8 already; text is handed back as UTF-8 in whatever character set the code used.
-  if (result.contentType() == ZXing::ContentType::Binary) {
-    const ZXing::ByteArray& bytes = result.bytes();
-    std::string raw(bytes.begin(), bytes.end());
-    if (result.hasECI() || IsUtf8(raw)) return raw;
-  }
-  return result.text();
+  if (reading.binary && (reading.hasEci || IsUtf8(reading.bytes))) return reading.bytes;
+  return reading.text;
 }
 
 }  // namespace nuvo

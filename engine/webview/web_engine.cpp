@@ -1,8 +1,6 @@
 #include "engine/webview/web_engine.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "engine/core/on_demand_library.h"
 
@@ -22,16 +20,10 @@ EngineState& State() {
 }
 
 std::string DefaultModulePath() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path beside = exe.parent_path() / WebEngine::kModuleFileName;
-    if (std::filesystem::exists(beside, ec)) return beside.string();
-  }
 #ifdef HOLDFASTS_WEBVIEW_MODULE
-  return HOLDFASTS_WEBVIEW_MODULE;
+  return OnDemandLibrary::BesideExecutable(WebEngine::kModuleFileName, HOLDFASTS_WEBVIEW_MODULE);
 #else
-  return WebEngine::kModuleFileName;
+  return OnDemandLibrary::BesideExecutable(WebEngine::kModuleFileName, WebEngine::kModuleFileName);
 #endif
 }
 

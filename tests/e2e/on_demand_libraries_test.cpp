@@ -3,7 +3,8 @@
 // of EGL, OpenGL ES, FreeType, HarfBuzz and ICU; the splash screen's clip loads the decoder and still
 // plays to its end; --window loads SDL2 and still opens a window (under a private Xvfb; skipped with
 // a message when none can start); a screenshot draws the login screen with its texts; a start with
-// patching off never goes on the network and loads no HTTP library (libcurl). What the runner loaded
+// patching off never goes on the network and loads no HTTP library (libcurl); none loads the QR
+// library (ZXing), which only a code made or read opens. What the runner loaded
 // is read from the dynamic loader's own record of every file it opened (LD_DEBUG=files).
 #include <unistd.h>
 
@@ -88,6 +89,8 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
       EXPECT_EQ(loaded.find(decoder) != std::string::npos, c.video) << decoder << "\n" << loaded;
     EXPECT_EQ(loaded.find("libSDL2") != std::string::npos, c.window) << loaded;
     EXPECT_EQ(loaded.find("libcurl.so") != std::string::npos, c.http) << loaded;
+    // No start here makes or reads a QR code.
+    EXPECT_EQ(loaded.find("libZXing.so"), std::string::npos) << loaded;
     // The video decoder's own libraries bring FreeType, HarfBuzz and ICU with them.
     if (!c.video) {
       for (const char* drawing : {"libEGL.so", "libGLESv2.so", "libfreetype.so", "libharfbuzz.so"})
