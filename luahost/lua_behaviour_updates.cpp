@@ -68,11 +68,16 @@ void LuaBehaviourUpdates::RunUpdates(nuvo::UpdateRun& run) {
   }
   // Held here while it runs: an Update may start another Update step, which may drop what is kept.
   std::shared_ptr<Prepared> prepared;
-  for (const auto& p : prepared_)
-    if (p->slot == run.FirstSlot() && p->size == run.Size()) prepared = p;
-  if (prepared == nullptr) {
+  if (nuvo::ComponentDispatcher::Get().Generation() != run.Generation()) {
+    // An earlier Update of this frame changed what the step calls: prepared as things are now.
     prepared = Prepare(run);
-    prepared_.push_back(prepared);
+  } else {
+    for (const auto& p : prepared_)
+      if (p->slot == run.FirstSlot() && p->size == run.Size()) prepared = p;
+    if (prepared == nullptr) {
+      prepared = Prepare(run);
+      prepared_.push_back(prepared);
+    }
   }
   // Housekeeping follows when some Update of the run ended without failing.
   bool completed = false;
@@ -82,17 +87,21 @@ void LuaBehaviourUpdates::RunUpdates(nuvo::UpdateRun& run) {
 
 bool LuaBehaviourUpdates::RunPart(nuvo::UpdateRun& run, Part& part) {
   if (part.series == nullptr) {
-    LuaBehaviour* b = Member(run, part.first);
-    if (b == nullptr) return false;
-    try {
-      b->Update();
-      return true;
-    } catch (const std::exception& e) {
-      nuvo::UpdateRun::LogFailure(*b, e);
-    } catch (...) {
-      nuvo::Log::Exception("unknown failure", "Update");
+    // No function to call together: whichever member wants its Update at its turn is called alone.
+    bool completed = false;
+    for (std::size_t p = part.first; p < part.end; ++p) {
+      LuaBehaviour* b = Member(run, p);
+      if (b == nullptr) continue;
+      try {
+        b->Update();
+        completed = true;
+      } catch (const std::exception& e) {
+        nuvo::UpdateRun::LogFailure(*b, e);
+      } catch (...) {
+        nuvo::Log::Exception("unknown failure", "Update");
+      }
     }
-    return false;
+    return completed;
   }
   // An earlier part's Updates may have enabled, disabled or destroyed members of this one.
   if (part.generation != nuvo::ComponentDispatcher::Get().Generation()) Fill(run, part);

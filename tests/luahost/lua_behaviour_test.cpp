@@ -264,6 +264,28 @@ TEST_F(LuaBehaviourTest, UpdatesOfARowActAsCallsOfTheirOwn) {
   nuvo::Log::RemoveReceiver(receiver);
 }
 
+// Rows parted by a component without an Update function (its script does not load): the first row's
+// Update enables every member of the second, which were all disabled, and both are called at their
+// turn in the same frame.
+TEST_F(LuaBehaviourTest, AnEarlierRowEnablesALaterOne) {
+  Begin({{"UI/Row.lua.txt", kRow}, {"UI/Syntax.lua.txt", "function (\n"}});
+  Eval("ROWS = {} ACT = {}");
+  ASSERT_NE(Spawn({{"luaScriptPath", "UI.Row"}, {"InjectStrings", {{{"name", "rowName"}, {"value", "A"}}}}}), nullptr);
+  ASSERT_NE(Spawn({{"luaScriptPath", "UI.Syntax"}}), nullptr);
+  for (const char* name : {"C", "D"})
+    ASSERT_NE(Spawn({{"luaScriptPath", "UI.Row"}, {"InjectStrings", {{{"name", "rowName"}, {"value", name}}}}}), nullptr);
+  Frames(1);  // all started
+  const std::size_t failures = Failures().size();  // the broken script's creation
+  Eval("ROWS.C:SetEnabled(false) ROWS.D:SetEnabled(false)");
+  Frames(2);
+  Eval("events = {} ACT = {A = function() ROWS.C:SetEnabled(true) ROWS.D:SetEnabled(true) end}");
+  Frames(1);
+  std::string order;
+  for (const std::string& e : Events()) order += e;
+  EXPECT_EQ(order, "ACD");
+  EXPECT_EQ(Failures().size(), failures);
+}
+
 // Without a Lua environment creation fails with a clear error line.
 TEST_F(LuaBehaviourTest, NoEnvironmentIsAClearError) {
   Spawn({{"luaScriptPath", "UI.View"}});
