@@ -9,7 +9,8 @@ namespace nuvo {
 namespace {
 
 // The loop, one per environment (kept in the registry): its one upvalue `at` is the position being
-// called, which the watchdog reads while the series runs and the host reads after a failure.
+// called (0 between calls), which the watchdog reads while the series runs and the host reads after
+// a failure.
 const char kLoopKey = 0;
 // The metatable of the series' tables: their values are weak, so a function stays only as long as
 // its owner holds it (a series kept from frame to frame never keeps a destroyed component's alive).
@@ -22,6 +23,7 @@ constexpr std::string_view kLoop =
     "    if f then\n"
     "      at = i\n"
     "      f()\n"
+    "      at = 0\n"
     "    end\n"
     "  end\n"
     "end\n";

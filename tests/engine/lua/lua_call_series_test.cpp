@@ -3,6 +3,7 @@
 // made; each call with the watchdog's whole time limit; positions changed while the row runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -119,16 +120,23 @@ TEST(LuaCallSeriesTest, LaterPositionsChangeWhileItRuns) {
   EXPECT_EQ(Calls(env), "");
 }
 
+// Seconds on the watchdog's clock, for scripts that wait by it.
+int Now(lua_State* L) {
+  lua_pushnumber(L, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  return 1;
+}
+
 // Each call has the whole time limit: three calls that together run past it all end, the one that
 // never returns is stopped alone, and the call after it runs.
 TEST(LuaCallSeriesTest, EachCallHasTheWholeTimeLimit) {
   HostContext context;
-  context.scripts.timeLimitSeconds = 0.3;
+  context.scripts.timeLimitSeconds = 0.5;
   HostContext::Use use{context};
   LuaEnv env;
+  lua_register(env.State(), "Now", &Now);
   env.DoString(R"(
     calls = {}
-    local function busy(s) local t = os.clock() while os.clock() - t < s do end end
+    local function busy(s) local t = Now() while Now() - t < s do end end
     F = {
       function() busy(0.2) calls[#calls + 1] = "1" end,
       function() busy(0.2) calls[#calls + 1] = "2" end,
@@ -144,7 +152,7 @@ TEST(LuaCallSeriesTest, EachCallHasTheWholeTimeLimit) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].position, 3u);
   EXPECT_TRUE(failures[0].error.StoppedByWatchdog());
-  EXPECT_NE(std::string(failures[0].error.Message()).find("script ran for 0.3 s without returning"), std::string::npos)
+  EXPECT_NE(std::string(failures[0].error.Message()).find("script ran for 0.5 s without returning"), std::string::npos)
       << failures[0].error.Message();
   EXPECT_EQ(Calls(env), "1,2,3,after");
 }
