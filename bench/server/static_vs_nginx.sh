@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # holdfasts-server against nginx on the same CDN folder, whole process against whole process:
 # a 16 KiB content-addressed file (GET) and the version endpoint (POST, nginx returning the same
-# fixed JSON), each with `wrk -t2 -c32 -d10s`, the two servers alternated. Both run the same number
-# of worker threads/processes (WORKERS, default 4). Prints req/s and p99 of each and their ratios.
+# fixed JSON), each with `wrk -t2 -c32 -d10s`, the two servers alternated ROUNDS times (default 1).
+# Both run the same number of worker threads/processes (WORKERS, default 4). Prints req/s and p99 of
+# each, their ratios over all rounds, and the median of the rounds' ratios (what a loaded machine's
+# swings disturb least).
 set -euo pipefail
 build=${1:-build/release}
 server="$build/tools/server/holdfasts-server"
@@ -85,12 +87,14 @@ measure() {
   echo "$reqs $p99"
 }
 
-declare -A sum
+declare -A sum ratios
 for kind in file post; do
+  ratios[$kind]=""
   for who in ours nginx; do sum[$kind.$who.reqs]=0; sum[$kind.$who.p99]=0; done
 done
 for ((r = 1; r <= rounds; ++r)); do
   for kind in file post; do
+    round=()
     for who in ours nginx; do
       port=$ours; [[ $who == nginx ]] && port=$nport
       if [[ $kind == file ]]; then read -r reqs p99 < <(measure "http://127.0.0.1:$port/$file")
@@ -98,11 +102,16 @@ for ((r = 1; r <= rounds; ++r)); do
       printf '%-6s %-22s %10.0f req/s  p99 %6.2f ms\n' "$kind" "$who" "$reqs" "$p99"
       sum[$kind.$who.reqs]=$(awk -v a="${sum[$kind.$who.reqs]}" -v b="$reqs" 'BEGIN{print a+b}')
       sum[$kind.$who.p99]=$(awk -v a="${sum[$kind.$who.p99]}" -v b="$p99" 'BEGIN{print a+b}')
+      round+=("$reqs")
     done
+    ratios[$kind]+="$(awk -v o="${round[0]}" -v n="${round[1]}" 'BEGIN{printf "%.3f", o/n}') "
   done
 done
 for kind in file post; do
   awk -v k="$kind" -v o="${sum[$kind.ours.reqs]}" -v n="${sum[$kind.nginx.reqs]}" \
       -v op="${sum[$kind.ours.p99]}" -v np="${sum[$kind.nginx.p99]}" -v w="$workers" \
       'BEGIN{printf "%s (%d workers each): holdfasts-server %.2fx nginx req/s, p99 %.2fx nginx\n", k, w, o/n, op/np}'
+  echo "${ratios[$kind]}" | tr ' ' '\n' | grep . | sort -n |
+    awk -v k="$kind" '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
+                       printf "%s: median of the %d rounds'"'"' ratios %.2fx (each:", k, NR, m; for (i=1;i<=NR;i++) printf " %.2f", v[i]; print ")"}'
 done

@@ -11,6 +11,8 @@ namespace holdfasts::server {
 namespace {
 
 std::atomic<std::uint64_t> nextInstanceId{1};
+// Generations count the readings of all instances, so a generation names one reading.
+std::atomic<std::uint64_t> nextGeneration{1};
 
 // The endpoint's answer text: the server always says "ok".
 std::string AnswerText(PlatformAnswer answer) {
@@ -21,35 +23,61 @@ std::string AnswerText(PlatformAnswer answer) {
 }  // namespace
 
 EndpointAnswers::EndpointAnswers(std::filesystem::path stateFile)
-    : id_(nextInstanceId.fetch_add(1)), file_(std::move(stateFile)) {}
+    : id_(nextInstanceId.fetch_add(1)), file_(std::move(stateFile)), watch_(file_) {}
 
 std::map<std::string, PlatformAnswer> EndpointAnswers::Parse(const std::string& text) {
   return content_format::VersionEndpoint::ReadState(text);
 }
 
-const EndpointAnswers::State& EndpointAnswers::Current(const Seen& now) {
-  // This thread's copy of the newest state (a shared pointer copied by every request would make
-  // the workers fight over its reference count).
-  struct Kept {
-    std::uint64_t owner = 0;
-    std::uint64_t generation = 0;
-    std::shared_ptr<const State> state;
-  };
+EndpointAnswers::Kept& EndpointAnswers::Mine() {
   thread_local std::vector<Kept> kept;
-  Kept* mine = nullptr;
   for (Kept& k : kept)
-    if (k.owner == id_) mine = &k;
-  if (!mine) mine = &kept.emplace_back(Kept{id_, 0, nullptr});
-  if (mine->state && mine->generation == generation_.load(std::memory_order_acquire) && mine->state->seen == now)
-    return *mine->state;
-  mine->state = Reload(now);
-  mine->generation = mine->state->generation;
-  return *mine->state;
+    if (k.owner == id_) return k;
+  return kept.emplace_back(Kept{id_, 0, nullptr});
 }
 
-std::shared_ptr<const EndpointAnswers::State> EndpointAnswers::Reload(const Seen& now) {
-  std::lock_guard lock(mutex_);
-  if (state_ && state_->seen == now) return state_;  // another request read it meanwhile
+EndpointAnswers::Seen EndpointAnswers::StatNow() const {
+  struct stat st {};
+  Seen now;
+  now.exists = ::stat(file_.c_str(), &st) == 0;
+  if (now.exists) {
+    now.time = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    now.size = static_cast<std::uintmax_t>(st.st_size);
+  }
+  return now;
+}
+
+const EndpointAnswers::State& EndpointAnswers::Current() {
+  Kept& mine = Mine();
+  if (watch_.Usable()) {
+    // Nothing noted in the folder, no re-read under way and no newer reading: the kept state holds,
+    // and no stat is needed.
+    if (mine.state && !watch_.Pending() && !taking_.load() && mine.generation == generation_.load()) return *mine.state;
+    // Takes the notes, then looks at the file: a change after this stat is noted again. Requests
+    // meanwhile see `taking_` and wait here for the new reading.
+    std::lock_guard lock(mutex_);
+    taking_.store(true);
+    watch_.Take();
+    const Seen now = StatNow();
+    mine.state = state_ && state_->seen == now ? state_ : ReloadLocked(now);
+    taking_.store(false);
+    mine.generation = mine.state->generation;
+    return *mine.state;
+  }
+  // No watch: one stat per request, outside any lock, so that a publish takes effect with the next
+  // request.
+  const Seen now = StatNow();
+  if (mine.state && mine.generation == generation_.load() && mine.state->seen == now) return *mine.state;
+  {
+    std::lock_guard lock(mutex_);
+    // Another request may have read it meanwhile.
+    mine.state = state_ && state_->seen == now ? state_ : ReloadLocked(now);
+  }
+  mine.generation = mine.state->generation;
+  return *mine.state;
+}
+
+std::shared_ptr<const EndpointAnswers::State> EndpointAnswers::ReloadLocked(const Seen& now) {
   const std::shared_ptr<const State> state = state_;
   auto next = std::make_shared<State>();
   next->seen = now;
@@ -83,22 +111,14 @@ std::shared_ptr<const EndpointAnswers::State> EndpointAnswers::Reload(const Seen
                    next->loaded ? "; still answering from the state read before" : "");
     }
   }
-  next->generation = generation_.load() + 1;
+  next->generation = nextGeneration.fetch_add(1);
   state_ = next;
   generation_.store(next->generation, std::memory_order_release);
   return next;
 }
 
 EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform, std::string_view installId) {
-  // One stat per request, outside any lock, so that a publish takes effect with the next request.
-  struct stat st {};
-  Seen now;
-  now.exists = ::stat(file_.c_str(), &st) == 0;
-  if (now.exists) {
-    now.time = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
-    now.size = static_cast<std::uintmax_t>(st.st_size);
-  }
-  const State& state = Current(now);
+  const State& state = Current();
   Lookup result;
   if (!state.loaded) {
     result.status = state.error.empty() ? Status::NotPublished : Status::Unreadable;
@@ -115,6 +135,7 @@ EndpointAnswers::Lookup EndpointAnswers::Find(const std::string& platform, std::
   result.status = Status::Found;
   result.answer = &answer;
   result.json = &answer == &release.staged.current ? &release.currentJson : &release.previousJson;
+  result.reading = state.generation;
   return result;
 }
 

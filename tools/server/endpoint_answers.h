@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/content_format/version_endpoint.h"
+#include "tools/server/file_change_watch.h"
 
 namespace holdfasts::server {
 
@@ -21,7 +22,8 @@ using PlatformAnswer = content_format::VersionAnswer;
 
 // Thread-safe: the server's worker threads share one. A lookup takes no lock and writes nothing that
 // other threads read: the state read last is an immutable snapshot that a re-read replaces, and each
-// thread keeps the one it used until the generation number says there is a newer one.
+// thread keeps the one it used until the generation number says there is a newer one. Whether the
+// file changed is asked of a FileChangeWatch on its folder (a stat of the path where none can be had).
 class EndpointAnswers {
  public:
   static constexpr std::string_view kFileName = content_format::VersionEndpoint::StateFile;
@@ -40,6 +42,9 @@ class EndpointAnswers {
     // sends it ("ok" true), made once when the state was read.
     const PlatformAnswer* answer = nullptr;
     const std::string* json = nullptr;
+    // Which reading of a state file they come from, unique among all EndpointAnswers: with `json`,
+    // it names the answer text for as long as the process runs.
+    std::uint64_t reading = 0;
     std::string error;  // for Unreadable
   };
 
@@ -76,15 +81,26 @@ class EndpointAnswers {
     std::string error;
   };
 
-  // The state for the file as `now` found it, read again if it changed since the last reading; kept
-  // alive by the calling thread until its next call.
-  const State& Current(const Seen& now);
-  // The newest state, read again if it is not of the file as `now` found it.
-  std::shared_ptr<const State> Reload(const Seen& now);
+  // This thread's copy of the newest state (a shared pointer copied by every request would make the
+  // workers fight over its reference count).
+  struct Kept {
+    std::uint64_t owner = 0;  // id_
+    std::uint64_t generation = 0;
+    std::shared_ptr<const State> state;
+  };
+  Kept& Mine();
+  Seen StatNow() const;
+  // The newest state, read again if the file changed since; kept alive by the calling thread until
+  // its next call.
+  const State& Current();
+  // A state for the file as `now` found it, made from a new reading (mutex_ held).
+  std::shared_ptr<const State> ReloadLocked(const Seen& now);
 
   const std::uint64_t id_;  // tells this instance from one made later at the same address
   std::filesystem::path file_;
-  std::atomic<std::uint64_t> generation_{0};  // counts the states made; 0: none yet
+  FileChangeWatch watch_;             // when usable, stands in for the stat per request
+  std::atomic<bool> taking_{false};   // notes taken, the new reading not made yet
+  std::atomic<std::uint64_t> generation_{0};  // the newest state's; 0: none yet
   std::mutex mutex_;                          // over state_, and one re-read at a time
   std::shared_ptr<const State> state_;
 };

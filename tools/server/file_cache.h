@@ -29,6 +29,7 @@ class FileCache {
     // A small file is held in memory by `response`, which sends it with its headers in one write;
     // `fd` is then the entry's own. Otherwise `response` sends from `fd` (and owns it).
     bool inMemory = false;
+    const void* bytes = nullptr;  // a small file's bytes, held by `response`, as long as the cache lives
   };
 
   std::optional<Entry> Find(const std::string& path) const;

@@ -16,6 +16,7 @@
 #include "framework/content_format/release_channel.h"
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace holdfasts::server {
@@ -70,15 +72,17 @@ bool IsLoopback(const std::string& host) {
 // so a request cannot forge log lines.
 std::string& AppendPrintable(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (const unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-      out.append(escaped, sizeof escaped);
-    }
+  const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
+  size_t run = 0;  // start of the plain bytes not yet appended
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (plain(c)) continue;
+    out.append(text.data() + run, i - run);
+    const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    out.append(escaped, sizeof escaped);
+    run = i + 1;
   }
-  return out;
+  return out.append(text.data() + run, text.size() - run);
 }
 
 // The client's address ("127.0.0.1", "::1"), and with `withPort` its port too ("127.0.0.1:40312").
@@ -183,6 +187,39 @@ std::optional<std::string> ReportChannel(std::string_view path) {
 constexpr const char* kNoStore = "no-store";
 // A content-addressed file never changes.
 constexpr const char* kImmutable = "public, max-age=31536000, immutable";
+
+// The endpoint's answer for `text` of the state reading `reading`, made once per worker thread and
+// then queued again and again (making an answer with its headers cost as much as the rest of the
+// request). A thread keeps a few; a new reading's answers push out the oldest.
+MHD_Response* KeptAnswer(std::uint64_t reading, const std::string& text) {
+  struct Kept {
+    std::uint64_t reading = 0;
+    const std::string* text = nullptr;
+    MHD_Response* response = nullptr;
+  };
+  struct Answers {
+    std::array<Kept, 8> kept{};
+    size_t next = 0;
+    ~Answers() {
+      for (const Kept& k : kept)
+        if (k.response) MHD_destroy_response(k.response);
+    }
+  };
+  thread_local Answers answers;
+  for (const Kept& k : answers.kept)
+    if (k.response && k.reading == reading && k.text == &text) return k.response;
+  MHD_Response* response =
+      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+  if (!response) return nullptr;
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, kNoStore);
+  Kept& slot = answers.kept[answers.next];
+  answers.next = (answers.next + 1) % answers.kept.size();
+  // Still queued on a connection, an answer pushed out lives until it is sent.
+  if (slot.response) MHD_destroy_response(slot.response);
+  slot = {reading, &text, response};
+  return response;
+}
 
 int QueueJsonError(MHD_Connection* connection, VersionServer::Exchange& exchange, int status,
                    const std::string& message) {
@@ -603,7 +640,7 @@ int VersionServer::AnswerEndpoint(MHD_Connection* connection, Exchange& exchange
       break;
   }
   if (!found.answer->url.empty() || !files_)
-    return QueueText(connection, exchange, 200, *found.json, "application/json", kNoStore);
+    return Queue(connection, exchange, 200, KeptAnswer(found.reading, *found.json), found.json->size(), true);
   // No CDN address published and the files served here: this server's own address.
   const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
   content_format::VersionAnswer answer = *found.answer;
@@ -623,6 +660,26 @@ MHD_Response* FileResponse(int fd, std::uint64_t offset, std::uint64_t length, c
   MHD_Response* response = MHD_create_response_from_fd_at_offset64(length, fd, static_cast<int64_t>(offset));
   if (response) AddFileHeaders(response, path);
   return response;
+}
+
+// A cached small file's answer for this worker thread: the cache's bytes and the same headers in an
+// answer of the thread's own, made on its first request (one answer shared by every worker made them
+// queue for its lock twice a request). The cache outlives the workers, so its bytes do too.
+MHD_Response* ThreadAnswer(const FileCache::Entry& entry, const std::string& path) {
+  struct Answers {
+    std::unordered_map<const void*, MHD_Response*> byBytes;
+    ~Answers() {
+      for (const auto& [bytes, response] : byBytes)
+        if (response) MHD_destroy_response(response);
+    }
+  };
+  thread_local Answers answers;
+  auto [it, added] = answers.byBytes.try_emplace(entry.bytes, nullptr);
+  if (added) {
+    it->second = MHD_create_response_from_buffer(entry.size, const_cast<void*>(entry.bytes), MHD_RESPMEM_PERSISTENT);
+    if (it->second) AddFileHeaders(it->second, path);
+  }
+  return it->second ? it->second : entry.response;
 }
 
 VersionServer::OpenedFile VersionServer::OpenFile(const std::string& path) {
@@ -649,6 +706,7 @@ VersionServer::OpenedFile VersionServer::OpenFile(const std::string& path) {
     if (bytes && ::pread(opened.fd, bytes, opened.size, 0) == static_cast<ssize_t>(opened.size)) {
       entry.response = MHD_create_response_from_buffer_with_free_callback(opened.size, bytes, &std::free);
       entry.inMemory = entry.response != nullptr;
+      entry.bytes = bytes;
     }
     if (entry.response) AddFileHeaders(entry.response, path);
     else std::free(bytes);
@@ -678,6 +736,8 @@ int VersionServer::AnswerFile(MHD_Connection* connection, Exchange& exchange) {
   const char* rangeHeader = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
   const RangeRequest kind = rangeHeader ? ParseRange(rangeHeader, file.size, range) : RangeRequest::None;
   if (kind == RangeRequest::None) {
+    if (file.cached && file.cached->inMemory)
+      return Queue(connection, exchange, 200, ThreadAnswer(*file.cached, path), file.size, true);
     if (file.cached) return Queue(connection, exchange, 200, whole, file.size, true);
     if (file.uncached) {
       // The daemon keeps its own reference while it sends.

@@ -59,6 +59,15 @@ TEST(EndpointAnswersTest, RereadsChangesAndSurvivesBrokenFiles) {
   EXPECT_EQ(answers.Find("ios").answer->version, "3!version.txt");
   Publish(dir, R"({"Android":{"version":"4!version.txt","minimumVer":"high"}})");
   EXPECT_EQ(answers.Find("android").answer->version, "2!version.txt");
+  // Edited in place, removed (the last good state stays), published again: each seen by the next
+  // request, also on another thread.
+  std::ofstream(dir / EndpointAnswers::kFileName, std::ios::trunc) << R"({"Android":{"version":"5!version.txt"}})";
+  EXPECT_EQ(answers.Find("android").answer->version, "5!version.txt");
+  std::filesystem::remove(dir / EndpointAnswers::kFileName);
+  EXPECT_EQ(answers.Find("android").answer->version, "5!version.txt");
+  Publish(dir, R"({"Android":{"version":"6!version.txt"}})");
+  std::thread([&] { EXPECT_EQ(answers.Find("android").answer->version, "6!version.txt"); }).join();
+  EXPECT_EQ(answers.Find("android").answer->version, "6!version.txt");
 }
 
 // Wrong value types and out-of-range numbers name the offending field.
