@@ -4,8 +4,9 @@
 # login scene (a later run with nothing to patch, 1,000 bundles in the MD5 list, against
 # `holdfasts-server --static` on a free loopback port), timed from process start to exit. The
 # writable folder is on the disk of TMPDIR (default /tmp) and, when /dev/shm is a tmpfs, on it too.
-# Also shown: how many shared libraries the dynamic loader mapped for each, and its own start-up
-# time (LD_DEBUG=statistics).
+# Also shown: the load average over the runs, how many shared libraries the dynamic loader mapped
+# for each (at process start, and opened later with dlopen together with what they pull in), its own
+# start-up time (LD_DEBUG=statistics), and which libraries a warm start maps (LD_DEBUG=files).
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -60,11 +61,20 @@ def timed(argv):
     return (time.perf_counter() - start) * 1000
 
 def loader(argv):
+    """The libraries mapped at process start and those mapped later (dlopen and what it pulled in),
+    as the loader's own record names them, and its start-up time."""
     env = dict(os.environ, LD_DEBUG="statistics,files")
     err = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env).stderr.decode("utf-8", "replace")
-    files = len(set(re.findall(r"file=(\S+) \[0\];  (?:needed|dynamically loaded)", err)))
+    at_start, later, seen, started = [], [], set(), False
+    for line in err.splitlines():
+        if "calling init:" in line and not started:
+            started = True  # the first initialiser runs once everything linked is mapped
+        found = re.search(r"file=(\S+) \[0\];  (?:needed|dynamically loaded)", line)
+        if found and found.group(1) not in seen:
+            seen.add(found.group(1))
+            (later if started else at_start).append(found.group(1))
     cycles = re.search(r"total startup time in dynamic loader: ([0-9,]+)", err)
-    return files, cycles.group(1) if cycles else "?"
+    return at_start, later, cycles.group(1) if cycles else "?"
 
 cases = [("--help", [host, "--help"])]
 for i in range(0, len(folders), 2):
@@ -78,11 +88,16 @@ for _ in range(21):
         runs["lua"].append(timed(lua))
         runs[name].append(timed(argv))
 base_ms = statistics.median(runs["lua"])
-files, cycles = loader(lua)
-print(f"whole process, start to exit, median of 21 alternated runs")
-print(f"  lua5.4 -e ''  {base_ms:8.2f} ms            ({files} shared libraries, loader {cycles} cycles)")
+at_start, later, cycles = loader(lua)
+print(f"whole process, start to exit, median of 21 alternated runs; load average "
+      f"{' '.join(f'{x:.2f}' for x in os.getloadavg())} after them")
+print(f"  lua5.4 -e ''  {base_ms:8.2f} ms            ({len(at_start)} shared libraries, loader {cycles} cycles)")
 for name, argv in cases:
     ms = statistics.median(runs[name])
-    files, cycles = loader(argv)
-    print(f"  holdfasts {name}: {ms:.2f} ms  {ms / base_ms:5.2f}x lua  ({files} shared libraries, loader {cycles} cycles)")
+    at_start, later, cycles = loader(argv)
+    print(f"  holdfasts {name}: {ms:.2f} ms  {ms / base_ms:5.2f}x lua  ({len(at_start)} shared libraries at start, "
+          f"{len(later)} opened later, loader {cycles} cycles)")
+at_start, later, _ = loader(warm(folders[1]))
+print(f"a warm start maps at start: {' '.join(at_start)}")
+print(f"and opens later: {' '.join(later) if later else 'nothing'}")
 PY
