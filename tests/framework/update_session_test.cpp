@@ -176,12 +176,30 @@ TEST_F(UpdateSessionTest, EndpointAnswersBecomeResults) {
   EXPECT_EQ(observer.steps[1], "announce VersionCheck");
 }
 
-// The lists give the changed files; a file the CDN serves wrong fails three attempts, and the
-// download asked again goes on with that file alone; the commit installs the patch.
+// The lists give the changed files (or fail, naming the list); a file the CDN serves wrong fails
+// three attempts, and the download asked again goes on with that file alone; the commit installs
+// the patch.
 TEST_F(UpdateSessionTest, PatchStepsAndADownloadAskedAgain) {
   const AppVersion remote = Publish();
   Answer(200, Names(Md5(remote.ToJson()) + "!version.txt"));
   ASSERT_TRUE(Run<VersionPlan>([&] { return session->CheckVersion(true); }));
+  // A list the CDN lacks is a ListFailed naming its address; once there, the changed files come.
+  std::string list;
+  {
+    std::lock_guard lock(mutex);
+    list = cdn[remote.md5file];
+    cdn.erase(remote.md5file);
+  }
+  const Result<ChangeList> missing = Run<ChangeList>([&] { return session->FetchLists(); });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().kind, FailureKind::ListFailed);
+  EXPECT_EQ(missing.Error().Summary(),
+            "GET " + server.Url() + "/AssetBundles/Android/" + remote.md5file + " gave no usable MD5 list");
+  EXPECT_EQ(session->LastFailure(), missing.Error().Summary());
+  {
+    std::lock_guard lock(mutex);
+    cdn[remote.md5file] = list;
+  }
   Result<ChangeList> changes = Run<ChangeList>([&] { return session->FetchLists(); });
   ASSERT_TRUE(changes);
   ASSERT_EQ(changes->size(), 2u);
