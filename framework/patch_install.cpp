@@ -110,8 +110,8 @@ bool HeldInMemory(const fs::path& path) {
   return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
 }
 
-// Makes the files durable, then the folders that name them (all on one file system). Their writeback
-// was started as each file was staged, so this mostly waits for what is already under way.
+// Makes the files durable, then the folders that name them (all on one file system). The files'
+// write-back happens here, on several threads, rather than one file at a time as each was staged.
 void SyncAll(const std::vector<fs::path>& list, const std::set<fs::path>& folders) {
   if (!folders.empty() && HeldInMemory(*folders.begin())) return;
   std::atomic<std::size_t> next{0};

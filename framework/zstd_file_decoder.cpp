@@ -333,9 +333,9 @@ ZstdFileDecoder::Result Run(ZSTD_DCtx* context, const ZstdFileDecoder::Frame& fr
   } else {
     result = Stream(context, frame, in.fd, target.fd, out, maxBytes);
   }
-  // Made durable by the patch's commit, once for all its files; the write-back starts now, so the
-  // commit mostly waits for what is already under way (as for a file downloaded plain).
-  if (result.ok) ::sync_file_range(target.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Made durable by the patch's commit, once for all its files (as a file downloaded plain): starting
+  // each file's write-back here would make the main thread allocate and submit its blocks one file at
+  // a time, where the commit's syncs do it on several threads at once.
   return result;
 }
 

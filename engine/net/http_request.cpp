@@ -295,9 +295,8 @@ bool HttpRequest::CommitFile() {
     // An empty whole-file answer still replaces what was held.
     if (!bodyStarted_ && status_ == 200 && !RestartResumeFile()) return false;
     const int fd = std::exchange(resumeFd_, -1);
-    // Made durable by the caller's commit, once for all its files; the writeback starts now, so
-    // that commit mostly waits for what is already under way.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Made durable by the caller's commit, once for all its files (its syncs run on several
+    // threads; starting the write-back of each file here would cost the main thread per file).
     if (::close(fd) != 0) {
       SetWriteError("Cannot write " + target_.string(), errno);
       return false;
