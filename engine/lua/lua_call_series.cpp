@@ -9,8 +9,8 @@ namespace nuvo {
 namespace {
 
 // The loop, one per environment (kept in the registry): its one upvalue `at` is the position being
-// called (0 between calls), which the watchdog reads while the series runs and the host reads after
-// a failure.
+// called, which the watchdog reads while the series runs and the host reads after a failure. An
+// empty position holds false (or nil, once its function was collected).
 const char kLoopKey = 0;
 // The metatable of the series' tables: their values are weak, so a function stays only as long as
 // its owner holds it (a series kept from frame to frame never keeps a destroyed component's alive).
@@ -23,7 +23,6 @@ constexpr std::string_view kLoop =
     "    if f then\n"
     "      at = i\n"
     "      f()\n"
-    "      at = 0\n"
     "    end\n"
     "  end\n"
     "end\n";
@@ -38,8 +37,8 @@ void PushLoop(lua_State* L) {
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kLoopKey);
 }
 
-// The position being called (1-based), from the loop's upvalue.
-std::uint64_t CallingPosition(lua_State* L) {
+// The position the loop called last (1-based; 0 before its first call).
+std::uint64_t LoopPosition(lua_State* L) {
   std::uint64_t position = 0;
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kLoopKey) == LUA_TFUNCTION && lua_getupvalue(L, -1, 1) != nullptr) {
     position = static_cast<std::uint64_t>(lua_tointeger(L, -1));
@@ -47,6 +46,19 @@ std::uint64_t CallingPosition(lua_State* L) {
   }
   lua_pop(L, 1);
   return position;
+}
+
+// For the watchdog, on the thread that runs: the position being called, or 0 while the loop itself
+// runs, between two calls.
+std::uint64_t CallingPosition(lua_State* L) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) != 0 && lua_getinfo(L, "f", &ar) != 0) {  // [-1] the running function
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kLoopKey);
+    const bool inLoop = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    if (inLoop) return 0;
+  }
+  return LoopPosition(L);
 }
 
 void SetCallingPosition(lua_State* L, lua_Integer position) {
@@ -154,7 +166,7 @@ void LuaCallSeries::Run(const std::function<void(std::size_t position, const Lua
       stopped = status != LUA_OK && core.limits.TimedOut();
     }
     if (status == LUA_OK) return;
-    const std::uint64_t at = CallingPosition(L);
+    const std::uint64_t at = LoopPosition(L);
     LuaError failure(lua_detail::ErrorText(L, -1), lua_detail::TakeTraceback(L), stopped);
     if (at == 0 || at < next) throw failure;  // the loop itself failed: no call to blame
     failed(static_cast<std::size_t>(at - 1), failure);
