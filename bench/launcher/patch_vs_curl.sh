@@ -147,7 +147,9 @@ places = [("disk", os.path.dirname(work))]
 if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) and \
         subprocess.run(["stat", "-f", "-c", "%T", "/dev/shm"], capture_output=True, text=True).stdout.strip() == "tmpfs":
     places.append(("tmpfs", f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"))
-print("whole process, start to exit, medians of alternated runs; curl one file after the other")
+def load():
+    return "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg())
+print(f"whole process, start to exit, medians of alternated runs; curl one file after the other ({load()})")
 results = {}
 try:
     for where, tmp in places:
@@ -169,7 +171,8 @@ try:
         uncapped.append(run_host(f"{places[0][1]}/data", base)[0])
         capped.append(run_host(f"{places[0][1]}/data", base, ["--fps", "60"])[0])
     u, c = statistics.median(uncapped), statistics.median(capped)
-    print(f"  {n} files at --fps 60: {c * 1000:.1f} ms against {u * 1000:.1f} ms uncapped   {c / u:5.2f}x uncapped")
+    print(f"  {n} files at --fps 60: {c * 1000:.1f} ms against {u * 1000:.1f} ms uncapped   {c / u:5.2f}x uncapped"
+      f"   ({load()})")
 finally:
     for where, tmp in places[1:]:
         shutil.rmtree(tmp, ignore_errors=True)
