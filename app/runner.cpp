@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/headless/headless_patch_screen.h"
 #include "app/host_modules.h"
@@ -241,6 +242,16 @@ std::string Runner::StopSummary(const PatchScreen::Stop& stop) {
 }
 
 int Runner::Run(const RunnerOptions& options) {
+  // The time limit holds also when a script or a host call never gives the main thread back; it is
+  // lifted once the frame loop ends.
+  std::optional<RunDeadline> deadline(std::in_place, options.timeout, options.logFile);
+  // A start that checks for an update opens the HTTP library meanwhile, off the main thread, while
+  // the engine, the first scene and the Lua environment start. The start's threads are made first:
+  // a thread made while the dynamic loader works waits for it.
+  if (options.patch) {
+    nuvo::LuaEnv::StartWatchdog();
+    nuvo::Http::PrepareInBackground();
+  }
   if (!Prepare(options)) return unusableFolder_ ? kExitStartupFailed : 2;
   // The headless renderer's context is made on a worker thread while the first scenes do their file work.
   std::string error;
@@ -298,18 +309,8 @@ int Runner::Run(const RunnerOptions& options) {
   loop.maxFrames = options.frames;
   loop.timeoutSeconds = options.timeout;
   loop.untilScene = options.untilScene;
-  int status = 0;
-  {
-    // The time limit holds also when a script or a host call never gives the main thread back.
-    const RunDeadline deadline(options.timeout, options.logFile);
-    // A start that checks for an update opens the HTTP library meanwhile, off the main thread, once
-    // the threads of the start exist: a thread made while the dynamic loader works waits for it.
-    if (options.patch) {
-      nuvo::LuaEnv::StartWatchdog();
-      nuvo::Http::PrepareInBackground();
-    }
-    status = nuvo::FrameLoop::Run(loop);
-  }
+  int status = nuvo::FrameLoop::Run(loop);
+  deadline.reset();
   // An install report sent in the run's last frames still reaches the server (a second at most).
   Zel_Framework::InstallReporter::Flush(std::chrono::seconds(1));
   if (announceListener != 0) nuvo::SceneManager::Get().RemoveSceneLoadedListener(announceListener);
