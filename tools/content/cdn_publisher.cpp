@@ -97,12 +97,8 @@ std::vector<content_format::DeltaEntry> MakeDeltas(const PublishOptions& options
                                                    const fs::path& bundles, PublishResult& result) {
   std::vector<content_format::DeltaEntry> deltas;
   const std::string previousText = ReadText(platformFolder / previousName);
-  std::optional<content_format::VersionRecord> previous;
-  try {
-    previous = content_format::VersionRecord::FromJson(previousText);
-  } catch (const std::exception&) {
-  }
   std::string error;
+  const std::optional<content_format::VersionRecord> previous = content_format::VersionRecord::FromJson(previousText);
   const auto listText = previous ? nuvo::Files::ReadAllText(platformFolder / previous->md5file, &error) : std::nullopt;
   if (!listText) {
     result.warnings.push_back("no deltas: the previous release " + previousName + " or its MD5 list cannot be read");
@@ -156,12 +152,9 @@ PublishResult CdnPublisher::Publish(const PublishOptions& options) {
 
   // The version record and the MD5 list of the build.
   const std::string versionText = ReadText(bundles / ContentNames::VersionFile);
-  std::optional<content_format::VersionRecord> version;
-  try {
-    version = content_format::VersionRecord::FromJson(versionText);
-  } catch (const std::exception& e) {
-    throw ContentError(ContentNames::VersionFile + ": " + e.what());
-  }
+  std::string versionError;
+  const auto version = content_format::VersionRecord::FromJson(versionText, versionError);
+  if (!versionError.empty()) throw ContentError(ContentNames::VersionFile + ": " + versionError);
   if (!version) throw ContentError(ContentNames::VersionFile + " holds no version record");
   const std::string listText = ReadText(bundles / ContentNames::Md5ListFile);
   const std::string listDigest = Md5Digest::OfText(listText);

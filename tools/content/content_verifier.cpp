@@ -81,7 +81,10 @@ VerifyReport ContentVerifier::Verify(const fs::path& folder) {
     const std::optional<nuvo::Bytes> bytes = nuvo::Files::ReadAllBytes(versionFile, &error);
     try {
       if (!bytes) throw std::runtime_error(error);
-      const auto version = content_format::VersionRecord::FromJson(std::string(bytes->begin(), bytes->end()));
+      std::string versionError;
+      const auto version =
+          content_format::VersionRecord::FromJson(std::string(bytes->begin(), bytes->end()), versionError);
+      if (!versionError.empty()) throw std::runtime_error(versionError);
       if (!version) throw std::runtime_error("holds no version record");
       const std::string expected =
           Md5Digest::OfText(listText) + ContentNames::DigestSeparator + ContentNames::Md5ListFile;

@@ -250,6 +250,17 @@ TEST_F(VerifyTest, CatchesModifiedAndHostile) {
   EXPECT_NE(bad.err.find("version.txt: md5file"), std::string::npos) << bad.err;
 }
 
+// A broken version record is reported with the reader's reason, not as a folder without a record.
+TEST_F(VerifyTest, BrokenVersionRecordSaysWhy) {
+  Build(MakeFixture(), Dir("out"));
+  const fs::path built = Dir("out/AssetBundles");
+  std::ofstream(built / "version.txt", std::ios::trunc) << "{\"version\": ";
+  const RunResult bad = Run({"verify", built.string()});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("version.txt: "), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.find("holds no version record"), std::string::npos) << bad.err;
+}
+
 // A bundle whose bytes match the list but that calls itself by another name is caught.
 TEST_F(VerifyTest, CatchesRenamedBundle) {
   Build(MakeFixture(), Dir("out"));
