@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <span>
 
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/audio_clip.h"
@@ -26,12 +28,21 @@
 
 namespace nuvo {
 
+namespace {
+// Storage for bytes about to be read over, allocated without being zeroed first: a vector of bytes
+// zeroes what it grows by, and a preload of a thousand bundles paid that for every buffer it read.
+using ReadStorage = std::unique_ptr<std::uint8_t[]>;
+}  // namespace
+
 class AssetBundle::Source {
  public:
   virtual ~Source() = default;
   virtual std::uint64_t Size() const = 0;
-  // Exactly `size` bytes at `offset`, or false with the reason.
-  virtual bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) = 0;
+  // Exactly `size` bytes at `offset`, or none with the reason (a short read is an error, so no byte of
+  // `storage` is ever seen unread). A source holding the bundle in memory gives a view of its own
+  // bytes; a file reads them into `storage`, allocated for them, and the view is of that.
+  virtual std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::size_t size,
+                                                             ReadStorage& storage, std::string& error) = 0;
 };
 
 namespace {
@@ -88,8 +99,11 @@ class FileSource final : public AssetBundle::Source {
   FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   ~FileSource() override { ::close(fd_); }
   std::uint64_t Size() const override { return size_; }
-  bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) override {
-    return ReadAt(fd_, offset, size, out, error);
+  std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::size_t size, ReadStorage& storage,
+                                                     std::string& error) override {
+    storage = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (!ReadAt(fd_, offset, size, storage.get(), error)) return std::nullopt;
+    return std::span<const std::uint8_t>(storage.get(), size);
   }
 
  private:
@@ -97,21 +111,25 @@ class FileSource final : public AssetBundle::Source {
   std::uint64_t size_;
 };
 
+// A bundle held in memory: bytes handed over (a download), or a small file read whole.
 class MemorySource final : public AssetBundle::Source {
  public:
-  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  explicit MemorySource(Bytes bytes) : handed_(std::move(bytes)), bytes_(handed_) {}
+  MemorySource(ReadStorage read, std::size_t size) : read_(std::move(read)), bytes_(read_.get(), size) {}
   std::uint64_t Size() const override { return bytes_.size(); }
-  bool Read(std::uint64_t offset, std::size_t size, std::uint8_t* out, std::string& error) override {
+  std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::size_t size, ReadStorage&,
+                                                     std::string& error) override {
     if (offset > bytes_.size() || size > bytes_.size() - offset) {
       error = "read past the end of the bundle";
-      return false;
+      return std::nullopt;
     }
-    if (size > 0) std::memcpy(out, bytes_.data() + offset, size);
-    return true;
+    return bytes_.subspan(static_cast<std::size_t>(offset), size);
   }
 
  private:
-  Bytes bytes_;
+  Bytes handed_;
+  ReadStorage read_;
+  std::span<const std::uint8_t> bytes_;
 };
 
 // Assets whose bundle was unloaded without them; they live until the process ends.
@@ -179,19 +197,18 @@ AssetBundle::~AssetBundle() { Unload(true); }
 std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin,
                                                std::string* reason) {
   std::string error;
-  std::uint8_t headerBytes[bundle_format::kHeaderSize] = {};
+  ReadStorage storage;
   const std::uint64_t size = source->Size();
   std::optional<bundle_format::Header> header;
   if (size < bundle_format::kHeaderSize) {
     error = "file too short for a bundle header (" + std::to_string(size) + " bytes)";
-  } else if (source->Read(0, sizeof(headerBytes), headerBytes, error)) {
-    header = bundle_format::ParseHeader(headerBytes, size, &error);
+  } else if (const auto headerBytes = source->Read(0, bundle_format::kHeaderSize, storage, error)) {
+    header = bundle_format::ParseHeader(*headerBytes, size, &error);
   }
   std::optional<bundle_format::Index> index;
   if (header) {
-    Bytes section(header->indexSize);
-    if (source->Read(bundle_format::kHeaderSize, section.size(), section.data(), error)) {
-      index = bundle_format::ParseIndex(*header, section, &error);
+    if (const auto section = source->Read(bundle_format::kHeaderSize, header->indexSize, storage, error)) {
+      index = bundle_format::ParseIndex(*header, *section, &error);
     }
   }
   if (!index) {
@@ -219,10 +236,10 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
     error = "not a regular file";
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  Bytes whole;
+  ReadStorage whole;
   if (error.empty() && size <= kReadWholeUpTo) {
-    whole.resize(static_cast<std::size_t>(size));
-    (void)ReadAt(fd, 0, whole.size(), whole.data(), error);
+    whole = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    (void)ReadAt(fd, 0, static_cast<std::size_t>(size), whole.get(), error);
   }
   if (!error.empty()) {
     if (fd >= 0) ::close(fd);
@@ -231,7 +248,7 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
   }
   if (size <= kReadWholeUpTo) {
     ::close(fd);
-    return Open(std::make_unique<MemorySource>(std::move(whole)), path.string(), reason);
+    return Open(std::make_unique<MemorySource>(std::move(whole), static_cast<std::size_t>(size)), path.string(), reason);
   }
   return Open(std::make_unique<FileSource>(fd, size), path.string(), reason);
 }
@@ -295,18 +312,18 @@ Object* AssetBundle::LoadEntry(std::uint32_t index) {
   if (loaded_[index]) return loaded_[index].get();
   const bundle_format::Entry& entry = entries_[index];
   std::string error;
-  Bytes payload;
+  ReadStorage storage;
+  std::optional<std::span<const std::uint8_t>> payload;
   if (entry.size > source_->Size()) {
     error = "payload larger than the bundle";
   } else {
-    payload.resize(static_cast<std::size_t>(entry.size));
-    if (source_->Read(entry.offset, payload.size(), payload.data(), error) &&
-        bundle_format::Crc32(payload) != entry.crc && !bundle_format::ChecksumsSkipped()) {
+    payload = source_->Read(entry.offset, static_cast<std::size_t>(entry.size), storage, error);
+    if (payload && bundle_format::Crc32(*payload) != entry.crc && !bundle_format::ChecksumsSkipped()) {
       error = "payload checksum mismatch (damaged file)";
     }
   }
   std::unique_ptr<Object> object;
-  if (error.empty()) object = Decode(entry, std::move(payload), error);
+  if (error.empty()) object = Decode(entry, *payload, error);
   if (!object) {
     Log::Error("AssetBundle " + Name() + ": cannot load asset " + entry.path + " (" + AssetTypeName(entry.type) +
                ") from " + origin_ + ": " + error);
@@ -316,12 +333,13 @@ Object* AssetBundle::LoadEntry(std::uint32_t index) {
   return loaded_[index].get();
 }
 
-std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, Bytes payload, std::string& error) {
+std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, std::span<const std::uint8_t> payload,
+                                            std::string& error) {
   const std::string name = entry.name.empty() ? AssetName(entry.path) : entry.name;
   const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
   switch (entry.type) {
     case AssetType::TextAsset:
-      return std::make_unique<TextAsset>(name, std::move(payload));
+      return std::make_unique<TextAsset>(name, Bytes(payload.begin(), payload.end()));
     case AssetType::Texture2D: {
       std::optional<Bitmap> image = PngCodec::Decode(payload, &error);
       if (!image) return nullptr;
@@ -367,7 +385,7 @@ std::unique_ptr<Object> AssetBundle::Decode(const bundle_format::Entry& entry, B
       return std::make_unique<Shader>(shader->name, shader->source);
     }
     case AssetType::AudioClip:
-      return std::make_unique<AudioClip>(name, std::move(payload));
+      return std::make_unique<AudioClip>(name, Bytes(payload.begin(), payload.end()));
   }
   error = "asset type " + std::to_string(static_cast<std::uint32_t>(entry.type)) + " is not known to this build";
   return nullptr;

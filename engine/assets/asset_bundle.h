@@ -86,7 +86,9 @@ class AssetBundle : public Object {
   std::span<const std::uint32_t> Find(std::string_view assetPath) const;
   const std::vector<std::uint32_t>& Lookup(bool folded) const;
   Object* LoadEntry(std::uint32_t index);
-  std::unique_ptr<Object> Decode(const bundle_format::Entry& entry, Bytes payload, std::string& error);
+  // The asset of one entry from its payload (text and audio keep a copy of it as their bytes).
+  std::unique_ptr<Object> Decode(const bundle_format::Entry& entry, std::span<const std::uint8_t> payload,
+                                 std::string& error);
 
   std::string origin_;
   std::unique_ptr<Source> source_;

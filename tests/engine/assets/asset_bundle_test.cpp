@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,6 +177,34 @@ TEST(AssetBundle, KeepsReadingTheFileItOpened) {
     bundle.reset();
     EXPECT_EQ(OpenDescriptors(), before);
   }
+}
+
+// A large bundle's file cut short after it was opened: a payload past the new end gives one error line
+// and no asset (never bytes that were not read), while a payload before the cut still loads.
+TEST(AssetBundle, FileCutShortAfterOpening) {
+  TempDir dir;
+  const auto file = dir.Path() / "big.assetbundle";
+  constexpr const char* kPadding = "Assets/Resources/Padding.bytes";
+  AssetBundleWriter writer = SampleWriter();
+  writer.AddTextAsset(kPadding, std::string(128 * 1024, 'p'));
+  ASSERT_TRUE(writer.WriteToFile(file));
+  auto bundle = AssetBundle::LoadFromFile(file);
+  ASSERT_TRUE(bundle);
+  const auto& entries = bundle->Entries();
+  const auto padding = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.path == kPadding; });
+  ASSERT_NE(padding, entries.end());
+  const auto script = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.path == kScript; });
+  ASSERT_NE(script, entries.end());
+  ASSERT_LT(script->offset + script->size, padding->offset) << "the script must lie before the cut";
+  std::filesystem::resize_file(file, padding->offset + padding->size / 2);
+
+  ErrorLines errors;
+  EXPECT_EQ(bundle->LoadAsset(kPadding), nullptr);
+  ASSERT_EQ(errors.lines.size(), 1u);
+  EXPECT_NE(errors.lines[0].find("file ended early"), std::string::npos) << errors.lines[0];
+  auto* text = bundle->LoadAsset<TextAsset>(kScript);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "return {}\n");
 }
 
 // Unload(true) destroys the loaded assets; Unload(false) leaves them alive; both empty the bundle.
