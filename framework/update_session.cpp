@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/core/application.h"
@@ -469,12 +470,22 @@ nuvo::RoutineOf<Result<Staged>> UpdateSession::Download(const ChangeList& change
 
 Result<bool> UpdateSession::CheckFreeSpace() {
   const PatchInstall install(folders_.bundles);
+  // What is staged already, from one listing of the staging folder: a fresh patch finds it empty (or
+  // not there), and only the files found in it are asked for their size.
+  std::unordered_set<std::string> staged;
+  std::error_code listError;
+  for (const auto& file : std::filesystem::directory_iterator(install.StagingFolder(), listError))
+    staged.insert(file.path().filename().string());
   std::uint64_t needed = 0;
   for (const MD5Data& entry : patchEntries_) {
-    std::error_code ec;
-    const auto staged = std::filesystem::file_size(install.StagedPath(entry.md5), ec);
+    std::uint64_t have = 0;
+    if (staged.contains(entry.md5)) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(install.StagedPath(entry.md5), ec);
+      if (!ec) have = size;
+    }
     const std::uint64_t listed = static_cast<std::uint64_t>(std::max(entry.size, 0)) * 1024;
-    needed += listed > (ec ? 0 : staged) ? listed - (ec ? 0 : staged) : 0;
+    needed += listed > have ? listed - have : 0;
   }
   const std::optional<std::uint64_t> free = nuvo::Storage::FreeBytes(folders_.bundles);
   if (!free || *free >= needed) return true;

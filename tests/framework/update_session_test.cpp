@@ -5,11 +5,13 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
+#include "engine/io/storage.h"
 #include "engine/net/network.h"
 #include "framework/game_utility.h"
 #include "framework/update_session.h"
 #include "framework/www_manager.h"
 #include "tests/framework/download_fixture.h"
+#include "tests/support/small_file_system.h"
 
 namespace Zel_Framework {
 namespace {
@@ -232,6 +234,61 @@ TEST_F(UpdateSessionTest, PatchStepsAndADownloadAskedAgain) {
   EXPECT_EQ(holdfasts::test::ReadFileText(Bundles() / "b.assetbundle"), "new b");
   EXPECT_EQ(holdfasts::test::ReadFileText(Bundles() / "version.txt"), remote.ToJson());
   EXPECT_FALSE(session->Downloading());
+}
+
+// The room a patch needs is what its files list less what an earlier run staged of them: with its
+// first file staged whole, a patch fits where the whole would not; one that does not fit fails before
+// anything is fetched, naming the bytes it needs.
+TEST_F(UpdateSessionTest, RoomNeededLeavesOutWhatIsStaged) {
+  holdfasts::test::SmallFileSystem disk(2 * 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  const std::filesystem::path bundles = disk / "AssetBundles";
+  Write(bundles / "a.assetbundle", "old a");
+  Write(bundles / "MD5File.bytes", ListOf({{"a.assetbundle", "old a"}}));
+  Write(bundles / "version.txt", InstalledRecord().ToJson());
+  Write(bundles / ".patch" / "staging" / Md5("new a"), std::string(300 * 1024, 's'));
+  const std::uint64_t freeKiloBytes = *nuvo::Storage::FreeBytes(bundles) / 1024;
+  struct Case {
+    const char* name;
+    std::uint64_t bKiloBytes;
+    std::optional<std::uint64_t> needed;  // the failure's bytes, or none when the patch fits
+  };
+  // The one that does not fit comes first: the other downloads over the staged file.
+  for (const Case& c : {Case{"too large even with a staged", freeKiloBytes + 64, (freeKiloBytes + 64) * 1024},
+                        Case{"fits with a staged", freeKiloBytes - 64, std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    const std::string list = "a.assetbundle|" + Md5("new a") + "|300\nb.assetbundle|" + Md5("new b") + "|" +
+                             std::to_string(c.bKiloBytes) + "\n";
+    const AppVersion listed{"1.0.1", "4", "https://app.example/download", server.Url(), Md5(list) + "!MD5File.bytes"};
+    {
+      std::lock_guard lock(mutex);
+      cdn[listed.md5file] = list;
+      cdn[Md5(listed.ToJson()) + "!version.txt"] = listed.ToJson();
+      cdn[Md5("new a") + "!a.assetbundle"] = "new a";
+      cdn[Md5("new b") + "!b.assetbundle"] = "new b";
+    }
+    Answer(200, Names(Md5(listed.ToJson()) + "!version.txt"));
+    session = std::make_unique<UpdateSession>(config, [] { return WWWManager::Instance(); },
+                                              UpdateFolders{bundles.string(), (data.Path() / "package").string()},
+                                              [] { return std::chrono::steady_clock::now(); }, observer);
+    session->SetPlatform("Android");
+    ASSERT_TRUE(Run<VersionPlan>([&] { return session->CheckVersion(true); }));
+    const Result<ChangeList> changes = Run<ChangeList>([&] { return session->FetchLists(); });
+    ASSERT_TRUE(changes);
+    session->PrepareDownload(*changes);
+    const Result<Staged> staged = Run<Staged>([&] { return session->Download(*changes); });
+    if (!c.needed) {
+      EXPECT_TRUE(staged) << ToString(staged.Error().kind);
+      continue;
+    }
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.Error().kind, FailureKind::NoRoom);
+    EXPECT_EQ(staged.Error().bytes, *c.needed);
+    EXPECT_TRUE(Logged("Not enough room for the patch: " + std::to_string(*c.needed) + " bytes needed, " +
+                       std::to_string(*nuvo::Storage::FreeBytes(bundles)) + " free in " + bundles.string()));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(requests[Md5("new a") + "!a.assetbundle"] + requests[Md5("new b") + "!b.assetbundle"], 0);
+  }
 }
 
 }  // namespace
