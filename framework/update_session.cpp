@@ -593,12 +593,18 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
     const std::string path = InBundles(entry.name);
     // Asked again after a repair that failed, the same bundle is repaired again.
     bool damaged = std::exchange(preloadAtDamaged_, false);
+    std::unique_ptr<nuvo::AssetBundle> bundle;
+    std::string reason;
+    bool opened = false;
     if (!damaged) {
       resources->DeleteAssetBundle(entry.name);
       // A bundle whose size no longer matches the list is damaged: it is repaired before it is loaded.
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(path, ec);
-      damaged = ec || Md5List::KiloBytes(bytes) != entry.size;
+      // The size is the one the opening saw, so the check costs no look-up of its own.
+      std::optional<std::uint64_t> bytes;
+      bundle = nuvo::AssetBundle::LoadFromFile(path, &reason, &bytes);
+      damaged = !bytes || Md5List::KiloBytes(*bytes) != entry.size;
+      opened = !damaged;
+      if (damaged) bundle.reset();
     }
     for (;;) {
       if (damaged) {
@@ -615,8 +621,11 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
           co_return failure;
         }
       }
-      std::string reason;
-      std::unique_ptr<nuvo::AssetBundle> bundle = nuvo::AssetBundle::LoadFromFile(path, &reason);
+      // Opened above on the first pass; after a repair, opened afresh.
+      if (!std::exchange(opened, false)) {
+        reason.clear();
+        bundle = nuvo::AssetBundle::LoadFromFile(path, &reason);
+      }
       std::string problem;
       if (!bundle) {
         problem = "The asset bundle " + entry.name + " could not be loaded from " + path + ": " + reason;

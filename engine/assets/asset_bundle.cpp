@@ -223,19 +223,28 @@ std::string AssetBundle::LoadFailedLine(std::string_view where, std::string_view
   return "AssetBundle load failed! path = " + std::string(where) + " with err = " + std::string(reason);
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* reason) {
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* reason,
+                                                       std::optional<std::uint64_t>* fileSize) {
   RaiseOpenFileLimit();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: opening a named pipe put where a bundle belongs would otherwise block until a
+  // writer came; a regular file reads the same either way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info {};
   std::string error;
   if (fd < 0) {
     error = std::strerror(errno);
+    // A file that is there but cannot be opened (no permission to read it) still has its size.
+    if (fileSize != nullptr && ::stat(path.c_str(), &info) != 0) info = {};
   } else if (::fstat(fd, &info) != 0) {
     error = std::strerror(errno);
+    info = {};
   } else if (!S_ISREG(info.st_mode)) {
     error = "not a regular file";
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (fileSize != nullptr) {
+    *fileSize = S_ISREG(info.st_mode) ? std::optional<std::uint64_t>(size) : std::nullopt;
+  }
   ReadStorage whole;
   if (error.empty() && size <= kReadWholeUpTo) {
     whole = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <span>
@@ -29,8 +30,11 @@ class AssetBundle : public Object {
   // truncated, damaged or hostile index); nothing is logged: the caller, who knows what the bundle
   // was for, reports it. A small file (up to 64 KiB) is read whole and closed at once; a larger one
   // stays open and only its header and index are read here. Either way the bundle goes on reading
-  // the file it opened when the file at that path is later replaced.
-  static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // the file it opened when the file at that path is later replaced. `fileSize`, when given, receives
+  // the size of the regular file at the path (none when there is none), whether or not it holds a
+  // bundle: a caller that checks it against a list needs no look-up of its own.
+  static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                                   std::optional<std::uint64_t>* fileSize = nullptr);
   // The same from a bundle file's bytes (a bundle download); `origin` names it as the bundle's origin.
   static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory",
                                                      std::string* error = nullptr);

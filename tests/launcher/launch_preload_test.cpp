@@ -1,6 +1,10 @@
 // The bundle preload on a later run with nothing to patch: its frames, its label, and a damaged
 // bundle repaired from the CDN (or a dialog when it cannot be).
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "tests/launcher/launch_fixture.h"
 
 namespace launch_test {
@@ -52,7 +56,13 @@ TEST_F(LaunchPreloadTest, FramesAfterBundles1_101_201AndLabelEndsAt100) {
 struct BrokenBundleCase {
   const char* name;
   std::function<void(const fs::path& file)> breakIt;
+  // The first error line: a file that is not there, is no file or has another size than the list
+  // gives is damaged before it is opened as a bundle; one of the listed size is tried first.
+  const char* firstError;
 };
+
+constexpr const char* kDamaged = "The installed bundle ui/b.assetbundle is damaged; fetching it again";
+constexpr const char* kNotLoaded = "load assetbundle error!";
 
 class BrokenPreloadTest : public LaunchPreloadTest, public ::testing::WithParamInterface<BrokenBundleCase> {};
 
@@ -69,6 +79,9 @@ TEST_P(BrokenPreloadTest, DamagedBundleIsFetchedAgain) {
   EXPECT_EQ(ReadText(Installed("ui/b.assetbundle")), content.files.at("ui/b.assetbundle"));
   EXPECT_NE(ResourceManager::Instance()->GetAssetBundle("ui/b.assetbundle"), nullptr);
   EXPECT_TRUE(Logged("HotfixMain.Start A"));
+  const auto error = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.first == nuvo::LogType::Error; });
+  ASSERT_NE(error, lines.end());
+  EXPECT_EQ(error->second, GetParam().firstError) << LogText();
 }
 
 // When the CDN cannot give the file either, the player sees a dialog (never a hang); its "确定"
@@ -90,13 +103,21 @@ TEST_F(LaunchPreloadTest, UnrepairableBundleAsksAndRetries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Breakages, BrokenPreloadTest,
-    ::testing::Values(BrokenBundleCase{"Missing", [](const fs::path& f) { fs::remove(f); }},
-                      BrokenBundleCase{"NotABundle", [](const fs::path& f) { TestContent::WriteBytes(f, "garbage"); }},
+    ::testing::Values(BrokenBundleCase{"Missing", [](const fs::path& f) { fs::remove(f); }, kDamaged},
+                      BrokenBundleCase{"Grown", [](const fs::path& f) { std::ofstream(f, std::ios::app) << std::string(2048, 'x'); },
+                                       kDamaged},
+                      BrokenBundleCase{"Folder", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, kDamaged},
+                      // A named pipe is no bundle either, and opening it must not wait for a writer.
+                      BrokenBundleCase{"Pipe", [](const fs::path& f) { fs::remove(f); ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+                                       kDamaged},
+                      BrokenBundleCase{"NotABundle", [](const fs::path& f) { TestContent::WriteBytes(f, "garbage"); },
+                                       kNotLoaded},
                       // A bundle whose own name is one already cached: the cache refuses it.
                       BrokenBundleCase{"NameTaken",
                                        [](const fs::path& f) {
                                          TestContent::WriteBytes(f, MakeBundle("a.assetbundle", "X/x.txt", "x"));
-                                       }}),
+                                       },
+                                       kNotLoaded}),
     [](const ::testing::TestParamInfo<BrokenBundleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -243,17 +244,41 @@ TEST(AssetBundle, UnloadSemantics) {
   }
 }
 
-// A missing file and a folder give no bundle and a reason for the caller's one error line; the
-// reader itself logs nothing.
-TEST(AssetBundle, MissingFileGivesItsReason) {
+// What is at the path decides the reason, and the size handed back when asked for (that of a regular
+// file only, bundle or not): a missing file, a folder and a named pipe (opened without waiting for a
+// writer) give no bundle and no size. The reader itself logs nothing.
+TEST(AssetBundle, WhatIsAtThePath) {
   TempDir dir;
+  const auto bundleFile = dir.Path() / "good.assetbundle";
+  ASSERT_TRUE(SampleWriter().WriteToFile(bundleFile));
+  ASSERT_TRUE(Files::WriteAllBytes(dir.Path() / "short.assetbundle", Bytes{'s', 'h', 'o', 'r', 't'}));
+  ASSERT_EQ(::mkfifo((dir.Path() / "pipe.assetbundle").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string reason;  // part of the reason; empty for a bundle
+    std::optional<std::uint64_t> size;
+  };
+  const std::vector<Case> cases = {
+      {"a bundle", bundleFile, "", std::filesystem::file_size(bundleFile)},
+      {"a file too short", dir.Path() / "short.assetbundle", "too short", 5},
+      {"missing", dir.Path() / "nope.assetbundle", "No such file", std::nullopt},
+      {"a folder", dir.Path(), "not a regular file", std::nullopt},
+      {"a named pipe", dir.Path() / "pipe.assetbundle", "not a regular file", std::nullopt},
+  };
   ErrorLines errors;
-  std::string missing, folder;
-  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "nope.assetbundle", &missing));
-  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path(), &folder));
-  EXPECT_NE(missing.find("No such file"), std::string::npos) << missing;
-  EXPECT_EQ(folder, "not a regular file");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reason;
+    std::optional<std::uint64_t> size = 12345;
+    const auto bundle = AssetBundle::LoadFromFile(c.path, &reason, &size);
+    EXPECT_EQ(bundle != nullptr, c.reason.empty());
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(size, c.size);
+  }
   EXPECT_TRUE(errors.lines.empty());
+  std::string missing;
+  EXPECT_FALSE(AssetBundle::LoadFromFile(dir.Path() / "nope.assetbundle", &missing));
   const std::string line = AssetBundle::LoadFailedLine((dir.Path() / "nope.assetbundle").string(), missing);
   EXPECT_EQ(line.rfind("AssetBundle load failed! path = ", 0), 0u) << line;
   EXPECT_NE(line.find("nope.assetbundle with err = No such file"), std::string::npos) << line;
