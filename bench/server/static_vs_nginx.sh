@@ -4,7 +4,8 @@
 # fixed JSON), each with `wrk -t2 -c32 -d10s`, the two servers alternated ROUNDS times (default 1).
 # Both run the same number of worker threads/processes (WORKERS, default 4). Prints req/s and p99 of
 # each, their ratios over all rounds, and the median of the rounds' ratios (what a loaded machine's
-# swings disturb least).
+# swings disturb least), with the load average before and after (other work on the machine moves the
+# ratios by a tenth and more).
 set -euo pipefail
 build=${1:-build/release}
 server="$build/tools/server/holdfasts-server"
@@ -87,6 +88,8 @@ measure() {
   echo "$reqs $p99"
 }
 
+load() { echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
+echo "before the rounds: $(load)"
 declare -A sum ratios
 for kind in file post; do
   ratios[$kind]=""
@@ -107,6 +110,7 @@ for ((r = 1; r <= rounds; ++r)); do
     ratios[$kind]+="$(awk -v o="${round[0]}" -v n="${round[1]}" 'BEGIN{printf "%.3f", o/n}') "
   done
 done
+echo "after the rounds: $(load)"
 for kind in file post; do
   awk -v k="$kind" -v o="${sum[$kind.ours.reqs]}" -v n="${sum[$kind.nginx.reqs]}" \
       -v op="${sum[$kind.ours.p99]}" -v np="${sum[$kind.nginx.p99]}" -v w="$workers" \
