@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -84,8 +85,9 @@ class WholeBuffer {
   size_t size_;
 };
 
-// The whole of the file `fd` in a WholeBuffer; a file over `limit` bytes is refused (a frame file
-// larger than its stated output could ever need).
+// The whole of the file `fd` in a WholeBuffer, read with pread (a file cut short while it is read is
+// an error, never a signal as in a mapping); a file over `limit` bytes is refused (a frame file larger
+// than its stated output could ever need).
 std::unique_ptr<WholeBuffer> ReadWhole(int fd, std::uint64_t limit, std::string& error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -113,43 +115,6 @@ std::unique_ptr<WholeBuffer> ReadWhole(int fd, std::uint64_t limit, std::string&
   }
   return buffer;
 }
-
-// A file mapped for reading: the delta's reference, read where the system keeps it instead of copied
-// into fresh memory. (The installed file is not changed while the patch runs.)
-class MappedFile {
- public:
-  explicit MappedFile(const std::filesystem::path& path) {
-    const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    size_ = static_cast<size_t>(st.st_size);
-    if (size_ == 0) return;
-    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
-    if (mapped == MAP_FAILED) {
-      error_ = std::strerror(errno);
-      size_ = 0;
-      return;
-    }
-    data_ = static_cast<const char*>(mapped);
-  }
-  ~MappedFile() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  const char* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-  std::string error_;
-};
 
 // Writes `bytes` to `fd` and gives their MD5: for a large output the digest is computed on a second
 // thread while this one writes, so the two costs overlap instead of adding up.
@@ -352,13 +317,21 @@ ZstdFileDecoder::Result ZstdFileDecoder::Decompress(const Frame& compressed, con
 
 ZstdFileDecoder::Result ZstdFileDecoder::ApplyDelta(const std::filesystem::path& reference, const Frame& patch,
                                                      const std::filesystem::path& out, std::uint64_t maxBytes) {
-  const MappedFile base(reference);
-  if (!base.ok()) return {false, {}, "cannot read " + reference.string() + ": " + base.error(), nuvo::StorageFault::None};
+  // The reference is copied into memory of our own, not mapped: the installed file can be cut short
+  // while the delta is applied (another program, a file manager, a disk tool), and reading a mapped
+  // page past a file's new end kills the process. A reference that shrinks while it is read is refused
+  // here; one cut after the copy no longer matters. Either way the download falls back to another
+  // source instead of crashing.
+  const Fd file(::open(reference.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return {false, {}, "cannot read " + reference.string() + ": " + std::strerror(errno), nuvo::StorageFault::None};
+  std::string error;
+  const std::unique_ptr<WholeBuffer> base = ReadWhole(file.fd, std::numeric_limits<std::uint64_t>::max(), error);
+  if (!base) return {false, {}, "cannot read " + reference.string() + ": " + error, nuvo::StorageFault::None};
   std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
   if (!context) return {false, {}, "zstd: out of memory", nuvo::StorageFault::None};
   ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kDeltaWindowLogMax);
   // The reference must stay in memory while the frame is decoded; `base` outlives Run.
-  const size_t set = ZSTD_DCtx_refPrefix(context.get(), base.data(), base.size());
+  const size_t set = ZSTD_DCtx_refPrefix(context.get(), base->data(), base->size());
   if (ZSTD_isError(set)) return {false, {}, std::string("zstd: ") + ZSTD_getErrorName(set), nuvo::StorageFault::None};
   return Run(context.get(), patch, out, maxBytes);
 }

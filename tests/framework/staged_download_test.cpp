@@ -4,6 +4,9 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <random>
+
+#include <zstd.h>
 
 #include "engine/io/md5_stream.h"
 #include "framework/www_manager.h"
@@ -153,6 +156,39 @@ TEST_F(StagedDownloadTest, WrongOrOversizedAnswersAreRemoved) {
   EXPECT_FALSE(missing->Verified());
   EXPECT_EQ(missing->StatusCode(), 404);
   EXPECT_EQ(missing->WriteFault(), nuvo::StorageFault::None);
+}
+
+// The installed file a delta was made from, cut short after the delta was asked for and before it is
+// applied: the delta is refused and the plain file fetched instead, as for a delta that decodes to
+// other bytes.
+TEST_F(StagedDownloadTest, DeltaOnAReferenceCutShortFallsBackToThePlainFile) {
+  // Bytes that do not compress on their own: the delta can only be made of references back.
+  std::string installed(200000, '\0');
+  std::mt19937 random(5);
+  for (char& c : installed) c = static_cast<char>(random());
+  std::string wanted = installed;
+  wanted.replace(1000, 5, "fresh");
+  files["fresh"] = wanted;
+  std::string delta(ZSTD_compressBound(wanted.size()), '\0');
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_refPrefix(context, installed.data(), installed.size());
+  delta.resize(ZSTD_compress2(context, delta.data(), delta.size(), wanted.data(), wanted.size()));
+  ZSTD_freeCCtx(context);
+  files["freshdelta"] = delta;
+  data.WriteFile("installed", installed);
+
+  StagedFile file = File("fresh");
+  file.deltaUrl = server.Url("/cdn/freshdelta");
+  file.deltaReference = data / "installed";
+  file.deltaBytes = delta.size();
+  auto download = WWWManager::Instance()->StageDownload(file);
+  // The server answers 20 ms late: the delta is applied after this.
+  std::filesystem::resize_file(file.deltaReference, installed.size() / 2);
+  ASSERT_TRUE(RunFramesUntil([&] { return download->IsDone(); }));
+  EXPECT_TRUE(download->Verified()) << download->Error();
+  EXPECT_EQ(ReadFileText(file.staged), wanted);
+  EXPECT_EQ(Requests("freshdelta"), 1);
+  EXPECT_EQ(Requests("fresh"), 1);
 }
 
 }  // namespace

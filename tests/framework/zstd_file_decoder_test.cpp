@@ -6,7 +6,9 @@
 
 #include <zstd.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "engine/io/md5_stream.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +92,39 @@ TEST(ZstdFileDecoderTest, LargeFileDigest) {
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.md5, Md5(large));
   EXPECT_EQ(ReadFileText(dir / "out"), large);
+}
+
+// The installed file cut short by another program while its delta is applied: the decode goes on from
+// the bytes read at its start (a mapping of the file would kill the process on the first page past
+// the new end) and gives the new file exactly.
+TEST(ZstdFileDecoderTest, ReferenceCutShortDuringTheApply) {
+  TempDir dir;
+  std::string original;
+  for (unsigned seed = 20; original.size() < (6u << 20); ++seed) original += Payload(seed);
+  std::string changed = original;
+  for (size_t at = 4096; at < changed.size(); at += 256 * 1024) changed.replace(at, 8, "changed!");
+  dir.WriteFile("old", original);
+  // A frame that does not give its size streams: its first pieces are written while the rest of the
+  // reference is still to be read from.
+  dir.WriteFile("file.zpatch", Compress(changed, &original, false));
+  std::atomic<bool> done{false};
+  std::atomic<bool> cut{false};
+  std::thread cutter([&] {
+    std::error_code ec;
+    while (!done && !cut) {
+      if (std::filesystem::file_size(dir / "staged", ec) > 0 && !ec) {
+        std::filesystem::resize_file(dir / "old", 0);
+        cut = true;
+      }
+    }
+  });
+  const auto result = ZstdFileDecoder::ApplyDelta(dir / "old", ZstdFileDecoder::Frame::InFile(dir / "file.zpatch"), dir / "staged", 0);
+  done = true;
+  cutter.join();
+  EXPECT_TRUE(cut) << "the reference was not cut while the delta was applied";
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.md5, Md5(changed));
+  EXPECT_EQ(ReadFileText(dir / "staged"), changed);
 }
 
 TEST(ZstdFileDecoderTest, RefusesBrokenFrames) {
