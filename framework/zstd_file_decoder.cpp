@@ -61,12 +61,12 @@ constexpr size_t kHashApart = 4u << 20;
 constexpr size_t kWritePiece = 1u << 20;
 
 // Memory for a whole file, in huge pages where the system gives them (a 64 MiB output in 4 KiB pages
-// costs 16,384 page faults).
+// costs 16,384 page faults), or in ordinary pages (`hugePages` false).
 class WholeBuffer {
  public:
-  explicit WholeBuffer(size_t size) : size_(size) {
+  explicit WholeBuffer(size_t size, bool hugePages = true) : size_(size) {
     constexpr size_t kHuge = 2u << 20;
-    if (size >= kHuge) {
+    if (hugePages && size >= kHuge) {
       const size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
       data_ = static_cast<char*>(std::aligned_alloc(kHuge, rounded));
       if (data_) ::madvise(data_, rounded, MADV_HUGEPAGE);
@@ -85,33 +85,76 @@ class WholeBuffer {
   size_t size_;
 };
 
-// The whole of the file `fd` in a WholeBuffer, read with pread (a file cut short while it is read is
-// an error, never a signal as in a mapping); a file over `limit` bytes is refused (a frame file larger
-// than its stated output could ever need).
-std::unique_ptr<WholeBuffer> ReadWhole(int fd, std::uint64_t limit, std::string& error) {
+// Bytes [at, end) of the file `fd` into `data` (the file's bytes from `at`); a file that ends early is
+// an error, never a signal as reading it through a mapping would be.
+bool ReadRange(int fd, char* data, size_t at, size_t end, std::string& error) {
+  while (at < end) {
+    const ssize_t n = ::pread(fd, data + at, end - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+      return false;
+    }
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The size of the file `fd`, with memory for it; a file over `limit` bytes is refused with `tooLarge`.
+std::unique_ptr<WholeBuffer> BufferFor(int fd, std::uint64_t limit, const char* tooLarge, bool hugePages, std::string& error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     error = std::strerror(errno);
     return nullptr;
   }
   if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    error = "it is larger than its zstd frame can be";
+    error = tooLarge;
     return nullptr;
   }
-  auto buffer = std::make_unique<WholeBuffer>(static_cast<size_t>(st.st_size));
+  auto buffer = std::make_unique<WholeBuffer>(static_cast<size_t>(st.st_size), hugePages);
   if (!buffer->data()) {
     error = "out of memory";
     return nullptr;
   }
-  size_t at = 0;
-  while (at < buffer->size()) {
-    const ssize_t n = ::pread(fd, buffer->data() + at, buffer->size() - at, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+  return buffer;
+}
+
+// The whole of the frame file `fd` in a WholeBuffer; a file over `limit` bytes is refused (a frame
+// file larger than its stated output could ever need).
+std::unique_ptr<WholeBuffer> ReadWhole(int fd, std::uint64_t limit, std::string& error) {
+  auto buffer = BufferFor(fd, limit, "it is larger than its zstd frame can be", true, error);
+  if (!buffer || !ReadRange(fd, buffer->data(), 0, buffer->size(), error)) return nullptr;
+  return buffer;
+}
+
+// A delta's reference from this size on is read in pieces of at least this size on several threads at
+// once: copying it (and faulting in the memory it goes to) is the price of not mapping the file, and
+// one thread pays it at about 1.6 GB/s (40 ms for 64 MiB; eight threads, under 10 ms).
+constexpr size_t kReferencePiece = 8u << 20;
+constexpr size_t kReferenceThreads = 8;
+
+// The delta's reference, copied into memory of its own. In ordinary pages: a second buffer of huge
+// pages beside the output's often waits for the kernel to compact memory (on a busy machine, half the
+// runs with a 64 MiB reference took 0.1 to 0.9 s longer).
+std::unique_ptr<WholeBuffer> ReadReference(int fd, std::string& error) {
+  auto buffer = BufferFor(fd, std::numeric_limits<std::uint64_t>::max(), "", false, error);
+  if (!buffer) return nullptr;
+  const size_t size = buffer->size();
+  const size_t pieces = std::clamp<size_t>(size / kReferencePiece, 1, kReferenceThreads);
+  std::vector<std::string> errors(pieces);
+  std::vector<std::thread> readers;
+  const auto read = [&](size_t piece) {
+    const size_t end = piece + 1 == pieces ? size : size / pieces * (piece + 1);
+    ReadRange(fd, buffer->data(), size / pieces * piece, end, errors[piece]);
+  };
+  for (size_t piece = 1; piece < pieces; ++piece) readers.emplace_back(read, piece);
+  read(0);
+  for (std::thread& reader : readers) reader.join();
+  for (const std::string& failed : errors) {
+    if (!failed.empty()) {
+      error = failed;
       return nullptr;
     }
-    at += static_cast<size_t>(n);
   }
   return buffer;
 }
@@ -325,7 +368,7 @@ ZstdFileDecoder::Result ZstdFileDecoder::ApplyDelta(const std::filesystem::path&
   const Fd file(::open(reference.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return {false, {}, "cannot read " + reference.string() + ": " + std::strerror(errno), nuvo::StorageFault::None};
   std::string error;
-  const std::unique_ptr<WholeBuffer> base = ReadWhole(file.fd, std::numeric_limits<std::uint64_t>::max(), error);
+  const std::unique_ptr<WholeBuffer> base = ReadReference(file.fd, error);
   if (!base) return {false, {}, "cannot read " + reference.string() + ": " + error, nuvo::StorageFault::None};
   std::unique_ptr<ZSTD_DCtx, FreeContext> context(ZSTD_createDCtx());
   if (!context) return {false, {}, "zstd: out of memory", nuvo::StorageFault::None};
