@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_stableOutBuffer: decoding straight into the whole output
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +57,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // Outputs up to this size are decoded in one go into memory; larger ones stream through a window.
 constexpr std::uint64_t kWholeOutputMax = 256ull << 20;
-// From this size on, the digest is computed on a thread of its own while the bytes are written.
+// From this size on, the digest is computed on a thread of its own while the bytes are decoded and
+// written.
 constexpr size_t kHashApart = 4u << 20;
 // Writes of a whole output go out in pieces of this size.
 constexpr size_t kWritePiece = 1u << 20;
@@ -159,22 +162,60 @@ std::unique_ptr<WholeBuffer> ReadReference(int fd, std::string& error) {
   return buffer;
 }
 
-// Writes `bytes` to `fd` and gives their MD5: for a large output the digest is computed on a second
-// thread while this one writes, so the two costs overlap instead of adding up.
-bool WriteWithDigest(int fd, std::string_view bytes, std::string& md5) {
-  nuvo::Md5Stream digest;
-  std::thread hasher;
-  if (bytes.size() >= kHashApart) hasher = std::thread([&] { digest.Update(bytes); });
-  bool written = true;
-  for (size_t at = 0; at < bytes.size() && written; at += kWritePiece)
-    written = WriteAll(fd, bytes.data() + at, std::min(kWritePiece, bytes.size() - at));
-  const int writeErrno = errno;
-  if (hasher.joinable()) hasher.join();
-  else digest.Update(bytes);
-  errno = writeErrno;
-  md5 = digest.HexDigest();
-  return written;
-}
+// The MD5 of a buffer filled from its start, computed on a thread of its own that follows the filling:
+// the digest costs more than decoding, so it starts on the first decoded piece instead of after the
+// last, and goes on while the bytes are written.
+class FollowingDigest {
+ public:
+  FollowingDigest(const char* data, size_t size) : data_(data), size_(size), hasher_([this] { Follow(); }) {}
+  ~FollowingDigest() {
+    if (hasher_.joinable()) {
+      ready_.store(kStop);
+      ready_.notify_one();
+      hasher_.join();
+    }
+  }
+  FollowingDigest(const FollowingDigest&) = delete;
+  FollowingDigest& operator=(const FollowingDigest&) = delete;
+
+  // The first `bytes` bytes are filled.
+  void Ready(size_t bytes) {
+    ready_.store(bytes);
+    ready_.notify_one();
+  }
+  // The digest once the whole buffer is ready.
+  std::string Finish() {
+    hasher_.join();
+    return md5_.HexDigest();
+  }
+
+ private:
+  static constexpr size_t kStop = static_cast<size_t>(-1);
+
+  void Follow() {
+    size_t done = 0;
+    while (done < size_) {
+      const size_t ready = ready_.load();
+      if (ready == kStop) return;
+      if (ready > done) {
+        md5_.Update(std::string_view(data_ + done, ready - done));
+        done = ready;
+      } else {
+        ready_.wait(ready);
+      }
+    }
+  }
+
+  const char* data_;
+  size_t size_;
+  nuvo::Md5Stream md5_;
+  std::atomic<size_t> ready_{0};
+  std::thread hasher_;
+};
+
+// Compressed bytes handed to the decoder at a time when the digest follows it: each step's output
+// is hashed while the next is decoded.
+constexpr size_t kDecodeStep = 16u << 10;
 
 // The frame `input` decoded in one go (its header says it holds `size` bytes) into `target`.
 ZstdFileDecoder::Result DecodeWhole(ZSTD_DCtx* context, std::string_view input, std::uint64_t size, const std::string& frameFile,
@@ -194,16 +235,43 @@ ZstdFileDecoder::Result DecodeWhole(ZSTD_DCtx* context, std::string_view input, 
     result.error = "zstd: out of memory";
     return result;
   }
-  const size_t decoded = ZSTD_decompressDCtx(context, buffer.data(), buffer.size(), input.data(), input.size());
-  if (ZSTD_isError(decoded) || decoded != size) {
-    result.error = frameFile + " is not a usable zstd frame: " +
-                   (ZSTD_isError(decoded) ? ZSTD_getErrorName(decoded) : "it holds fewer bytes than it says");
+  // The decoder writes straight into the buffer (no window of its own beside it), in steps the
+  // digest follows for a large file.
+  // (A library that does not know the setting decodes through a window of its own: the same bytes.)
+  ZSTD_DCtx_setParameter(context, ZSTD_d_stableOutBuffer, 1);
+  std::optional<FollowingDigest> digest;
+  if (buffer.size() >= kHashApart) digest.emplace(buffer.data(), buffer.size());
+  const size_t step = digest ? kDecodeStep : input.size();
+  ZSTD_outBuffer to{buffer.data(), buffer.size(), 0};
+  ZSTD_inBuffer from{input.data(), 0, 0};
+  for (size_t left = 1; left != 0;) {
+    const size_t before = from.pos + to.pos;
+    from.size = std::min(input.size(), from.pos + step);
+    left = ZSTD_decompressStream(context, &to, &from);
+    if (ZSTD_isError(left) || (left != 0 && from.pos + to.pos == before)) {
+      result.error = frameFile + " is not a usable zstd frame: " +
+                     (ZSTD_isError(left) ? ZSTD_getErrorName(left) : "it holds fewer bytes than it says");
+      return result;
+    }
+    if (digest) digest->Ready(to.pos);
+  }
+  if (to.pos != size) {
+    result.error = frameFile + " is not a usable zstd frame: it holds fewer bytes than it says";
     return result;
   }
-  if (!WriteWithDigest(target, std::string_view(buffer.data(), buffer.size()), result.md5)) {
-    result.fault = nuvo::Storage::Classify(errno);
-    result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
-    return result;
+  for (size_t at = 0; at < buffer.size(); at += kWritePiece) {
+    if (!WriteAll(target, buffer.data() + at, std::min(kWritePiece, buffer.size() - at))) {
+      result.fault = nuvo::Storage::Classify(errno);
+      result.error = "cannot write " + out.string() + ": " + std::strerror(errno);
+      return result;
+    }
+  }
+  if (digest) {
+    result.md5 = digest->Finish();
+  } else {
+    nuvo::Md5Stream md5;
+    md5.Update(std::string_view(buffer.data(), buffer.size()));
+    result.md5 = md5.HexDigest();
   }
   result.ok = true;
   return result;
