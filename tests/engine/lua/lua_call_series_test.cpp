@@ -130,7 +130,9 @@ int Now(lua_State* L) {
 // never returns is stopped alone, and the call after it runs.
 TEST(LuaCallSeriesTest, EachCallHasTheWholeTimeLimit) {
   HostContext context;
-  context.scripts.timeLimitSeconds = 0.5;
+  // A second of limit and calls of 0.4 s: a call descheduled for up to 0.6 s on a busy machine still ends
+  // inside its limit, and the three together still run past it.
+  context.scripts.timeLimitSeconds = 1;
   HostContext::Use use{context};
   LuaEnv env;
   lua_register(env.State(), "Now", &Now);
@@ -138,9 +140,9 @@ TEST(LuaCallSeriesTest, EachCallHasTheWholeTimeLimit) {
     calls = {}
     local function busy(s) local t = Now() while Now() - t < s do end end
     F = {
-      function() busy(0.2) calls[#calls + 1] = "1" end,
-      function() busy(0.2) calls[#calls + 1] = "2" end,
-      function() busy(0.2) calls[#calls + 1] = "3" end,
+      function() busy(0.4) calls[#calls + 1] = "1" end,
+      function() busy(0.4) calls[#calls + 1] = "2" end,
+      function() busy(0.4) calls[#calls + 1] = "3" end,
       function() while true do end end,
       function() calls[#calls + 1] = "after" end,
     }
@@ -152,7 +154,7 @@ TEST(LuaCallSeriesTest, EachCallHasTheWholeTimeLimit) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].position, 3u);
   EXPECT_TRUE(failures[0].error.StoppedByWatchdog());
-  EXPECT_NE(std::string(failures[0].error.Message()).find("script ran for 0.5 s without returning"), std::string::npos)
+  EXPECT_NE(std::string(failures[0].error.Message()).find("script ran for 1 s without returning"), std::string::npos)
       << failures[0].error.Message();
   EXPECT_EQ(Calls(env), "1,2,3,after");
 }
