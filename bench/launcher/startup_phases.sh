@@ -23,19 +23,11 @@ command -v python3 > /dev/null || { echo "startup_phases.sh: python3 is needed t
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-launcher-XXXXXX")
 server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/thousand_bundles.sh"
+trap bench_cleanup EXIT
 
 # Content: the sample game and 995 top-level files of 200 bytes.
-source "$root/scripts/thousand_bundles.sh"
-thousand_bundle_content "$root" "$work/src"
-start_cdn_server "$serverexe" "$work"
-
-"$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
-"$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
+publish_thousand_bundles "$tool" "$serverexe" "$root" "$work"
 bundles=$(grep -c '\.assetbundle|' "$work/pkg/AssetBundles/MD5File.bytes")
 
 args=(--package "$work/pkg" --data "$work/data" --server "$base" --scene Launch --until-scene LogInScene --timeout 120)

@@ -20,19 +20,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-startup-XXXXXX")
 shm=""
 server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; fi
-  rm -rf "$work"
-  [[ -n "$shm" ]] && rm -rf "$shm"
-  return 0
-}
-trap cleanup EXIT
-
 source "$root/scripts/thousand_bundles.sh"
-thousand_bundle_content "$root" "$work/src"
-start_cdn_server "$serverexe" "$work"
-"$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
-"$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
+trap bench_cleanup EXIT
+
+publish_thousand_bundles "$tool" "$serverexe" "$root" "$work"
 
 folders=("disk (${TMPDIR:-/tmp})" "$work/data")
 if [[ "$(stat -f -c %T /dev/shm 2> /dev/null || true)" == "tmpfs" ]]; then

@@ -15,20 +15,11 @@ release_programs "$build" startup_render.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/holdfasts-bench-render-XXXXXX")
 shm=""
 server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2> /dev/null || true; wait "$server_pid" 2> /dev/null || true; fi
-  rm -rf "$work"
-  [[ -n "$shm" ]] && rm -rf "$shm"
-  return 0
-}
-trap cleanup EXIT
+source "$root/scripts/thousand_bundles.sh"
+trap bench_cleanup EXIT
 
 # The sample game and 995 top-level files of 200 bytes: 1,000 bundle lines.
-source "$root/scripts/thousand_bundles.sh"
-thousand_bundle_content "$root" "$work/src"
-start_cdn_server "$serverexe" "$work"
-"$tool" build "$work/src" "$work/pkg" --version 1.0.0 --ab-url "$base" > /dev/null
-"$tool" publish "$work/pkg" "$work/cdn" --platform Android > /dev/null
+publish_thousand_bundles "$tool" "$serverexe" "$root" "$work"
 
 measure() {
   local data=$1 where=$2
