@@ -266,16 +266,9 @@ int LuaLimits::CatcherDone(lua_State* L, int, lua_KContext) {
 int LuaLimits::TrackedResume(lua_State* L) {
   // [1] the coroutine, [2..n] its arguments. The library's resume runs protected, so that the
   // coroutine always leaves the list again, then its failure (bad arguments) is raised.
-  lua_State* co = lua_tothread(L, 1);
-  LuaLimits& limits = LuaCore::Of(L).limits;
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  if (co != nullptr) limits.CoroutineBegins(co);
-  const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-  if (co != nullptr) limits.CoroutineEnds();
-  if (status != LUA_OK) return lua_error(L);
+  const int results = ResumeTracked(L, lua_tothread(L, 1));
   RaiseWhenTimedOut(L);
-  return lua_gettop(L);
+  return results;
 }
 
 int LuaLimits::TrackedWrap(lua_State* L) {
@@ -290,14 +283,17 @@ int LuaLimits::TrackedWrap(lua_State* L) {
 
 int LuaLimits::TrackedWrapped(lua_State* L) {
   // [upvalue 1] the library's resuming function, [upvalue 2] its coroutine; [1..n] the arguments.
-  lua_State* co = lua_tothread(L, lua_upvalueindex(2));
+  return ResumeTracked(L, lua_tothread(L, lua_upvalueindex(2)));
+}
+
+int LuaLimits::ResumeTracked(lua_State* L, lua_State* co) {
   LuaLimits& limits = LuaCore::Of(L).limits;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   if (co != nullptr) limits.CoroutineBegins(co);
   const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
   if (co != nullptr) limits.CoroutineEnds();
-  if (status != LUA_OK) return lua_error(L);  // the coroutine's error, as the library raised it
+  if (status != LUA_OK) return lua_error(L);  // what the library raised (bad arguments, the coroutine's error)
   return lua_gettop(L);
 }
 

@@ -77,6 +77,10 @@ class LuaLimits {
   static int TrackedResume(lua_State* L);
   static int TrackedWrap(lua_State* L);
   static int TrackedWrapped(lua_State* L);
+  // Calls the library's resuming function (upvalue 1 of the running C function) on the stack's values,
+  // protected, with `co` marked as the running coroutine meanwhile; raises what it raised. Returns the
+  // number of its results, left on the stack.
+  static int ResumeTracked(lua_State* L, lua_State* co);
   // From the monitor thread, every tick: hooks what runs when the same entry (in a series: the same
   // call of it) has run past the limit.
   void Watch(std::int64_t nowNs);
