@@ -23,10 +23,40 @@ std::string_view Stamp() {
   return text;
 }
 
+std::string& AppendPrintable(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
+  size_t run = 0;  // start of the plain bytes not yet appended
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (plain(c)) continue;
+    out.append(text.data() + run, i - run);
+    const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    out.append(escaped, sizeof escaped);
+    run = i + 1;
+  }
+  return out.append(text.data() + run, text.size() - run);
+}
+
 // Every line starts with its fixed-width time stamp, so lines order by their first bytes.
 constexpr size_t kStampWidth = 20;
 
 }  // namespace
+
+std::string AccessLog::Entry(std::string_view client, std::string_view method, std::string_view target,
+                             std::string_view version, int status, std::uint64_t bytes) {
+  std::string line;
+  line.reserve(64 + client.size() + target.size());
+  AppendPrintable(line, client) += " \"";
+  AppendPrintable(line, method) += ' ';
+  AppendPrintable(line, target) += ' ';
+  AppendPrintable(line, version) += "\" ";
+  line += std::to_string(status);
+  line += ' ';
+  line += std::to_string(bytes);
+  line += '\n';
+  return line;
+}
 
 AccessLog::AccessLog(std::FILE* out) : out_(out), id_(nextLogId.fetch_add(1)) {}
 

@@ -27,6 +27,12 @@ class AccessLog {
   void Write(std::string_view entry);
   void Flush();
 
+  // The entry of one request from `client` (its address and port): the request line as sent, the
+  // status and the body bytes. Control, quote, backslash and non-ASCII bytes are written as \xNN, so a
+  // request cannot forge a line.
+  static std::string Entry(std::string_view client, std::string_view method, std::string_view target,
+                           std::string_view version, int status, std::uint64_t bytes);
+
  private:
   static constexpr size_t kFlushAt = 64 * 1024;
 

@@ -20,6 +20,8 @@ void HeaderDeadlines::HeaderComplete(Connection& connection) { connection.deadli
 
 void HeaderDeadlines::AnswerDone(Connection& connection) { connection.deadline = At(Clock::now() + idle_ + header_); }
 
+void HeaderDeadlines::Idle(Connection& connection) { connection.deadline = At(Clock::now() + idle_); }
+
 void HeaderDeadlines::Closed(Connection* connection) {
   {
     std::lock_guard lock(mutex_);

@@ -33,6 +33,9 @@ class HeaderDeadlines {
   void HeaderComplete(Connection& connection);
   // The answer went out; the connection may now wait for another request.
   void AnswerDone(Connection& connection);
+  // The connection waits for its next request and nothing else watches how long: it is closed after
+  // the idle time (for connections that the HTTP daemon's own idle time-out does not cover).
+  void Idle(Connection& connection);
   // The connection is closed (its socket still open): it is forgotten and deleted.
   void Closed(Connection* connection);
 

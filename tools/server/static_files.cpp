@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -119,6 +121,24 @@ StaticFiles::Opened StaticFiles::Open(std::string_view path) const {
   }
   out.fd = fd;
   out.size = static_cast<std::uint64_t>(st.st_size);
+  return out;
+}
+
+std::string StaticFiles::PathOfTarget(std::string_view target) {
+  const std::string_view text = target.substr(0, std::min(target.find('?'), target.find('#')));
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      unsigned value = 0;
+      std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+      out.push_back(static_cast<char>(value));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
   return out;
 }
 

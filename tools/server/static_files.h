@@ -31,6 +31,10 @@ class StaticFiles {
   // folder (the endpoint states, the release history) are NotFound.
   Opened Open(std::string_view path) const;
 
+  // The path of a request target, what Open takes: the target up to "?" or "#", with each %XX decoded
+  // once and every other byte (a NUL among them) kept as it is, so the path check sees it.
+  static std::string PathOfTarget(std::string_view target);
+
   const std::filesystem::path& Root() const { return root_; }
 
   // "text/plain; charset=utf-8" for .txt, "application/json" for .json, else application/octet-stream.

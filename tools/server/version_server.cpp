@@ -14,6 +14,7 @@
 #include "engine/io/files.h"
 #include "framework/content_format/install_report.h"
 #include "framework/content_format/release_channel.h"
+#include "tools/server/peer_address.h"
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -68,55 +69,10 @@ bool IsLoopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
-// Request targets and addresses are written to the log with control and non-ASCII bytes escaped,
-// so a request cannot forge log lines.
-std::string& AppendPrintable(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; };
-  size_t run = 0;  // start of the plain bytes not yet appended
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (plain(c)) continue;
-    out.append(text.data() + run, i - run);
-    const char escaped[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    out.append(escaped, sizeof escaped);
-    run = i + 1;
-  }
-  return out.append(text.data() + run, text.size() - run);
-}
-
 // The client's address ("127.0.0.1", "::1"), and with `withPort` its port too ("127.0.0.1:40312").
 std::string ClientAddress(MHD_Connection* connection, bool withPort = true) {
   const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "-";
-  char host[INET6_ADDRSTRLEN] = "-";
-  int port = 0;
-  if (info->client_addr->sa_family == AF_INET) {
-    const auto* a = reinterpret_cast<const sockaddr_in*>(info->client_addr);
-    inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
-    port = ntohs(a->sin_port);
-  } else if (info->client_addr->sa_family == AF_INET6) {
-    const auto* a = reinterpret_cast<const sockaddr_in6*>(info->client_addr);
-    inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-    port = ntohs(a->sin6_port);
-  }
-  return withPort ? std::string(host) + ":" + std::to_string(port) : std::string(host);
-}
-
-// The access-log entry of an exchange from `client` (its address and port), after the time stamp the
-// log puts first.
-std::string AccessLine(std::string_view client, const VersionServer::Exchange& exchange) {
-  std::string line;
-  line.reserve(64 + client.size() + exchange.target.size());
-  AppendPrintable(line, client) += " \"";
-  AppendPrintable(line, exchange.method) += ' ';
-  AppendPrintable(line, exchange.target) += ' ';
-  AppendPrintable(line, exchange.version) += "\" ";
-  line += std::to_string(exchange.status);
-  line += ' ';
-  line += std::to_string(exchange.bytes);
-  line += '\n';
-  return line;
+  return info ? PeerAddress::Text(info->client_addr, withPort) : "-";
 }
 
 // What the server keeps per connection: its place in the header deadlines, and the client's address
@@ -125,29 +81,6 @@ struct ConnectionContext {
   HeaderDeadlines::Connection* deadline = nullptr;
   std::string client;
 };
-
-// Decodes %XX once; other bytes (a NUL among them) are kept as they are, so the path check sees them.
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      unsigned value = 0;
-      std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-      out.push_back(static_cast<char>(value));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// The path of a request target: up to "?" or "#".
-std::string_view TargetPath(std::string_view target) {
-  return target.substr(0, std::min(target.find('?'), target.find('#')));
-}
 
 // Queues `response` and drops this request's reference to it (a cached answer keeps its own).
 int Queue(MHD_Connection* connection, VersionServer::Exchange& exchange, int status, MHD_Response* response,
@@ -333,7 +266,8 @@ struct DaemonCallbacks {
     if (!exchange) return;
     ConnectionContext* context = Context(connection);
     if (exchange->status != 0)
-      server->log_.Write(AccessLine(context ? std::string_view(context->client) : "-", *exchange));
+      server->log_.Write(AccessLog::Entry(context ? std::string_view(context->client) : "-", exchange->method,
+                                          exchange->target, exchange->version, exchange->status, exchange->bytes));
     if (context && context->deadline) server->deadlines_.AnswerDone(*context->deadline);
     delete exchange;
     *state = nullptr;
@@ -370,6 +304,7 @@ VersionServer::VersionServer(ServerOptions options)
 
 VersionServer::~VersionServer() {
   acceptor_.reset();
+  lane_.reset();
   if (daemon_) MHD_stop_daemon(daemon_);
   if (listenFd_ >= 0) ::close(listenFd_);
   files_.reset();
@@ -496,9 +431,28 @@ bool VersionServer::Bind(std::string& error) {
                 : "cannot serve on " + options_.host + ":" + portText;
     return false;
   }
-  acceptor_ = std::make_unique<ConnectionAcceptor>(listenFd_, [this](int fd, const sockaddr* address, socklen_t length) {
-    // The daemon closes the connection itself when it cannot take it.
+  // The daemon closes a connection itself when it cannot take it.
+  const auto toDaemon = [this](int fd, const sockaddr* address, socklen_t length) {
     MHD_add_connection(daemon_, fd, address, length);
+  };
+  if (files_ && !tls && options_.maxPerClient == 0) {
+    try {
+      const auto cached = [this](const std::string& path) -> std::optional<FileCache::Entry> {
+        const OpenedFile file = OpenFile(path);
+        if (file.uncached) FileCache::Destroy(*file.uncached);
+        if (file.fd >= 0) ::close(file.fd);
+        return file.cached;
+      };
+      lane_ = std::make_unique<FileLane>(options_.workerThreads, cached, log_, deadlines_,
+                                         static_cast<size_t>(options_.maxConnections),
+                                         std::chrono::seconds(options_.idleTimeoutSeconds), toDaemon);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "holdfasts-server: warning: %s; every file is answered the slower way\n", e.what());
+    }
+  }
+  acceptor_ = std::make_unique<ConnectionAcceptor>(listenFd_, [this, toDaemon](int fd, const sockaddr* address, socklen_t length) {
+    if (lane_) lane_->Take(fd, address, length);
+    else toDaemon(fd, address, length);
   });
   if (!IsLoopback(options_.host))
     std::fprintf(stderr, "holdfasts-server: listening on %s, reachable from other machines\n", options_.host.c_str());
@@ -558,7 +512,7 @@ EndpointAnswers* VersionServer::AnswersOf(const std::string& channel) {
 }
 
 int VersionServer::Answer(MHD_Connection* connection, Exchange& exchange) {
-  const std::string path = PercentDecode(TargetPath(exchange.target));
+  const std::string path = StaticFiles::PathOfTarget(exchange.target);
   if (const auto channel = content_format::ReleaseChannel::OfEndpointPath(path)) {
     if (exchange.method == MHD_HTTP_METHOD_POST) return AnswerEndpoint(connection, exchange, *channel);
     return QueueText(connection, exchange, 404, "not found\n", "text/plain");
@@ -726,7 +680,7 @@ VersionServer::OpenedFile VersionServer::OpenFile(const std::string& path) {
 }
 
 int VersionServer::AnswerFile(MHD_Connection* connection, Exchange& exchange) {
-  const std::string path = PercentDecode(TargetPath(exchange.target));
+  const std::string path = StaticFiles::PathOfTarget(exchange.target);
   OpenedFile file = OpenFile(path);
   if (file.result == StaticFiles::Result::Forbidden)
     return QueueText(connection, exchange, 400, "bad path\n", "text/plain");
@@ -793,9 +747,11 @@ bool VersionServer::Run() {
   const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
   while (std::chrono::steady_clock::now() < deadline) {
     const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
-    if (!info || info->num_connections == 0) break;
+    if ((!info || info->num_connections == 0) && (!lane_ || lane_->Connections() == 0)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // The lane hands connections to the daemon, so it ends first.
+  if (lane_) lane_->Stop();
   MHD_Daemon* daemon = nullptr;
   {
     std::lock_guard lock(mutex_);

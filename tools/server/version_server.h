@@ -16,6 +16,7 @@
 #include "tools/server/dashboard_site.h"
 #include "tools/server/endpoint_answers.h"
 #include "tools/server/file_cache.h"
+#include "tools/server/file_lane.h"
 #include "tools/server/header_deadlines.h"
 #include "tools/server/install_reports.h"
 #include "tools/server/server_options.h"
@@ -94,7 +95,10 @@ class VersionServer {
   int listenFd_ = -1;
   int port_ = 0;
   MHD_Daemon* daemon_ = nullptr;
-  std::unique_ptr<ConnectionAcceptor> acceptor_;  // hands connections to the daemon's workers in turn
+  // Answers cached files over plain HTTP; without it (TLS, no --static, a cap per client address, which
+  // the daemon counts) every connection goes to the daemon.
+  std::unique_ptr<FileLane> lane_;
+  std::unique_ptr<ConnectionAcceptor> acceptor_;  // hands connections to the lane's loops, or the daemon's workers, in turn
 
   mutable std::mutex mutex_;
   std::condition_variable stopped_;

@@ -270,27 +270,44 @@ int Connect(int port) {
   return -1;
 }
 
-// Sends `request` on an open connection and reads one answer: its head, then Content-Length bytes.
-holdfasts::test::RawHttpResponse ExchangeOn(int fd, const std::string& request) {
+// Reads one answer from an open connection: its head, then Content-Length bytes (none for a HEAD's
+// answer, `body` false). Bytes read past it stay in `carry` for the next answer.
+holdfasts::test::RawHttpResponse ReadAnswer(int fd, std::string& carry, bool body = true) {
   holdfasts::test::RawHttpResponse out;
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return out;
-  std::string data;
+  std::string& data = carry;
   char buffer[65536];
-  size_t headEnd = std::string::npos;
+  size_t headEnd = data.find("\r\n\r\n");
   size_t length = 0;
+  const auto readLength = [&] {
+    const size_t at = data.find("Content-Length: ");
+    if (body && at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
+  };
+  if (headEnd != std::string::npos) readLength();
   while (headEnd == std::string::npos || data.size() < headEnd + 4 + length) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return out;
     data.append(buffer, static_cast<size_t>(n));
-    if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
-      const size_t at = data.find("Content-Length: ");
-      if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
-    }
+    if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) readLength();
   }
   out.head = data.substr(0, headEnd);
   out.body = data.substr(headEnd + 4, length);
   out.status = std::stoi(out.head.substr(9, 3));
+  data.erase(0, headEnd + 4 + length);
   return out;
+}
+
+// Sends `request` on an open connection and reads one answer.
+holdfasts::test::RawHttpResponse ExchangeOn(int fd, const std::string& request) {
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return {};
+  std::string carry;
+  return ReadAnswer(fd, carry);
+}
+
+// An answer's head without its Date line, which changes every second.
+std::string WithoutDate(const std::string& head) {
+  const size_t at = head.find("\r\nDate: ");
+  if (at == std::string::npos) return head;
+  return head.substr(0, at) + head.substr(head.find("\r\n", at + 2));
 }
 
 // Connections from one address beyond the usual 1,024 open files.
@@ -343,6 +360,95 @@ TEST_F(ServerRunTest, KeepAliveAndCacheHeaders) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_NE(answer.head.find("Cache-Control: no-store"), std::string::npos) << answer.head;
   ::close(fd);
+}
+
+// Cached files over plain HTTP go out from the server's own file loops until a request they do not
+// answer (here the endpoint) hands the connection to the daemon: requests pipelined in one write are
+// all answered in order, the file loops' answers carry exactly the daemon's headers, a head that
+// arrives in two pieces is answered, every answer is logged, and a stop with a kept-alive connection
+// open is clean.
+TEST_F(ServerRunTest, CachedFilesOnAKeptConnectionThenTheDaemon) {
+  const std::string md5 = "0123456789abcdef0123456789abcdef";
+  const std::string small(16 * 1024, 's');
+  std::string large(3 << 20, 'l');
+  large[12345] = 'x';
+  dir.WriteFile("cdn/AssetBundles/Android/" + md5 + "!small.assetbundle", small);
+  dir.WriteFile("cdn/AssetBundles/Android/" + md5 + "!large.assetbundle", large);
+  Publish(R"({"Android":{"version":"abc!version.txt","url":""}})");
+  Start({"--static"});
+  const std::string smallPath = "/AssetBundles/Android/" + md5 + "!small.assetbundle";
+  const std::string get = "GET " + smallPath + " HTTP/1.1\r\nHost: a\r\n\r\n";
+
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  const std::string requests = get + "HEAD " + smallPath + " HTTP/1.1\r\nHost: a\r\n\r\n" +
+                               "GET /AssetBundles/Android/" + md5 + "!large.assetbundle HTTP/1.1\r\nHost: a\r\n\r\n" +
+                               "POST " + kEndpoint + " HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+                               std::to_string(kAndroid.size()) + "\r\n\r\n" + kAndroid + get;
+  ASSERT_EQ(::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  std::string carry;
+  const auto fromLane = ReadAnswer(fd, carry);
+  const auto head = ReadAnswer(fd, carry, false);
+  const auto big = ReadAnswer(fd, carry);
+  const auto endpoint = ReadAnswer(fd, carry);
+  const auto fromDaemon = ReadAnswer(fd, carry);
+  EXPECT_EQ(fromLane.status, 200);
+  EXPECT_EQ(fromLane.body, small);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_NE(head.head.find("Content-Length: 16384"), std::string::npos) << head.head;
+  EXPECT_EQ(big.body, large);
+  EXPECT_NE(endpoint.body.find("abc!version.txt"), std::string::npos) << endpoint.body;
+  EXPECT_EQ(fromDaemon.body, small);
+  EXPECT_EQ(WithoutDate(fromLane.head), WithoutDate(fromDaemon.head));
+  EXPECT_NE(fromLane.head.find("\r\nDate: "), std::string::npos) << fromLane.head;
+
+  const int split = Connect(port);
+  ASSERT_GE(split, 0);
+  ASSERT_EQ(::send(split, get.data(), 30, MSG_NOSIGNAL), 30);
+  std::this_thread::sleep_for(50ms);
+  std::string rest;
+  const auto late = ExchangeOn(split, get.substr(30));
+  EXPECT_EQ(late.body, small);
+  const auto next = ExchangeOn(split, get);
+  EXPECT_EQ(next.body, small);
+
+  process->Signal(SIGTERM);
+  EXPECT_EQ(process->Wait(10s), 0);
+  ::close(fd);
+  ::close(split);
+  const std::string log = ReadFileText(dir / "stdout.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 7) << log;
+  EXPECT_NE(log.find("\"GET " + smallPath + " HTTP/1.1\" 200 16384"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"HEAD " + smallPath + " HTTP/1.1\" 200 16384"), std::string::npos) << log;
+  EXPECT_NE(log.find("!large.assetbundle HTTP/1.1\" 200 3145728"), std::string::npos) << log;
+}
+
+// A client that asks for a large file and stops reading is closed once its answer has not moved for
+// the idle time (here 1 s), and frees its connection.
+TEST_F(ServerRunTest, ReaderThatStopsReadingIsClosedAfterTheIdleTime) {
+  const std::string file(32 << 20, 'f');
+  dir.WriteFile("cdn/AssetBundles/Android/0123456789abcdef0123456789abcdef!big.bin", file);
+  Start({"--static", "--idle-timeout", "1"});
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(0x7f000001);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string request = "GET /AssetBundles/Android/0123456789abcdef0123456789abcdef!big.bin HTTP/1.1\r\nHost: a\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  std::this_thread::sleep_for(3500ms);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  size_t received = 0;
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received += static_cast<size_t>(n);
+  ::close(fd);
+  EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "the connection was still open";
+  EXPECT_LT(received, file.size());
 }
 
 // A thousand connections from the very address of the legitimate client (players behind one carrier
