@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/assets/asset_bundle.h"
+#include "engine/assets/bundle_read_ahead.h"
 #include "engine/core/application.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
@@ -588,9 +589,14 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
   std::string unusableBundle;
   const int count = static_cast<int>(needLoadAssetbundle_.size());
   ResourceManager* resources = ResourceManager::Instance();
+  // The files are opened and read ahead on reader threads, those of the current frame only, and made
+  // bundles here in list order. A repair may replace a file that the list names again further on,
+  // so after one the files are read afresh; before the fallback loads another version, the readers
+  // are gone.
+  std::optional<nuvo::BundleReadAhead> ahead;
   for (; preloadNext_ < needLoadAssetbundle_.size(); ++preloadNext_) {
-    const MD5Data entry = needLoadAssetbundle_[preloadNext_];
-    const std::string path = InBundles(entry.name);
+    // The list is not changed while the preload runs (only Preload and FallBack change it, after it).
+    const MD5Data& entry = needLoadAssetbundle_[preloadNext_];
     // Asked again after a repair that failed, the same bundle is repaired again.
     bool damaged = std::exchange(preloadAtDamaged_, false);
     std::unique_ptr<nuvo::AssetBundle> bundle;
@@ -598,13 +604,23 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
     bool opened = false;
     if (!damaged) {
       resources->DeleteAssetBundle(entry.name);
+      if (!ahead) {
+        ahead.emplace(GameUtility::FormatToNuvoPath(folders_.bundles), preloadNext_, needLoadAssetbundle_.size(),
+                      [this](std::size_t i) { return InBundles(needLoadAssetbundle_[i].name); });
+      }
+      // A frame is waited after the bundles counted 0, 100, 200 ...: those up to the next are this frame's.
+      const std::size_t left = preloadDone_ % 100 == 0 ? 0 : 100 - preloadDone_ % 100;
+      ahead->ReadUpTo(preloadNext_ + left + 1);
+      nuvo::AssetBundle::OpenedFile file = ahead->Take(preloadNext_);
       // A bundle whose size no longer matches the list is damaged: it is repaired before it is loaded.
       // The size is the one the opening saw, so the check costs no look-up of its own.
-      std::optional<std::uint64_t> bytes;
-      bundle = nuvo::AssetBundle::LoadFromFile(path, &reason, &bytes);
-      damaged = !bytes || Md5List::KiloBytes(*bytes) != entry.size;
-      opened = !damaged;
-      if (damaged) bundle.reset();
+      damaged = !file.fileSize || Md5List::KiloBytes(*file.fileSize) != entry.size;
+      if (damaged) {
+        ahead.reset();
+      } else {
+        bundle = nuvo::AssetBundle::FromOpened(std::move(file), &reason);
+        opened = true;
+      }
     }
     for (;;) {
       if (damaged) {
@@ -624,11 +640,12 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
       // Opened above on the first pass; after a repair, opened afresh.
       if (!std::exchange(opened, false)) {
         reason.clear();
-        bundle = nuvo::AssetBundle::LoadFromFile(path, &reason);
+        bundle = nuvo::AssetBundle::LoadFromFile(InBundles(entry.name), &reason);
       }
       std::string problem;
       if (!bundle) {
-        problem = "The asset bundle " + entry.name + " could not be loaded from " + path + ": " + reason;
+        problem =
+            "The asset bundle " + entry.name + " could not be loaded from " + InBundles(entry.name) + ": " + reason;
       } else {
         try {
           resources->AddAssetBundle(std::move(bundle));
@@ -646,12 +663,14 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::LoadBundles() {
         break;
       }
       damaged = true;
+      ahead.reset();
     }
     if (!unusable.empty()) break;
     if (preloadDone_ % 100 == 0) co_await nuvo::NextFrame{};
     ++preloadDone_;
     observer_.OnProgress(static_cast<float>(preloadDone_) / static_cast<float>(count));
   }
+  ahead.reset();
   if (!unusable.empty()) {
     // The version just installed cannot start: the previous one comes back and is loaded instead.
     Result<Loaded> back = co_await FallBack(unusable);

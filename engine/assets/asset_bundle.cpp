@@ -194,23 +194,25 @@ const std::vector<std::uint32_t>& AssetBundle::Lookup(bool folded) const {
 
 AssetBundle::~AssetBundle() { Unload(true); }
 
-std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin,
-                                               std::string* reason) {
-  std::string error;
+std::optional<bundle_format::Index> AssetBundle::ReadIndex(Source& source, std::string& error) {
   ReadStorage storage;
-  const std::uint64_t size = source->Size();
+  const std::uint64_t size = source.Size();
   std::optional<bundle_format::Header> header;
   if (size < bundle_format::kHeaderSize) {
     error = "file too short for a bundle header (" + std::to_string(size) + " bytes)";
-  } else if (const auto headerBytes = source->Read(0, bundle_format::kHeaderSize, storage, error)) {
+  } else if (const auto headerBytes = source.Read(0, bundle_format::kHeaderSize, storage, error)) {
     header = bundle_format::ParseHeader(*headerBytes, size, &error);
   }
-  std::optional<bundle_format::Index> index;
-  if (header) {
-    if (const auto section = source->Read(bundle_format::kHeaderSize, header->indexSize, storage, error)) {
-      index = bundle_format::ParseIndex(*header, *section, &error);
-    }
-  }
+  if (!header) return std::nullopt;
+  const auto section = source.Read(bundle_format::kHeaderSize, header->indexSize, storage, error);
+  if (!section) return std::nullopt;
+  return bundle_format::ParseIndex(*header, *section, &error);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::string origin,
+                                               std::string* reason) {
+  std::string error;
+  std::optional<bundle_format::Index> index = ReadIndex(*source, error);
   if (!index) {
     if (reason != nullptr) *reason = std::move(error);
     return nullptr;
@@ -223,18 +225,29 @@ std::string AssetBundle::LoadFailedLine(std::string_view where, std::string_view
   return "AssetBundle load failed! path = " + std::string(where) + " with err = " + std::string(reason);
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* reason,
-                                                       std::optional<std::uint64_t>* fileSize) {
+AssetBundle::OpenedFile::OpenedFile() = default;
+AssetBundle::OpenedFile::OpenedFile(OpenedFile&&) noexcept = default;
+AssetBundle::OpenedFile& AssetBundle::OpenedFile::operator=(OpenedFile&&) noexcept = default;
+AssetBundle::OpenedFile::~OpenedFile() = default;
+
+AssetBundle::OpenedFile AssetBundle::OpenFile(int folder, std::string fullPath, std::size_t nameAt) {
   RaiseOpenFileLimit();
+  OpenedFile opened;
+  opened.origin = std::move(fullPath);
+  const char* path = opened.origin.c_str() + std::min(nameAt, opened.origin.size());
   // Without waiting: opening a named pipe put where a bundle belongs would otherwise block until a
   // writer came; a regular file reads the same either way.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && ReadSmallBundle(fd, opened)) {
+    ::close(fd);
+    return opened;
+  }
   struct stat info {};
-  std::string error;
+  std::string& error = opened.error;
   if (fd < 0) {
     error = std::strerror(errno);
     // A file that is there but cannot be opened (no permission to read it) still has its size.
-    if (fileSize != nullptr && ::stat(path.c_str(), &info) != 0) info = {};
+    if (::fstatat(folder, path, &info, 0) != 0) info = {};
   } else if (::fstat(fd, &info) != 0) {
     error = std::strerror(errno);
     info = {};
@@ -242,24 +255,64 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
     error = "not a regular file";
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (fileSize != nullptr) {
-    *fileSize = S_ISREG(info.st_mode) ? std::optional<std::uint64_t>(size) : std::nullopt;
-  }
-  ReadStorage whole;
-  if (error.empty() && size <= kReadWholeUpTo) {
-    whole = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-    (void)ReadAt(fd, 0, static_cast<std::size_t>(size), whole.get(), error);
-  }
+  if (S_ISREG(info.st_mode)) opened.fileSize = size;
   if (!error.empty()) {
     if (fd >= 0) ::close(fd);
-    if (reason != nullptr) *reason = std::move(error);
+    return opened;
+  }
+  if (size > kReadWholeUpTo) {
+    opened.source = std::make_unique<FileSource>(fd, size);
+    return opened;
+  }
+  ReadStorage whole = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+  const bool read = ReadAt(fd, 0, static_cast<std::size_t>(size), whole.get(), error);
+  ::close(fd);
+  if (!read) return opened;
+  opened.source = std::make_unique<MemorySource>(std::move(whole), static_cast<std::size_t>(size));
+  opened.index = ReadIndex(*opened.source, error);
+  if (!opened.index) opened.source.reset();
+  return opened;
+}
+
+bool AssetBundle::ReadSmallBundle(int fd, OpenedFile& opened) {
+  // This thread's buffer, kept for the next file: most bundles are small, and one read of up to
+  // 64 KiB and a byte more gives a small file's bytes and its size at once (a read of a regular file
+  // ends short only at its end), with no look-up of the size before.
+  thread_local const ReadStorage buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadWholeUpTo + 1);
+  ssize_t n = 0;
+  do {
+    n = ::pread(fd, buffer.get(), kReadWholeUpTo + 1, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 || static_cast<std::uint64_t>(n) > kReadWholeUpTo) return false;
+  const auto size = static_cast<std::size_t>(n);
+  ReadStorage whole = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  std::copy_n(buffer.get(), size, whole.get());
+  auto source = std::make_unique<MemorySource>(std::move(whole), size);
+  std::string error;
+  std::optional<bundle_format::Index> index = ReadIndex(*source, error);
+  if (!index) return false;
+  opened.fileSize = size;
+  opened.source = std::move(source);
+  opened.index = std::move(index);
+  return true;
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::FromOpened(OpenedFile opened, std::string* reason) {
+  if (opened.source && !opened.index) opened.index = ReadIndex(*opened.source, opened.error);
+  if (!opened.index) {
+    if (reason != nullptr) *reason = std::move(opened.error);
     return nullptr;
   }
-  if (size <= kReadWholeUpTo) {
-    ::close(fd);
-    return Open(std::make_unique<MemorySource>(std::move(whole), static_cast<std::size_t>(size)), path.string(), reason);
-  }
-  return Open(std::make_unique<FileSource>(fd, size), path.string(), reason);
+  bundle_format::Index& index = *opened.index;
+  return std::unique_ptr<AssetBundle>(new AssetBundle(std::move(index.bundleName), std::move(opened.origin),
+                                                      std::move(opened.source), std::move(index.entries)));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* reason,
+                                                       std::optional<std::uint64_t>* fileSize) {
+  OpenedFile opened = OpenFile(AT_FDCWD, path.string());
+  if (fileSize != nullptr) *fileSize = opened.fileSize;
+  return FromOpened(std::move(opened), reason);
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::string_view origin, std::string* reason) {

@@ -35,6 +35,28 @@ class AssetBundle : public Object {
   // bundle: a caller that checks it against a list needs no look-up of its own.
   static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr,
                                                    std::optional<std::uint64_t>* fileSize = nullptr);
+
+  // Where the bytes come from: the open file or a buffer.
+  class Source;
+  // LoadFromFile in two halves, so that the files of a preload can be opened ahead on other threads
+  // (BundleReadAhead): OpenFile does the file's part (open, size, a small file read whole and its
+  // index checked) and may run on any thread, as it logs nothing and touches nothing shared;
+  // FromOpened makes the bundle of it (a larger file's header and index are read there).
+  struct OpenedFile {
+    OpenedFile();
+    OpenedFile(OpenedFile&&) noexcept;
+    OpenedFile& operator=(OpenedFile&&) noexcept;
+    ~OpenedFile();
+    std::string origin;                      // the path, as the bundle and its errors name it
+    std::optional<std::uint64_t> fileSize;   // that of the regular file at the path, bundle or not
+    std::string error;                       // why it is no bundle; empty so far
+    std::unique_ptr<Source> source;          // none once an error is known
+    std::optional<bundle_format::Index> index;  // read already (a file read whole), or not yet
+  };
+  // Opens `path` from its byte `nameAt` on, relative to the open folder `folder` (AT_FDCWD: the
+  // current one); the whole path is the bundle's origin.
+  static OpenedFile OpenFile(int folder, std::string path, std::size_t nameAt = 0);
+  static std::unique_ptr<AssetBundle> FromOpened(OpenedFile opened, std::string* error = nullptr);
   // The same from a bundle file's bytes (a bundle download); `origin` names it as the bundle's origin.
   static std::unique_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::string_view origin = "memory",
                                                      std::string* error = nullptr);
@@ -78,13 +100,16 @@ class AssetBundle : public Object {
   // Assets kept alive by Unload(false) across all bundles.
   static std::size_t DetachedAssetCount();
 
-  // Where the bytes come from: the open file or a buffer.
-  class Source;
-
  private:
   AssetBundle(std::string name, std::string origin, std::unique_ptr<Source> source,
               std::vector<bundle_format::Entry> entries);
   static std::unique_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::string origin, std::string* error);
+  // The header and index of the bundle in `source`; none with the reason in `error`.
+  static std::optional<bundle_format::Index> ReadIndex(Source& source, std::string& error);
+  // A whole bundle of up to 64 KiB read from the open file `fd` in one read, its size known from the
+  // read; false (and `opened` untouched) for anything else (a larger file, no bundle, no file at
+  // all), which is then looked at the long way, its size first.
+  static bool ReadSmallBundle(int fd, OpenedFile& opened);
 
   // The entries at the path (main asset first); empty when none.
   std::span<const std::uint32_t> Find(std::string_view assetPath) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -217,8 +216,17 @@ Md5ListReading Md5List::Read(std::string_view text, Md5ListMode mode) {
 std::vector<Md5Entry> Md5List::ReadForPreload(std::string_view text, std::string_view extension) {
   std::vector<Md5Entry> entries = Read(text, Md5ListMode::Preload).entries;
   if (!extension.empty())
-    std::erase_if(entries, [extension](const Md5Entry& e) { return std::filesystem::path(e.name).extension() != extension; });
+    std::erase_if(entries, [extension](const Md5Entry& e) { return Extension(e.name) != extension; });
   return entries;
+}
+
+std::string_view Md5List::Extension(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (file == "." || file == "..") return {};
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return file.substr(dot);
 }
 
 std::string Md5List::Write(const std::vector<Md5Entry>& entries) {

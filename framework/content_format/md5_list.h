@@ -74,6 +74,9 @@ class Md5List {
   // The entries of an installed list in list order, repeats kept (Preload rules); with an
   // `extension` (".assetbundle") only the names that end in it.
   static std::vector<Md5Entry> ReadForPreload(std::string_view text, std::string_view extension = {});
+  // A name's extension as std::filesystem::path gives it (from the last "." of its last segment, not
+  // when that "." leads the segment), without making a path of it: a preload asks it of every line.
+  static std::string_view Extension(std::string_view name);
 
   // One "name|md5|size\n" line per entry, in the order given (what every mode reads back).
   static std::string Write(const std::vector<Md5Entry>& entries);

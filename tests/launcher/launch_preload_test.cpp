@@ -101,6 +101,22 @@ TEST_F(LaunchPreloadTest, UnrepairableBundleAsksAndRetries) {
   EXPECT_EQ(ReadText(Installed("ui/b.assetbundle")), content.files.at("ui/b.assetbundle"));
 }
 
+// A list that names a damaged bundle twice: the repair replaces the file before its second line is
+// read (the files read ahead are read again after a repair), so it is fetched once.
+TEST_F(LaunchPreloadTest, BundleListedTwiceIsRepairedOnce) {
+  TestContent content = ContentA();
+  InstallCurrent(content);
+  const std::string list = ReadText(Installed("MD5File.bytes"));
+  const std::size_t line = list.find("ui/b.assetbundle|");
+  ASSERT_NE(line, std::string::npos);
+  TestContent::WriteBytes(Installed("MD5File.bytes"), list + list.substr(line, list.find('\n', line) + 1 - line));
+  fs::remove(Installed("ui/b.assetbundle"));
+  StartLauncher();
+  ASSERT_TRUE(RunUntil([&] { return AtLogin(); })) << LogText();
+  EXPECT_EQ(server.Requests(content.CdnName("ui/b.assetbundle")), 1);
+  EXPECT_EQ(CountLines(nuvo::LogType::Error), 1) << LogText();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Breakages, BrokenPreloadTest,
     ::testing::Values(BrokenBundleCase{"Missing", [](const fs::path& f) { fs::remove(f); }, kDamaged},

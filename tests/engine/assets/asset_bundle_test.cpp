@@ -245,14 +245,20 @@ TEST(AssetBundle, UnloadSemantics) {
 }
 
 // What is at the path decides the reason, and the size handed back when asked for (that of a regular
-// file only, bundle or not): a missing file, a folder and a named pipe (opened without waiting for a
-// writer) give no bundle and no size. The reader itself logs nothing.
+// file only, bundle or not): a missing file, a folder, a named pipe (opened without waiting for a
+// writer) and a device give no bundle and no size; a bundle larger than what is read whole opens
+// the same. The reader itself logs nothing.
 TEST(AssetBundle, WhatIsAtThePath) {
   TempDir dir;
   const auto bundleFile = dir.Path() / "good.assetbundle";
   ASSERT_TRUE(SampleWriter().WriteToFile(bundleFile));
+  AssetBundleWriter large("large.assetbundle");
+  large.AddTextAsset("Assets/Resources/big.bytes", std::string(100 * 1024, 'x'));
+  const auto largeFile = dir.Path() / "large.assetbundle";
+  ASSERT_TRUE(large.WriteToFile(largeFile));
   ASSERT_TRUE(Files::WriteAllBytes(dir.Path() / "short.assetbundle", Bytes{'s', 'h', 'o', 'r', 't'}));
   ASSERT_EQ(::mkfifo((dir.Path() / "pipe.assetbundle").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.Path() / "device.assetbundle");
   struct Case {
     const char* name;
     std::filesystem::path path;
@@ -265,6 +271,8 @@ TEST(AssetBundle, WhatIsAtThePath) {
       {"missing", dir.Path() / "nope.assetbundle", "No such file", std::nullopt},
       {"a folder", dir.Path(), "not a regular file", std::nullopt},
       {"a named pipe", dir.Path() / "pipe.assetbundle", "not a regular file", std::nullopt},
+      {"a device", dir.Path() / "device.assetbundle", "not a regular file", std::nullopt},
+      {"a large bundle", largeFile, "", std::filesystem::file_size(largeFile)},
   };
   ErrorLines errors;
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,16 @@ TEST(Md5ListPreload, ReadsEveryLineInOrder) {
   EXPECT_EQ(bundles, (std::vector<std::string>{"b.assetbundle", "a.assetbundle", "b.assetbundle", "only.assetbundle",
                                                "../odd.assetbundle"}));
   EXPECT_EQ(Md5List::ReadForPreload(text).size(), 6u);
+}
+
+// The preload picks its bundle lines by the name's extension, found without making a path of the
+// name: the same as std::filesystem::path's on every shape of name a list may hold.
+TEST(Md5ListPreload, ExtensionIsThatOfAPath) {
+  for (const char* name : {"a.assetbundle", "ui/login.assetbundle", "a.ASSETBUNDLE", ".assetbundle", "ui/.assetbundle",
+                           "a..assetbundle", "..assetbundle", "a.b/c", "a/", "a/.", "a/..", ".", "..", "", "noext",
+                           "a.assetbundle/", "a\\b.assetbundle", "x.tar.gz", "/abs.assetbundle", "a.assetbundle."}) {
+    EXPECT_EQ(Md5List::Extension(name), std::filesystem::path(name).extension().string()) << '"' << name << '"';
+  }
 }
 
 // New and changed entries in remote order; a digest differing only in letter case counts as changed;
