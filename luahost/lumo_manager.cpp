@@ -46,6 +46,7 @@ void LumoManager::InitLuaEnv() {
   // The previous environment is dropped, not disposed of: holders of its script values keep it
   // alive until they let go.
   luaEnv = std::move(env);
+  disposedEnv_.reset();
   if (luaEnv == nullptr) {
     nuvo::Log::Error("InitLuaEnv null!");
     return;
@@ -263,7 +264,7 @@ void LumoManager::Dispose() {
   if (luaEnv == nullptr) return;
   try {
     luaEnv->Dispose();
-    luaEnv.reset();
+    disposedEnv_ = std::move(luaEnv);
   } catch (const std::exception& e) {
     nuvo::Log::Error(e.what());
   }

@@ -133,6 +133,9 @@ class LumoManager : public nuvo::Behaviour {
 
   nuvo::Ref<nuvo::AssetBundle> luaAssetBundle;
   std::unique_ptr<nuvo::LuaEnv> luaEnv;
+  // The environment Dispose closed, kept until the next one exists: the new one never takes its
+  // address, so a caller that remembered the old one's address cannot mistake the new one for it.
+  std::unique_ptr<nuvo::LuaEnv> disposedEnv_;
   // Resolved script name -> the text asset read for it; the assets belong to the bundle.
   std::unordered_map<std::string, nuvo::Ref<nuvo::TextAsset>> luaScripts;
 

@@ -220,6 +220,18 @@ void LuaCore::InstallBuiltins() {
   lua_setfield(L, -2, "__name");
   arrayMetatableRef = NewInternalRef(L);
 
+  lua_newtable(L);  // [-1] class table -> ClassInfo*, for the classes' first use
+  classOfTableRef = NewInternalRef(L);
+  lua_newtable(L);  // [-1] the metatable of class tables no script has used yet
+  SetField(L, -1, "__index", &UnusedClassIndex);
+  SetField(L, -1, "__newindex", &UnusedClassNewIndex);
+  SetField(L, -1, "__call", &UnusedClassCall);
+  SetField(L, -1, "__tostring", &UnusedClassToString);
+  SetField(L, -1, "__pairs", &UnusedClassPairs);
+  unusedClassMetatableRef = NewInternalRef(L);
+  lua_getglobal(L, "next");  // [-1] the library's next, before any script can replace it
+  nextRef = NewInternalRef(L);
+
   lua_pushglobaltable(L);  // [-1] _G
   SetField(L, -1, "print", &Print);
   SetField(L, -1, "IsNull", &IsNull);
@@ -248,11 +260,36 @@ void LuaCore::AddLoader(Loader loader) {
   lua_rawseti(L, -2, position);
 }
 
-const LuaCore::ClassTables* LuaCore::Tables(const ClassInfo& info) const {
+const LuaCore::ClassTables* LuaCore::HandleTables(const ClassInfo& info) {
   if (info.id < 0 || static_cast<std::size_t>(info.id) >= classes_.size()) return nullptr;
-  const ClassTables& t = classes_[static_cast<std::size_t>(info.id)];
-  return t.metatableRef != LUA_NOREF ? &t : nullptr;
+  ClassTables& t = classes_[static_cast<std::size_t>(info.id)];
+  if (t.classTableRef == LUA_NOREF) return nullptr;
+  if (!t.handlesReady) FillHandleTables(info, t);
+  return &t;
 }
+
+const ClassInfo* LuaCore::ReadyClassTable(lua_State* L, int index) {
+  LuaCore& core = Of(L);
+  index = lua_absindex(L, index);
+  luaL_checkstack(L, 12, nullptr);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core.classOfTableRef);  // [-1] class table -> ClassInfo*
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);  // [-1] the class, or nil
+  const auto* info = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+  lua_pop(L, 2);
+  if (info == nullptr) return nullptr;
+  ClassTables& t = core.classes_[static_cast<std::size_t>(info->id)];
+  if (!t.classTableReady) core.FillClassTable(*info, t);
+  return info;
+}
+
+void LuaCore::PushStaticLookups(lua_State* L, const ClassInfo& info) {
+  const ClassTables& t = Of(L).classes_[static_cast<std::size_t>(info.id)];
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t.staticPropertiesRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t.hiddenRef);
+}
+
+void LuaCore::PushNext(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, Of(L).nextRef); }
 
 void LuaCore::PushPathParent(std::string_view qualifiedName, std::string_view& lastPart) {
   lua_State* L = L_;
@@ -280,118 +317,88 @@ void LuaCore::InstallClass(const ClassInfo& info) {
   StackRestore restore(L);
   if (classes_.size() <= static_cast<std::size_t>(info.id)) classes_.resize(static_cast<std::size_t>(info.id) + 1);
   ClassTables& t = classes_[static_cast<std::size_t>(info.id)];
-  if (t.metatableRef == LUA_NOREF) {
-    lua_newtable(L);
-    t.metatableRef = NewInternalRef(L);
-    // The class table: an existing table at the name is kept (it may hold nested classes).
-    std::string_view last;
-    PushPathParent(info.qualifiedName, last);  // [-1] parent
-    lua_pushlstring(L, last.data(), last.size());
-    if (lua_rawget(L, -2) != LUA_TTABLE) {  // [-1] class table
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushlstring(L, last.data(), last.size());
-      lua_pushvalue(L, -2);
-      lua_rawset(L, -4);
-    }
-    t.classTableRef = NewInternalRef(L);
+  if (t.classTableRef != LUA_NOREF) return;
+  // The class table: an existing table at the name is kept (it may hold nested classes).
+  std::string_view last;
+  PushPathParent(info.qualifiedName, last);  // [-1] parent
+  lua_pushlstring(L, last.data(), last.size());
+  if (lua_rawget(L, -2) != LUA_TTABLE) {  // [-1] class table
     lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlstring(L, last.data(), last.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
   }
-  FillClassTables(info, t);
+  // Its members come with its first use: until then it carries the shared metatable of unused classes.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, classOfTableRef);  // [-1] class table -> ClassInfo*
+  lua_pushvalue(L, -2);
+  lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, unusedClassMetatableRef);
+  lua_setmetatable(L, -2);
+  t.classTableRef = NewInternalRef(L);
 }
 
-void LuaCore::FillClassTables(const ClassInfo& info, ClassTables& t) {
-  lua_State* L = L_;
-  for (int* ref : {&t.methodsRef, &t.propertiesRef, &t.hiddenRef, &t.staticPropertiesRef}) {
-    if (*ref != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, *ref);
-    *ref = LUA_NOREF;
-  }
-  std::vector<const ClassInfo*> chain;  // base first, so derived members replace base ones
-  for (const ClassInfo* c = &info; c != nullptr; c = c->base) chain.insert(chain.begin(), c);
+namespace {
 
-  lua_newtable(L);  // [-1] methods
-  lua_newtable(L);  // [-1] properties
+// Calls f(c) for the class and each of its bases, base first, so that derived members replace base
+// ones. Allocates nothing: a Lua error raised inside f (out of memory) leaves no C++ object behind.
+template <class F>
+void BaseFirst(const ClassInfo* info, F&& f) {
+  if (info->base != nullptr) BaseFirst(info->base, f);
+  f(info);
+}
+
+}  // namespace
+
+void LuaCore::FillHidden(const ClassInfo& info, ClassTables& t) {
+  if (t.hiddenRef != LUA_NOREF) return;
+  lua_State* L = L_;
   lua_newtable(L);  // [-1] hidden
-  lua_newtable(L);  // [-1] static properties
-  const int methods = lua_absindex(L, -4), properties = methods + 1, hidden = methods + 2, staticProperties = methods + 3;
-  bool hasProperties = false;
-  for (const ClassInfo* c : chain) {
-    for (const auto& [name, m] : c->methods) {
+  BaseFirst(&info, [L](const ClassInfo* c) {
+    for (const std::string& name : c->hidden) {
       lua_pushlstring(L, name.data(), name.size());
-      PushMethod(L, *m);
-      lua_rawset(L, methods);
+      lua_pushboolean(L, 1);
+      lua_rawset(L, -3);
     }
-    for (const auto& [name, p] : c->properties) {
-      lua_pushlstring(L, name.data(), name.size());
-      lua_pushlightuserdata(L, p.get());
-      lua_rawset(L, properties);
-      hasProperties = true;
-    }
+  });
+  t.hiddenRef = NewInternalRef(L);
+}
+
+void LuaCore::FillClassTable(const ClassInfo& info, ClassTables& t) {
+  lua_State* L = L_;
+  const int top = lua_gettop(L);
+  FillHidden(info, t);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t.hiddenRef);  // [-1] hidden
+  lua_newtable(L);                                  // [-1] static properties
+  const int hidden = lua_absindex(L, -2), staticProperties = hidden + 1;
+  BaseFirst(&info, [L, staticProperties](const ClassInfo* c) {
     for (const auto& [name, p] : c->staticProperties) {
       lua_pushlstring(L, name.data(), name.size());
       lua_pushlightuserdata(L, p.get());
       lua_rawset(L, staticProperties);
     }
-  }
-  for (const ClassInfo* c : chain)
+  });
+  BaseFirst(&info, [L, staticProperties](const ClassInfo* c) {
     for (const std::string& name : c->hidden) {
       lua_pushlstring(L, name.data(), name.size());
-      lua_pushboolean(L, 1);
-      lua_rawset(L, hidden);
-      for (int table : {methods, properties, staticProperties}) {
-        lua_pushlstring(L, name.data(), name.size());
-        lua_pushnil(L);
-        lua_rawset(L, table);
-      }
+      lua_pushnil(L);
+      lua_rawset(L, staticProperties);
     }
-
-  // Handle metatable.
-  lua_rawgeti(L, LUA_REGISTRYINDEX, t.metatableRef);  // [-1] metatable
-  const int mt = lua_absindex(L, -1);
-  lua_pushstring(L, info.qualifiedName.c_str());
-  lua_setfield(L, mt, "__name");
-  SetField(L, mt, "__gc", &HandleGc);
-  SetField(L, mt, "__tostring", &HandleToString);
-  for (const ClassInfo* c : chain)  // a derived class's operator replaces its base's
-    for (const auto& [name, op] : c->operators) {
-      PushOperator(L, *op);
-      lua_setfield(L, mt, name.c_str());
-    }
-  if (!hasProperties) {
-    // Methods only: the VM looks methods up in a plain table; a miss reaches MissingMember.
-    lua_newtable(L);  // [-1] metatable of the methods table
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
-    lua_pushvalue(L, hidden);
-    lua_pushcclosure(L, &MissingMember, 2);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, methods);
-    lua_pushvalue(L, methods);
-  } else {
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
-    lua_pushvalue(L, methods);
-    lua_pushvalue(L, properties);
-    lua_pushvalue(L, hidden);
-    lua_pushcclosure(L, &InstanceIndex, 4);
-  }
-  lua_setfield(L, mt, "__index");
-  lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
-  lua_pushvalue(L, methods);
-  lua_pushvalue(L, properties);
-  lua_pushvalue(L, hidden);
-  lua_pushcclosure(L, &InstanceNewIndex, 4);
-  lua_setfield(L, mt, "__newindex");
-  lua_pop(L, 1);
+  });
 
   // Class table: static methods live in it; static properties and constants go through its metatable.
   lua_rawgeti(L, LUA_REGISTRYINDEX, t.classTableRef);  // [-1] class table
   const int classTable = lua_absindex(L, -1);
-  for (const ClassInfo* c : chain)
+  BaseFirst(&info, [L, &info, classTable](const ClassInfo* c) {
     for (const auto& [name, m] : c->staticMethods) {
       if (c->hidden.contains(name) || info.hidden.contains(name)) continue;
       lua_pushlstring(L, name.data(), name.size());
       PushMethod(L, *m);
       lua_rawset(L, classTable);
     }
+  });
   lua_newtable(L);  // [-1] class metatable
   lua_pushfstring(L, "class %s", info.qualifiedName.c_str());
   lua_setfield(L, -2, "__name");
@@ -416,9 +423,83 @@ void LuaCore::FillClassTables(const ClassInfo& info, ClassTables& t) {
 
   lua_settop(L, staticProperties);
   t.staticPropertiesRef = NewInternalRef(L);
-  t.hiddenRef = NewInternalRef(L);
+  lua_settop(L, top);
+  t.classTableReady = true;
+}
+
+void LuaCore::FillHandleTables(const ClassInfo& info, ClassTables& t) {
+  lua_State* L = L_;
+  StackRestore restore(L);
+  if (!lua_checkstack(L, 12)) throw LuaError("Lua stack overflow");
+  FillHidden(info, t);
+  lua_newtable(L);  // [-1] methods
+  lua_newtable(L);  // [-1] properties
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t.hiddenRef);  // [-1] hidden
+  const int methods = lua_absindex(L, -3), properties = methods + 1, hidden = methods + 2;
+  bool hasProperties = false;
+  BaseFirst(&info, [L, methods, properties, &hasProperties](const ClassInfo* c) {
+    for (const auto& [name, m] : c->methods) {
+      lua_pushlstring(L, name.data(), name.size());
+      PushMethod(L, *m);
+      lua_rawset(L, methods);
+    }
+    for (const auto& [name, p] : c->properties) {
+      lua_pushlstring(L, name.data(), name.size());
+      lua_pushlightuserdata(L, p.get());
+      lua_rawset(L, properties);
+      hasProperties = true;
+    }
+  });
+  BaseFirst(&info, [L, methods, properties](const ClassInfo* c) {
+    for (const std::string& name : c->hidden)
+      for (int table : {methods, properties}) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, table);
+      }
+  });
+
+  lua_newtable(L);  // [-1] metatable of the class's handles
+  const int mt = lua_absindex(L, -1);
+  lua_pushstring(L, info.qualifiedName.c_str());
+  lua_setfield(L, mt, "__name");
+  SetField(L, mt, "__gc", &HandleGc);
+  SetField(L, mt, "__tostring", &HandleToString);
+  BaseFirst(&info, [L, mt](const ClassInfo* c) {  // a derived class's operator replaces its base's
+    for (const auto& [name, op] : c->operators) {
+      PushOperator(L, *op);
+      lua_setfield(L, mt, name.c_str());
+    }
+  });
+  if (!hasProperties) {
+    // Methods only: the VM looks methods up in a plain table; a miss reaches MissingMember.
+    lua_newtable(L);  // [-1] metatable of the methods table
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
+    lua_pushvalue(L, hidden);
+    lua_pushcclosure(L, &MissingMember, 2);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, methods);
+    lua_pushvalue(L, methods);
+  } else {
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
+    lua_pushvalue(L, methods);
+    lua_pushvalue(L, properties);
+    lua_pushvalue(L, hidden);
+    lua_pushcclosure(L, &InstanceIndex, 4);
+  }
+  lua_setfield(L, mt, "__index");
+  lua_pushlightuserdata(L, const_cast<ClassInfo*>(&info));
+  lua_pushvalue(L, methods);
+  lua_pushvalue(L, properties);
+  lua_pushvalue(L, hidden);
+  lua_pushcclosure(L, &InstanceNewIndex, 4);
+  lua_setfield(L, mt, "__newindex");
+  t.metatableRef = NewInternalRef(L);
+
+  lua_settop(L, properties);
   t.propertiesRef = NewInternalRef(L);
   t.methodsRef = NewInternalRef(L);
+  t.handlesReady = true;
 }
 
 void LuaCore::InstallEnum(const EnumInfo& info) {

@@ -38,6 +38,8 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
     int hiddenRef = LUA_NOREF;      // name -> true for members kept out of reach
     int classTableRef = LUA_NOREF;  // the table scripts reach by the class's name
     int staticPropertiesRef = LUA_NOREF;
+    bool classTableReady = false;   // the class table holds its static members and metatable
+    bool handlesReady = false;      // the handle side (metatable, methods, properties) is made
   };
 
   LuaCore();
@@ -79,13 +81,26 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
   // Pushes "<where>" + pending text and raises it. Call only from a frame without C++ objects.
   static int RaisePending(lua_State* L, bool withWhere = true);
 
-  // Installs (or refreshes in place) a class's tables and its global name.
+  // Installs a class under its global name. A class costs an environment only what its scripts use:
+  // its table is made at once, empty, and gets its static members and metatable at its first use
+  // (ReadyClassTable); the metatable of its handles and their members come with its first handle.
   void InstallClass(const ClassInfo& info);
   void InstallEnum(const EnumInfo& info);
-  const ClassTables* Tables(const ClassInfo& info) const;
+  // The class's tables with the handle side made; null when the class is not installed here.
+  const ClassTables* HandleTables(const ClassInfo& info);
+  // [index] a class table: its class, its static side filled if this is its first use; null when
+  // the table is no class table of this environment. Leaves the stack as it was.
+  static const ClassInfo* ReadyClassTable(lua_State* L, int index);
+  // Pushes a ready class's static-properties and hidden-members tables.
+  static void PushStaticLookups(lua_State* L, const ClassInfo& info);
+  // Pushes the standard library's `next`, as it was before any script ran.
+  static void PushNext(lua_State* L);
 
   int cacheRef = LUA_NOREF;           // light userdata key -> handle, weak values
   int arrayMetatableRef = LUA_NOREF;  // metatable of host arrays
+  int classOfTableRef = LUA_NOREF;    // class table -> light userdata ClassInfo*
+  int unusedClassMetatableRef = LUA_NOREF;
+  int nextRef = LUA_NOREF;            // the standard library's next
 
   void AddLoader(Loader loader);
 
@@ -93,7 +108,10 @@ class LuaCore : public std::enable_shared_from_this<LuaCore> {
 
  private:
   void InstallBuiltins();
-  void FillClassTables(const ClassInfo& info, ClassTables& tables);
+  // The fills allocate no C++ objects: a Lua error (out of memory) may leave them from inside.
+  void FillHidden(const ClassInfo& info, ClassTables& tables);
+  void FillClassTable(const ClassInfo& info, ClassTables& tables);
+  void FillHandleTables(const ClassInfo& info, ClassTables& tables);
   // Pushes the table at a dotted global path, creating missing parts ("Zel_Framework.X" -> _G.Zel_Framework).
   void PushPathParent(std::string_view qualifiedName, std::string_view& lastPart);
 

@@ -22,7 +22,7 @@ void ReleaseShared(Handle* h) noexcept {
 }
 
 void PushMetatable(lua_State* L, const ClassInfo* cls) {
-  const LuaCore::ClassTables* t = LuaCore::Of(L).Tables(*cls);
+  const LuaCore::ClassTables* t = LuaCore::Of(L).HandleTables(*cls);
   lua_rawgeti(L, LUA_REGISTRYINDEX, t->metatableRef);
 }
 
@@ -64,7 +64,7 @@ const ClassInfo* DynamicClass(Object* object, const ClassInfo* atLeast, void*& t
 }  // namespace
 
 Handle* NewHandle(lua_State* L, const ClassInfo* cls, std::size_t payloadSize, std::size_t payloadAlign) {
-  const LuaCore::ClassTables* t = LuaCore::Of(L).Tables(*cls);
+  const LuaCore::ClassTables* t = LuaCore::Of(L).HandleTables(*cls);
   if (t == nullptr) throw LuaError(cls->qualifiedName + " is not available in this Lua environment");
   // Room to align the payload by hand when it needs more than Lua's userdata alignment.
   const std::size_t slack = payloadAlign > kUserdataAlign ? payloadAlign : 0;

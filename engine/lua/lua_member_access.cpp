@@ -81,21 +81,22 @@ int MissingMember(lua_State* L) {
   return RaiseMissing(L, UpvalueClass(L)->qualifiedName.c_str(), lua_upvalueindex(2), 2);
 }
 
-int StaticIndex(lua_State* L) {
-  lua_settop(L, 2);  // [1] class table, [2] key
-  if (const PropertyInfo* p = FindProperty(L, lua_upvalueindex(2), 2)) return Read(L, p);
-  return RaiseMissing(L, UpvalueClass(L)->qualifiedName.c_str(), lua_upvalueindex(3), 2);
+namespace {
+
+int StaticIndexOf(lua_State* L, const ClassInfo* info, int staticProperties, int hidden) {
+  // [1] class table, [2] key
+  if (const PropertyInfo* p = FindProperty(L, staticProperties, 2)) return Read(L, p);
+  return RaiseMissing(L, info->qualifiedName.c_str(), hidden, 2);
 }
 
-int StaticNewIndex(lua_State* L) {
-  lua_settop(L, 3);  // [1] class table, [2] key, [3] value
-  if (const PropertyInfo* p = FindProperty(L, lua_upvalueindex(2), 2)) return Write(L, p);
-  return RaiseMissing(L, UpvalueClass(L)->qualifiedName.c_str(), lua_upvalueindex(3), 2);
+int StaticNewIndexOf(lua_State* L, const ClassInfo* info, int staticProperties, int hidden) {
+  // [1] class table, [2] key, [3] value
+  if (const PropertyInfo* p = FindProperty(L, staticProperties, 2)) return Write(L, p);
+  return RaiseMissing(L, info->qualifiedName.c_str(), hidden, 2);
 }
 
-int ConstructCall(lua_State* L) {
+int ConstructCallOf(lua_State* L, const ClassInfo* info) {
   // [1] class table, [2...] arguments
-  const ClassInfo* info = UpvalueClass(L);
   const int nargs = lua_gettop(L) - 1;
   int n = kRaise;
   if (nargs == 0 && info->construct != nullptr) {
@@ -111,9 +112,73 @@ int ConstructCall(lua_State* L) {
   return n;
 }
 
-int ClassToString(lua_State* L) {
-  lua_pushfstring(L, "class %s", UpvalueClass(L)->qualifiedName.c_str());
+int ClassToStringOf(lua_State* L, const ClassInfo* info) {
+  lua_pushfstring(L, "class %s", info->qualifiedName.c_str());
   return 1;
+}
+
+// The class of the class table at [1], its static side filled now if this is its first use.
+const ClassInfo* ReadyClass(lua_State* L) {
+  const ClassInfo* info = LuaCore::Of(L).ReadyClassTable(L, 1);
+  if (info == nullptr) luaL_error(L, "the table is not the class table of a host class");
+  return info;
+}
+
+}  // namespace
+
+int StaticIndex(lua_State* L) {
+  lua_settop(L, 2);  // [1] class table, [2] key
+  return StaticIndexOf(L, UpvalueClass(L), lua_upvalueindex(2), lua_upvalueindex(3));
+}
+
+int StaticNewIndex(lua_State* L) {
+  lua_settop(L, 3);  // [1] class table, [2] key, [3] value
+  return StaticNewIndexOf(L, UpvalueClass(L), lua_upvalueindex(2), lua_upvalueindex(3));
+}
+
+int ConstructCall(lua_State* L) { return ConstructCallOf(L, UpvalueClass(L)); }
+
+int ClassToString(lua_State* L) { return ClassToStringOf(L, UpvalueClass(L)); }
+
+// The first use of a class table fills it (its static methods, its own metatable) and then does
+// what the filled table would have done, in the same call, so errors name the script's line.
+
+int UnusedClassIndex(lua_State* L) {
+  lua_settop(L, 2);  // [1] class table, [2] key
+  const ClassInfo* info = ReadyClass(L);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, 1) != LUA_TNIL) return 1;  // a static method
+  lua_pop(L, 1);
+  LuaCore::Of(L).PushStaticLookups(L, *info);  // [3] static properties, [4] hidden
+  return StaticIndexOf(L, info, 3, 4);
+}
+
+int UnusedClassNewIndex(lua_State* L) {
+  lua_settop(L, 3);  // [1] class table, [2] key, [3] value
+  const ClassInfo* info = ReadyClass(L);
+  lua_pushvalue(L, 2);
+  const bool present = lua_rawget(L, 1) != LUA_TNIL;
+  lua_pop(L, 1);
+  if (present) {  // a static method: the filled table takes the value itself
+    lua_rawset(L, 1);
+    return 0;
+  }
+  LuaCore::Of(L).PushStaticLookups(L, *info);  // [4] static properties, [5] hidden
+  return StaticNewIndexOf(L, info, 4, 5);
+}
+
+int UnusedClassCall(lua_State* L) { return ConstructCallOf(L, ReadyClass(L)); }
+
+int UnusedClassToString(lua_State* L) { return ClassToStringOf(L, ReadyClass(L)); }
+
+int UnusedClassPairs(lua_State* L) {
+  lua_settop(L, 1);  // [1] class table
+  ReadyClass(L);
+  // What pairs gives for a table without __pairs, as the filled table has none.
+  LuaCore::Of(L).PushNext(L);
+  lua_pushvalue(L, 1);
+  lua_pushnil(L);
+  return 3;
 }
 
 int EnumMissing(lua_State* L) {

@@ -20,6 +20,14 @@ int StaticNewIndex(lua_State* L);
 // Class(...): construction. Upvalue: ClassInfo*.
 int ConstructCall(lua_State* L);
 int ClassToString(lua_State* L);
+// The metamethods of a class table that no script has used yet (one metatable shared by all of
+// them): the first index, assignment, call, tostring or pairs fills the class table (LuaCore::
+// ReadyClassTable) and then does what the filled one does. No upvalues.
+int UnusedClassIndex(lua_State* L);
+int UnusedClassNewIndex(lua_State* L);
+int UnusedClassCall(lua_State* L);
+int UnusedClassToString(lua_State* L);
+int UnusedClassPairs(lua_State* L);
 // Enumeration tables: unknown members and writes are errors. Upvalue: EnumInfo*.
 int EnumMissing(lua_State* L);
 int EnumNewIndex(lua_State* L);

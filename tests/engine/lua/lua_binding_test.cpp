@@ -96,6 +96,51 @@ TEST_F(BindingTest, ScriptErrorsForBadCalls) {
   EXPECT_EQ(Eval("return counter:Add(1)").AsInteger(), 1);
 }
 
+// A class table gets its members at its first use, whatever that use is: each way of reaching it
+// first, in an environment of its own, gives what it gives once the class is in use, its errors
+// naming the script's line. A change a script makes to a class stays in its environment: a class
+// first used after a restart (a new environment) is the host's own again.
+TEST_F(BindingTest, FirstUseOfAClassAnyWay) {
+  Counter::enabled = true;
+  struct Case {
+    const char* chunk;
+    const char* expected;  // the chunk's result as text, or the start of its error after the position
+  };
+  const Case cases[] = {
+      {"return Zel_Test.Counter.Twice(4)", "8"},
+      {"return Zel_Test.Counter.Limit", "3"},
+      {"return tostring(Zel_Test.Counter)", "class Zel_Test.Counter"},
+      {"return tostring(Zel_Test.Counter())", "Zel_Test.Counter: "},
+      {"local n = 0 for k, v in pairs(Zel_Test.Counter) do n = n + 1 end return n", "1"},
+      {"Zel_Test.Counter.Twice = function() return 0 end return Zel_Test.Counter.Twice(4)", "0"},
+      {"Zel_Test.Counter.enabled = false return tostring(Zel_Test.Counter.enabled)", "false"},
+      {"return getmetatable(Zel_Test.Counter()).__name", "Zel_Test.Counter"},
+      {"return Zel_Test.Counter.Nope", "chunk\"]:1: Zel_Test.Counter has no member 'Nope'"},
+      {"Zel_Test.Counter.Limit = 4", "chunk\"]:1: Zel_Test.Counter.Limit is read-only"},
+      {"return Zel_Test.Counter.Secret", "chunk\"]:1: Zel_Test.Counter.Secret is not accessible from scripts"},
+      {"return Zel_Test.Counter(1)", "chunk\"]:1: Zel_Test.Counter() takes no arguments"},
+  };
+  for (const Case& c : cases) {
+    ReopenEnvironment();
+    std::string got;
+    try {
+      const std::vector<LuaValue> results = env->DoString(c.chunk);
+      got = results.empty() ? "" : (results[0].IsString() ? results[0].AsString() : std::to_string(results[0].AsInteger()));
+    } catch (const LuaError& e) {
+      got = std::string(e.Message());
+      got = got.substr(got.find("chunk"));
+    }
+    EXPECT_EQ(got.substr(0, std::string_view(c.expected).size()), c.expected) << c.chunk;
+  }
+  EXPECT_FALSE(Counter::enabled);
+  Counter::enabled = true;
+
+  // The class a script replaced a static method of, first used in the next environment.
+  env->DoString("Zel_Test.Counter.Twice = function() return 0 end");
+  ReopenEnvironment();
+  EXPECT_EQ(Eval("return Zel_Test.Counter.Twice(21)").AsInteger(), 42);
+}
+
 // Texts, numbers, booleans, enumerations (member, number or name) and optional values.
 TEST_F(BindingTest, ValueMapping) {
   Counter counter;
