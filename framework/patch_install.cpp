@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -96,9 +97,11 @@ bool SyncPath(const fs::path& path, bool folder) {
 }
 
 // Syncs of a commit's files run side by side on this many threads at most: each file's sync waits
-// for the file system's journal, and waits that overlap share its commits and the disk's cache
-// flushes, where one after the other each pays its own.
-constexpr std::size_t kSyncThreads = 16;
+// for its data, its inode and the disk's cache flush (or the file system's journal), and waits that
+// overlap share the inode blocks, the journal's commits and the flushes, where one after the other
+// each pays its own. 5,000 files of 16 KiB on an ext4 disk: 300 ms on 16 threads, 155 ms on 64, no
+// better on 128 or 256.
+constexpr std::size_t kSyncThreads = 64;
 // Fewer files than this per thread are not worth a thread.
 constexpr std::size_t kFilesPerSyncThread = 16;
 
@@ -112,6 +115,9 @@ bool HeldInMemory(const fs::path& path) {
 
 // Makes the files durable, then the folders that name them (all on one file system). The files'
 // write-back happens here, on several threads, rather than one file at a time as each was staged.
+// Measured and left: write-back or syncs begun on helper threads while the download still runs (the
+// commit got shorter by what the download got longer: its file creations then wait on a busy disk),
+// and one sync of the whole file system (it also waits for every other program's unwritten data).
 void SyncAll(const std::vector<fs::path>& list, const std::set<fs::path>& folders) {
   if (!folders.empty() && HeldInMemory(*folders.begin())) return;
   std::atomic<std::size_t> next{0};
@@ -319,12 +325,16 @@ bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& l
     return false;
   }
 
+  // What is staged, from one listing of the folder rather than a look-up of every file.
+  std::unordered_set<std::string> stagedFiles;
+  for (const fs::directory_entry& file : fs::directory_iterator(StagingFolder(), ec))
+    if (file.is_regular_file(ec)) stagedFiles.insert(file.path().filename().string());
   std::vector<Step> steps;
   std::map<std::string, int> uses;
   for (const MD5Data& entry : entries) ++uses[entry.md5];
   for (const MD5Data& entry : entries) {
     const fs::path staged = StagedPath(entry.md5);
-    if (!fs::is_regular_file(staged, ec)) {
+    if (!stagedFiles.contains(entry.md5)) {
       error = entry.name + " is not staged";
       return false;
     }
@@ -356,10 +366,10 @@ bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& l
 
   // Everything staged reaches the disk before the journal says it may be moved (each source is a
   // file of its own: a content used twice moves copies).
-  std::vector<fs::path> stagedFiles;
-  stagedFiles.reserve(steps.size());
-  for (const Step& step : steps) stagedFiles.push_back(folder_ / step.from);
-  SyncAll(stagedFiles, {StagingFolder(), listFile.parent_path()});
+  std::vector<fs::path> sources;
+  sources.reserve(steps.size());
+  for (const Step& step : steps) sources.push_back(folder_ / step.from);
+  SyncAll(sources, {StagingFolder(), listFile.parent_path()});
   std::string journal(kJournalHeader);
   journal += "\n";
   for (const Step& step : steps) journal += StepLine(step) + "\n";

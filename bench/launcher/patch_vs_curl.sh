@@ -17,6 +17,8 @@
 # same files as the host (the zstd frames the publish made, as the version record tells the host) and
 # writes each one (no sync; the host makes its commit durable); it runs once over one kept connection,
 # the peer of the goal, and once with four transfers at once, as many as the host's prefetch keeps.
+# Each figure is the median of PATCH_ROUNDS rounds (default 5 at 1,000 files or fewer, 3 above), and
+# each line ends with the load average when it was measured (the machine may be shared).
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -24,6 +26,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 slow="$build/bench/slow_cdn_server"
 source "$root/scripts/release_programs.sh"
 release_programs "$build" patch_vs_curl.sh "$slow"
+[[ ${PATCH_ROUNDS:-1} =~ ^[1-9][0-9]*$ ]] || { echo "patch_vs_curl.sh: PATCH_ROUNDS must be a number of rounds (got $PATCH_ROUNDS)" >&2; exit 1; }
 for cmd in python3 curl; do
   command -v "$cmd" > /dev/null || { echo "patch_vs_curl.sh: $cmd is needed" >&2; exit 1; }
 done
@@ -140,7 +143,8 @@ def compare(label, base, files, data, curl_folder, runs, extra=()):
         host_patch.append(patch)
     c, c4, w, p = (statistics.median(x) for x in (curl, curl4, host_whole, host_patch))
     print(f"  {label}: curl {c * 1000:8.1f} ms, holdfasts {w * 1000:8.1f} ms  {w / c:5.2f}x curl"
-          f"   (its patch window {p * 1000:.1f} ms; curl with 4 connections {c4 * 1000:.1f} ms, {w / c4:.2f}x)")
+          f"   (its patch window {p * 1000:.1f} ms; curl with 4 connections {c4 * 1000:.1f} ms, {w / c4:.2f}x;"
+          f" {load()})", flush=True)
     return c, w
 
 places = [("disk", os.path.dirname(work))]
@@ -150,6 +154,7 @@ if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) and \
 def load():
     return "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg())
 print(f"whole process, start to exit, medians of alternated runs; curl one file after the other ({load()})")
+rounds = int(os.environ.get("PATCH_ROUNDS", "0"))
 results = {}
 try:
     for where, tmp in places:
@@ -158,7 +163,7 @@ try:
             base = "http://127.0.0.1:" + open(f"{work}/fast{n}.port").read().strip()
             files = patch_files(f"{work}/out-{n}", f"{work}/cdn-{n}")
             results[(where, n)] = compare(f"{n:5d} files of 16 KiB, {where} ({tmp})", base, files,
-                                          f"{tmp}/data", f"{tmp}/curl", 5 if n <= 1000 else 3)
+                                          f"{tmp}/data", f"{tmp}/curl", rounds or (5 if n <= 1000 else 3))
         if len(sizes) > 1:
             (c1, w1), (c2, w2) = results[(where, sizes[0])], results[(where, sizes[-1])]
             extra = sizes[-1] - sizes[0]
