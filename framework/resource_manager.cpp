@@ -59,10 +59,11 @@ void ResourceManager::AddAssetBundle(std::shared_ptr<nuvo::AssetBundle> ab) {
   if (ab == nullptr) throw std::runtime_error("cannot add an asset bundle: none was given (it may have failed to load)");
   if (ab->IsUnloaded())
     throw std::runtime_error("cannot add the asset bundle \"" + ab->Name() + "\": it was already unloaded");
-  if (loadAssetBundles.contains(ab->Name()))
+  const auto [at, added] = loadAssetBundles.try_emplace(ab->Name());
+  if (!added)
     throw std::runtime_error("cannot add the asset bundle \"" + ab->Name() +
                              "\": a bundle of that name is already loaded (delete it with DeleteAssetBundle first)");
-  loadAssetBundles.emplace(ab->Name(), std::move(ab));
+  at->second = std::move(ab);
 }
 
 nuvo::AssetBundle* ResourceManager::GetAssetBundle(const std::string& name) {
@@ -103,10 +104,11 @@ void ResourceManager::InitAssetsMap() {
 }
 
 void ResourceManager::ParseAssetsMap(const std::string& text) {
-  const holdfasts::content_format::AssetsMapReading reading = AssetsMap::Read(text);
+  holdfasts::content_format::AssetsMapReading reading = AssetsMap::Read(text);
   for (const auto& problem : reading.problems) nuvo::Log::Error("assetmap item length < 2 : " + problem.text);
   // Package path -> bundle name; a path listed again takes the later bundle.
-  for (const auto& entry : reading.entries) assetsMapDic[entry.packagePath] = entry.bundle;
+  for (auto& entry : reading.entries)
+    assetsMapDic.insert_or_assign(std::move(entry.packagePath), std::move(entry.bundle));
 }
 
 nuvo::AssetBundle* ResourceManager::BundleOfAsset(const std::string& assetName) {

@@ -166,13 +166,20 @@ std::optional<Index> ParseIndex(const Header& header, std::span<const std::uint8
     SetError(error, "unexpected bytes after the last index entry");
     return std::nullopt;
   }
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return index.entries[a].offset < index.entries[b].offset; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const Entry& prev = index.entries[order[k - 1]];
-    const Entry& next = index.entries[order[k]];
+  // Overlaps show between neighbours in offset order; the writer puts the payloads in entry order,
+  // so that order is sorted already and needs no copy.
+  const auto byOffset = [&](std::size_t a, std::size_t b) { return index.entries[a].offset < index.entries[b].offset; };
+  std::vector<std::size_t> order;
+  for (std::size_t k = 1; k < count && order.empty(); ++k) {
+    if (byOffset(k, k - 1)) {
+      order.resize(count);
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      std::sort(order.begin(), order.end(), byOffset);
+    }
+  }
+  for (std::size_t k = 1; k < count; ++k) {
+    const Entry& prev = index.entries[order.empty() ? k - 1 : order[k - 1]];
+    const Entry& next = index.entries[order.empty() ? k : order[k]];
     if (prev.size > 0 && next.size > 0 && prev.offset + prev.size > next.offset) {
       SetError(error, "payloads of \"" + prev.path + "\" and \"" + next.path + "\" overlap");
       return std::nullopt;

@@ -26,8 +26,11 @@ void Pause() {
 unsigned BundleReadAhead::DefaultReaders() {
   // One or two readers were measured slower than none: the hand-over from thread to thread costs
   // more than a lone reader gains, and on two cores the readers compete with the loading thread.
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores < 4 ? 0u : std::min(4u, cores - 1);
+  static const unsigned readers = [] {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores < 4 ? 0u : std::min(4u, cores - 1);
+  }();
+  return readers;
 }
 
 BundleReadAhead::BundleReadAhead(const std::string& folder, std::size_t first, std::size_t end, PathOf pathOf,
@@ -50,7 +53,7 @@ BundleReadAhead::BundleReadAhead(const std::string& folder, std::size_t first, s
 BundleReadAhead::~BundleReadAhead() {
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true);
   }
   allowedChanged_.notify_all();
   roomMade_.notify_all();
@@ -69,22 +72,23 @@ AssetBundle::OpenedFile BundleReadAhead::Open(std::size_t i) const {
 }
 
 void BundleReadAhead::Read() {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    if (stopping_ || claimed_ >= end_) return;
-    if (claimed_ >= allowed_) {
-      allowedChanged_.wait(lock);
+    std::size_t i = claimed_.load();
+    if (stopping_.load() || i >= end_) return;
+    if (i >= allowed_.load()) {
+      std::unique_lock lock(mutex_);
+      allowedChanged_.wait(lock, [&] { return stopping_.load() || claimed_.load() < allowed_.load(); });
       continue;
     }
-    if (claimed_ >= taken_.load() + kWindow) {
+    if (i >= taken_.load() + kWindow) {
       // The taker tells only when it sees a waiter, so the count goes up before taken_ is looked at again.
+      std::unique_lock lock(mutex_);
       roomWaiters_.fetch_add(1);
-      if (claimed_ >= taken_.load() + kWindow) roomMade_.wait(lock);
+      roomMade_.wait(lock, [&] { return stopping_.load() || claimed_.load() < taken_.load() + kWindow; });
       roomWaiters_.fetch_sub(1);
       continue;
     }
-    const std::size_t i = claimed_++;
-    lock.unlock();
+    if (!claimed_.compare_exchange_weak(i, i + 1)) continue;
     Slot& slot = slots_[i % kWindow];
     try {
       slot.file = Open(i);
@@ -96,16 +100,16 @@ void BundleReadAhead::Read() {
       std::lock_guard wake(mutex_);
       slotReady_.notify_one();
     }
-    lock.lock();
   }
 }
 
 void BundleReadAhead::ReadUpTo(std::size_t end) {
   end = std::min(end, end_);
-  if (readers_.empty() || end <= allowed_) return;  // allowed_ changes only here, on the taker's thread
+  // allowed_ changes only here, on the taker's thread.
+  if (readers_.empty() || end <= allowed_.load(std::memory_order_relaxed)) return;
   {
     std::lock_guard lock(mutex_);
-    allowed_ = end;
+    allowed_.store(end);
   }
   allowedChanged_.notify_all();
 }

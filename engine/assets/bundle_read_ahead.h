@@ -71,16 +71,17 @@ class BundleReadAhead {
   std::string prefix_;  // the folder and "/", which paths opened relative to it begin with
   int folder_ = -1;
   const std::size_t end_;
-  // Under mutex_: allowed_ and claimed_ (and stopping_). The taker sets taken_, and tells a waiting
-  // reader (roomWaiters_) or is told while it sleeps (takerSleeping_) only when the other side waits.
+  // The readers claim files without a lock and sleep only when none may be claimed: for more files
+  // to be allowed (allowed_ and stopping_ change under mutex_), or for room in the window; the taker
+  // wakes those (roomWaiters_) and is woken while it sleeps (takerSleeping_) only when one waits.
   std::mutex mutex_;
   std::condition_variable allowedChanged_;  // more files allowed, or stop
-  std::condition_variable roomMade_;        // a file was taken
+  std::condition_variable roomMade_;        // a file was taken, or stop
   std::condition_variable slotReady_;       // the file the taker waits for is ready
-  std::size_t allowed_;                     // the files before it may be read
-  std::size_t claimed_;                     // the next file a reader takes on
-  bool stopping_ = false;
+  std::atomic<std::size_t> allowed_;        // the files before it may be read
+  std::atomic<std::size_t> claimed_;        // the next file a reader takes on
   std::atomic<std::size_t> taken_;          // the next file the taker takes
+  std::atomic<bool> stopping_ = false;
   std::atomic<int> roomWaiters_ = 0;
   std::atomic<bool> takerSleeping_ = false;
   std::unique_ptr<Slot[]> slots_;           // file i in slots_[i % kWindow]

@@ -151,6 +151,14 @@ TEST_F(CorruptBundle, HostileInputsTable) {
          Seal(b);
        },
        "overlap"},
+      {"overlapping payloads listed out of offset order",
+       [](Bytes& b) {
+         const std::uint32_t first = Get32(b, OffsetPos(b, 0));
+         Put64(b, OffsetPos(b, 0), first + 3);
+         Put64(b, OffsetPos(b, 1), first + 1);
+         Seal(b);
+       },
+       "overlap"},
   };
   for (const Case& c : cases) {
     Bytes bytes = good_;
