@@ -28,6 +28,7 @@
 #include "framework/game_config.h"
 #include "framework/install_reporter.h"
 #include "framework/patch_install.h"
+#include "framework/update_session.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/pointer_script.h"
 #include "engine/core/settings.h"
@@ -245,12 +246,13 @@ int Runner::Run(const RunnerOptions& options) {
   // The time limit holds also when a script or a host call never gives the main thread back; it is
   // lifted once the frame loop ends.
   std::optional<RunDeadline> deadline(std::in_place, options.timeout, options.logFile);
-  // A start that checks for an update opens the HTTP library meanwhile, off the main thread, while
-  // the engine, the first scene and the Lua environment start. The start's threads are made first:
-  // a thread made while the dynamic loader works waits for it.
+  // A start that checks for an update opens what its requests need meanwhile, off the main thread,
+  // while the engine, the first scene and the Lua environment start. The start's threads are made
+  // first: a thread made while the dynamic loader works waits for it.
   if (options.patch) {
     nuvo::LuaEnv::StartWatchdog();
-    nuvo::Http::PrepareInBackground();
+    nuvo::Http::PrepareInBackground(options.server.empty() ? std::string(Zel_Framework::UpdateSession::kDefaultServerUrl)
+                                                           : options.server);
   }
   if (!Prepare(options)) return unusableFolder_ ? kExitStartupFailed : 2;
   // The headless renderer's context is made on a worker thread while the first scenes do their file work.

@@ -275,6 +275,8 @@ nuvo::RoutineOf<Result<VersionPlan>> UpdateSession::CheckVersion(bool announce) 
     nuvo::Log::Error(nuvo::Log::Body("version endpoint answer refused: " + problem));
     co_return Completed({VersionResType::Unusual, std::nullopt});
   }
+  // The files come from the address the answer names: when libcurl is to fetch them, it loads now.
+  nuvo::Http::PrepareInBackground(answer->url);
   minimumVer_ = answer->minimumVer;
   permissionVer_ = answer->permissionsVer;
   CheckiOSAPI(permissionVer_);

@@ -11,9 +11,7 @@ namespace {
 
 CryptoFunctions functions;
 
-}  // namespace
-
-const CryptoFunctions* CryptoFunctions::Load(std::string* error) {
+OnDemandLibrary& Library() {
   static OnDemandLibrary library("the OpenSSL library", {"libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR)},
                                  "install libssl" + std::to_string(OPENSSL_VERSION_MAJOR),
                                  [](const OnDemandLibrary& l, std::string* why) {
@@ -21,8 +19,14 @@ const CryptoFunctions* CryptoFunctions::Load(std::string* error) {
                                    return HOLDFASTS_CRYPTO_FUNCTIONS(HOLDFASTS_CRYPTO_BIND) true;
 #undef HOLDFASTS_CRYPTO_BIND
                                  });
-  return library.Load(error) ? &functions : nullptr;
+  return library;
 }
+
+}  // namespace
+
+const CryptoFunctions* CryptoFunctions::Load(std::string* error) { return Library().Load(error) ? &functions : nullptr; }
+
+void CryptoFunctions::LoadInBackground() { Library().LoadInBackground(); }
 
 const CryptoFunctions& Crypto() {
   std::string error;

@@ -2,8 +2,8 @@
 // The OpenSSL functions the host calls (the MD5 digests, the release signatures, Base64, the text
 // cipher, the install id's SHA-256), taken from libcrypto when the first of them is needed (OnDemandLibrary): --help and a
 // run that reaches neither a digest nor a signature do not load it. A start that checks for an
-// update needs it with its first request, by which time the HTTP library, opened in the background
-// with the TLS library under it, has usually loaded it already.
+// update needs it with its first request, and opens it in the background first thing
+// (Http::PrepareInBackground).
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -63,6 +63,8 @@ struct CryptoFunctions {
   // calls give the first call's result. Null, with what failed and what to do in `error`, when the
   // library or a function is missing.
   static const CryptoFunctions* Load(std::string* error = nullptr);
+  // Starts the first Load on a thread of its own and returns at once (OnDemandLibrary::LoadInBackground).
+  static void LoadInBackground();
 };
 
 // The functions, loaded on the first call; std::runtime_error with Load's reason when they cannot

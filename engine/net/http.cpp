@@ -1,6 +1,7 @@
 #include "engine/net/http.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +18,12 @@
 #include "engine/core/host_context.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/io/crypto_functions.h"
 #include "engine/net/curl_functions.h"
+#include "engine/net/http_address.h"
 #include "engine/net/network.h"
+#include "engine/net/plain_http_connections.h"
+#include "engine/net/plain_http_transfer.h"
 
 namespace nuvo {
 namespace {
@@ -27,6 +32,8 @@ struct HttpState {
   CURLM* multi = nullptr;   // made with the first transfer, which loads libcurl
   CURLSH* share = nullptr;
   std::unordered_set<HttpRequest*> transfers;     // in the multi handle
+  std::vector<HttpRequest*> plain;                // our own client's, in the order they started
+  PlainHttpConnections idle;                      // our own client's kept-alive connections
   std::vector<std::weak_ptr<HttpRequest>> local;  // file locations and refusals, finished by Pump
   std::uint64_t pumps = 0;   // the frame's pumps (Pump)
   std::uint64_t passes = 0;  // every pass over the requests: the frame's pumps and its extra ones
@@ -50,7 +57,7 @@ HttpState& State() {
     }
     FrameHooks::Add(FramePhase::Network, [] { Http::Pump(); });
     FrameHooks::SetCompletionPump([](std::chrono::microseconds maxWait) -> int {
-      if (State().transfers.empty() && !Http::FileReadsWaiting()) return -1;
+      if (!Http::NetworkTransfersRunning() && !Http::FileReadsWaiting()) return -1;
       return static_cast<int>(Http::PumpTransfers(maxWait));
     });
     FrameHooks::SetIdleWork([](std::chrono::microseconds maxWait) { return Http::Advance(maxWait); });
@@ -163,7 +170,8 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = "Network is not reachable";
   }
-  if (r.kind_ == HttpRequestKind::Resume && r.route_ == HttpRequest::Route::Curl && !r.OpenResumeFile()) {
+  if (r.route_ == HttpRequest::Route::Curl && OwnClientServes(r.url_)) r.route_ = HttpRequest::Route::Plain;
+  if (r.kind_ == HttpRequestKind::Resume && r.OverNetwork() && !r.OpenResumeFile()) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = r.writeError_;
   }
@@ -180,29 +188,128 @@ std::shared_ptr<HttpRequest> Http::Start(std::shared_ptr<HttpRequest> request) {
     }
   }
   if (r.route_ == HttpRequest::Route::Curl) StartCurl(r);
-  if (r.route_ != HttpRequest::Route::Curl) s.local.push_back(request);
+  if (r.route_ == HttpRequest::Route::Plain) StartPlain(r);
+  if (!r.OverNetwork()) s.local.push_back(request);
   return request;
 }
 
-void Http::StartCurl(HttpRequest& r) {
+bool Http::OwnClientServes(const std::string& url) {
+  // libcurl reads these for every transfer; with any of them set it keeps serving, so that a proxy
+  // (or an exception to one) is honoured exactly as before.
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    if (const char* v = std::getenv(name); v && *v) return false;
+  return HttpAddress::Parse(url).has_value();
+}
+
+void Http::StartPlain(HttpRequest& r) {
+  HttpState& s = State();
+  PlainHttpTransfer::Setup setup;
+  setup.url = r.url_;
+  setup.timeouts = r.options_.timeouts ? *r.options_.timeouts : s.defaults;
+  setup.followRedirects = r.options_.followRedirects;
+  setup.maxRedirects = r.options_.networkOnly ? 5 : 10;
+  setup.method = r.kind_ == HttpRequestKind::Post ? "POST" : "GET";
+  if (!r.options_.method.empty()) setup.method = r.options_.method;
+  setup.headers = r.options_.headers;
+  if (r.kind_ == HttpRequestKind::Post) {
+    setup.sendsBody = true;
+    setup.body = r.requestBody_;
+    const bool typed = std::any_of(setup.headers.begin(), setup.headers.end(), [](const auto& h) {
+      return h.first.size() == 12 && std::equal(h.first.begin(), h.first.end(), "content-type", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+             });
+    });
+    if (!typed) setup.headers.emplace_back("Content-Type", "application/octet-stream");
+  }
+  if (r.resumeFrom_ > 0) setup.headers.emplace_back("Range", "bytes=" + std::to_string(r.resumeFrom_) + "-");
+  // The same calls libcurl's callbacks make (WriteCallback, HeaderCallback).
+  setup.onLine = [&r](std::string_view line) { return r.OnHeaderLine(line); };
+  setup.onBody = [&r](const char* data, std::size_t size, long status) {
+    r.status_ = status;
+    return r.OnBodyData(data, size);
+  };
+  r.plain_ = std::make_unique<PlainHttpTransfer>(std::move(setup), s.idle);
+  s.plain.push_back(&r);
+  // Sent by the next pass over the transfers, as libcurl's are.
+}
+
+void Http::StepPlainTransfers(std::vector<std::shared_ptr<HttpRequest>>* finished) {
+  HttpState& s = State();
+  if (s.plain.empty()) return;
+  // A copy: a finished transfer leaves the list.
+  const std::vector<HttpRequest*> running = s.plain;
+  for (HttpRequest* raw : running) {
+    PlainHttpTransfer& transfer = *raw->plain_;
+    transfer.Step();
+    if (!transfer.Finished() || finished == nullptr) continue;
+    auto r = raw->shared_from_this();
+    if (const auto& handover = transfer.HandedOver()) {
+      // A redirect to https (or to an address our client does not take): libcurl goes on from there.
+      const PlainHttpTransfer::Handover next = *handover;
+      const long status = transfer.Status();
+      Detach(*r);
+      if (StartCurl(*r, &next.url, next.redirectsLeft, next.asGet)) continue;
+      r->FinishTransfer(status, r->refusal_);
+    } else {
+      r->FinishTransfer(transfer.Status(), transfer.Failure());
+    }
+    finished->push_back(std::move(r));
+  }
+}
+
+bool Http::NetworkTransfersRunning() {
+  const HttpState& s = State();
+  return !s.transfers.empty() || !s.plain.empty();
+}
+
+void Http::WaitForActivity(std::chrono::milliseconds maxWait) {
+  HttpState& s = State();
+  std::vector<curl_waitfd> fds;
+  bool resolving = false;
+  for (HttpRequest* r : s.plain) {
+    const pollfd wanted = r->plain_->Wanted();
+    if (wanted.fd < 0) {
+      resolving = true;
+    } else {
+      fds.push_back({wanted.fd, wanted.events, 0});
+    }
+  }
+  // A name being resolved has no socket to wait on: look again soon.
+  if (resolving) maxWait = std::min(maxWait, std::chrono::milliseconds(1));
+  const int timeout = static_cast<int>(std::max<std::int64_t>(maxWait.count(), 0));
+  if (!s.transfers.empty()) {
+    Curl().curl_multi_poll(s.multi, fds.data(), static_cast<unsigned>(fds.size()), timeout, nullptr);
+    return;
+  }
+  if (fds.empty()) {
+    std::this_thread::sleep_for(std::min(maxWait, std::chrono::milliseconds(1)));
+    return;
+  }
+  std::vector<pollfd> polled;
+  for (const curl_waitfd& f : fds) polled.push_back({f.fd, f.events, 0});
+  ::poll(polled.data(), polled.size(), timeout);
+}
+
+bool Http::StartCurl(HttpRequest& r, const std::string* continuation, long redirectsLeft, bool asGet) {
   HttpState& s = State();
   std::string why;
+  r.route_ = HttpRequest::Route::Curl;
   const CurlFunctions* curl = LoadCurl(s, &why);
   if (curl == nullptr) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = why;
-    return;
+    return false;
   }
   CURL* easy = curl->curl_easy_init();
   if (!easy) {
     r.route_ = HttpRequest::Route::Refused;
     r.refusal_ = "Cannot create a transfer";
-    return;
+    return false;
   }
   r.curlError_.assign(CURL_ERROR_SIZE, '\0');
   const HttpTimeouts& t = r.options_.timeouts ? *r.options_.timeouts : s.defaults;
 
-  curl->curl_easy_setopt(easy, CURLOPT_URL, r.url_.c_str());
+  curl->curl_easy_setopt(easy, CURLOPT_URL, continuation ? continuation->c_str() : r.url_.c_str());
   curl->curl_easy_setopt(easy, CURLOPT_PRIVATE, &r);
   curl->curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.curlError_.data());
   curl->curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -211,7 +318,7 @@ void Http::StartCurl(HttpRequest& r) {
   // No downgrade: a request made over https follows redirects to https only.
   curl->curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
   curl->curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
-  curl->curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.options_.networkOnly ? 5L : 10L);
+  curl->curl_easy_setopt(easy, CURLOPT_MAXREDIRS, redirectsLeft >= 0 ? redirectsLeft : r.options_.networkOnly ? 5L : 10L);
   curl->curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
   curl->curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
   curl->curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
@@ -242,7 +349,7 @@ void Http::StartCurl(HttpRequest& r) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower == "content-type") hasContentType = true;
   }
-  if (r.kind_ == HttpRequestKind::Post) {
+  if (r.kind_ == HttpRequestKind::Post && !asGet) {
     curl->curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody_.data());
     curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody_.size()));
@@ -252,7 +359,7 @@ void Http::StartCurl(HttpRequest& r) {
   }
   if (r.options_.method == "HEAD")
     curl->curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  else if (!r.options_.method.empty())
+  else if (!r.options_.method.empty() && !asGet)
     curl->curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.options_.method.c_str());
   if (headers) curl->curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   r.headerList_ = headers;
@@ -262,10 +369,16 @@ void Http::StartCurl(HttpRequest& r) {
   // Sent by the next pass over the transfers, which comes soon: the frame's next extra pump (where
   // the callbacks that start most requests run), or a capped frame's idle end. Sending each one here
   // would pass over every transfer in flight once more per request.
+  return true;
 }
 
 void Http::Detach(HttpRequest& r) {
   HttpState& s = State();
+  if (r.plain_) {
+    std::erase(s.plain, &r);
+    r.plain_.reset();
+    return;
+  }
   auto* easy = static_cast<CURL*>(r.easy_);
   Curl().curl_multi_remove_handle(s.multi, easy);
   Curl().curl_easy_cleanup(easy);
@@ -326,6 +439,7 @@ void Http::Pump() {
 
 void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& finished) {
   HttpState& s = State();
+  StepPlainTransfers(&finished);
   if (s.transfers.empty()) return;
   int running = 0;
   Curl().curl_multi_perform(s.multi, &running);
@@ -337,7 +451,14 @@ void Http::ReadFinishedTransfers(std::vector<std::shared_ptr<HttpRequest>>& fini
     if (!raw) continue;
     const CURLcode result = msg->data.result;
     auto r = raw->shared_from_this();
-    r->FinishTransfer(result);
+    long status = 0;
+    Curl().curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+    std::string failure;
+    if (result != CURLE_OK) {
+      failure = Curl().curl_easy_strerror(result);
+      if (r->curlError_.c_str()[0] != '\0') failure += std::string(": ") + r->curlError_.c_str();
+    }
+    r->FinishTransfer(status, std::move(failure));
     finished.push_back(std::move(r));
   }
 }
@@ -353,11 +474,10 @@ std::size_t Http::CollectTransfers() {
 }
 
 std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
-  HttpState& s = State();
-  if (s.transfers.empty() && !FileReadsWaiting()) return 0;
+  if (!NetworkTransfersRunning() && !FileReadsWaiting()) return 0;
   std::size_t done = CollectTransfers();
-  if (done == 0 && maxWait.count() > 0 && !s.transfers.empty()) {
-    Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>((maxWait.count() + 999) / 1000), nullptr);
+  if (done == 0 && maxWait.count() > 0 && NetworkTransfersRunning()) {
+    WaitForActivity(std::chrono::milliseconds((maxWait.count() + 999) / 1000));
     done = CollectTransfers();
   }
   return done;
@@ -365,13 +485,22 @@ std::size_t Http::PumpTransfers(std::chrono::microseconds maxWait) {
 
 bool Http::Advance(std::chrono::microseconds maxWait) {
   HttpState& s = State();
-  if (s.transfers.empty()) return false;
-  int running = 0;
-  Curl().curl_multi_perform(s.multi, &running);
-  if (running == 0) return false;  // every transfer finished: only its report is left for the pump
-  Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::max<std::int64_t>(maxWait.count() / 1000, 1)),
-                         nullptr);
-  Curl().curl_multi_perform(s.multi, &running);
+  // Moves every transfer along; true while one still runs.
+  auto step = [&s] {
+    StepPlainTransfers(nullptr);
+    bool running = std::any_of(s.plain.begin(), s.plain.end(), [](HttpRequest* r) { return !r->plain_->Finished(); });
+    if (!s.transfers.empty()) {
+      int curlRunning = 0;
+      Curl().curl_multi_perform(s.multi, &curlRunning);
+      running = running || curlRunning > 0;
+    }
+    return running;
+  };
+  if (!NetworkTransfersRunning()) return false;
+  // Every transfer finished: only its report is left for the pump.
+  if (!step()) return false;
+  WaitForActivity(std::chrono::milliseconds(std::max<std::int64_t>(maxWait.count() / 1000, 1)));
+  step();
   return true;
 }
 
@@ -382,8 +511,8 @@ bool Http::Poll(std::chrono::milliseconds maxWait) {
   if (s.completions != before) return true;
   if (!s.local.empty()) {
     Pump();
-  } else if (!s.transfers.empty()) {
-    Curl().curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+  } else if (NetworkTransfersRunning()) {
+    WaitForActivity(maxWait);
     Pump();
   } else {
     std::this_thread::sleep_for(std::min(maxWait, std::chrono::milliseconds(1)));
@@ -405,7 +534,11 @@ bool Http::WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout
 // Every request is made through Http's statics, from the scripts' download members (WWWManager's
 // static Instance) as from the host's code, none with an object that could carry the trust file:
 // it is the installed host context's.
-void Http::PrepareInBackground() { CurlFunctions::LoadInBackground(); }
+void Http::PrepareInBackground(const std::string& url) {
+  CryptoFunctions::LoadInBackground();
+  const std::string scheme = SchemeOf(url);
+  if ((scheme == "http" || scheme == "https") && !OwnClientServes(url)) CurlFunctions::LoadInBackground();
+}
 
 void Http::SetCaFile(std::filesystem::path path) { HostContext::Current().http.caFile = std::move(path); }
 const std::filesystem::path& Http::CaFile() { return HostContext::Current().http.caFile; }
@@ -415,7 +548,7 @@ const HttpTimeouts& Http::DefaultTimeouts() { return State().defaults; }
 
 std::size_t Http::ActiveCount() {
   HttpState& s = State();
-  std::size_t n = s.transfers.size();
+  std::size_t n = s.transfers.size() + s.plain.size();
   for (const auto& weak : s.local)
     if (auto r = weak.lock(); r && !r->done_) ++n;
   return n;

@@ -1,5 +1,7 @@
 #pragma once
-// The HTTP facility: one libcurl multi handle, pumped once per frame (FramePhase::Network), never blocking.
+// The HTTP facility, pumped once per frame (FramePhase::Network), never blocking. Plain http:// goes
+// through a small HTTP/1.1 client of our own (PlainHttpTransfer) unless proxy settings are in the
+// environment; https and everything else through one libcurl multi handle, loaded on first use.
 //
 //   auto request = nuvo::Http::Get("https://cdn.example/AssetBundles/Android/x!version.txt");
 //   co_await request;                       // in a step routine
@@ -60,10 +62,11 @@ class Http {
   // Polls until `request` is done or `timeout` passes; returns IsDone().
   static bool WaitFor(const HttpRequest& request, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-  // Opens and sets up the HTTP library on a thread of its own and returns at once: a run that is about
-  // to go on the network (a start that checks for an update) calls it early, so that loading libcurl
-  // and the libraries under it overlaps the rest of its start instead of delaying the first request.
-  static void PrepareInBackground();
+  // Opens what requests to `url` will need on a thread of its own and returns at once: libcrypto for
+  // the digests, and libcurl with the libraries under it when libcurl is to serve them (ClientFor). A
+  // run that is about to go on the network (a start that checks for an update) calls it early, so
+  // that the loading overlaps the rest of its start instead of delaying the first request.
+  static void PrepareInBackground(const std::string& url);
 
   // PEM file of the certificate authorities to trust instead of the system's (tests use their own CA).
   // Empty: the system's store. Certificates and host names are always verified. A view onto the installed
@@ -76,14 +79,29 @@ class Http {
 
   // Requests started and not yet finished.
   static std::size_t ActiveCount();
+  // Network transfers (of either client) are running.
+  static bool NetworkTransfersRunning();
   // File locations made and not yet read.
   static bool FileReadsWaiting();
 
  private:
   friend class HttpRequest;
   static std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> request);
-  static void StartCurl(HttpRequest& request);
-  // Takes a running transfer out of the multi handle (the request finished, was aborted or dropped).
+  // The one place that decides which client serves a network request: our own for plain http://
+  // addresses it can read, when no proxy setting is in the environment (libcurl honours those);
+  // libcurl for everything else.
+  static bool OwnClientServes(const std::string& url);
+  static void StartPlain(HttpRequest& request);
+  // Starts libcurl's transfer of the request, or, after our own client's redirect to an address it
+  // does not take, of `continuation` with the redirects left. False (the request refused, with the
+  // reason) when libcurl cannot be loaded.
+  static bool StartCurl(HttpRequest& request, const std::string* continuation = nullptr, long redirectsLeft = -1,
+                        bool asGet = false);
+  // Steps our own client's transfers; those that ended go to `finished` (or on to libcurl).
+  static void StepPlainTransfers(std::vector<std::shared_ptr<HttpRequest>>* finished);
+  // Waits up to `maxWait` for activity on any transfer's socket, of either client.
+  static void WaitForActivity(std::chrono::milliseconds maxWait);
+  // Takes a running transfer out of its client (the request finished, was aborted or dropped).
   static void Detach(HttpRequest& request);
   // libcurl's body and header callbacks; `user` is the HttpRequest.
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* user);

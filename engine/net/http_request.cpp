@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/net/curl_functions.h"
 #include "engine/net/http.h"
+#include "engine/net/plain_http_transfer.h"
 
 namespace nuvo {
 namespace {
@@ -399,21 +400,18 @@ void HttpRequest::RunCompletion() {
 }
 
 void HttpRequest::ReleaseTransfer() {
-  if (easy_) Http::Detach(*this);
+  if (easy_ || plain_) Http::Detach(*this);
   if (headerList_) {
     CurlFunctions::Loaded().curl_slist_free_all(static_cast<curl_slist*>(headerList_));
     headerList_ = nullptr;
   }
 }
 
-void HttpRequest::FinishTransfer(int curlResult) {
-  const auto result = static_cast<CURLcode>(curlResult);
-  long status = 0;
-  CurlFunctions::Loaded().curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
+void HttpRequest::FinishTransfer(long status, std::string failure) {
   status_ = status;
   ReleaseTransfer();
   done_ = true;
-  if (result != CURLE_OK || tooLarge_) {
+  if (!failure.empty() || tooLarge_) {
     DiscardTempFile();
     networkError_ = true;
     if (tooLarge_) {
@@ -421,8 +419,7 @@ void HttpRequest::FinishTransfer(int curlResult) {
     } else if (!writeError_.empty()) {
       error_ = writeError_;
     } else {
-      error_ = CurlFunctions::Loaded().curl_easy_strerror(result);
-      if (!curlError_.empty() && curlError_.c_str()[0] != '\0') error_ += std::string(": ") + curlError_.c_str();
+      error_ = std::move(failure);
     }
     return;
   }

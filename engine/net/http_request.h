@@ -32,6 +32,8 @@ enum class HttpRequestKind {
 
 // Made by Http::Get / GetFile / ResumeFile / GetBundle / Post. Dropping the last reference aborts a running transfer
 // (and removes its partial file); the completion callback then never runs.
+class PlainHttpTransfer;
+
 class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
  public:
   using Callback = std::function<void(HttpRequest&)>;
@@ -104,7 +106,9 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   // Transfer plumbing, called by the facility.
   bool OnBodyData(const char* data, size_t size);
   bool OnHeaderLine(std::string_view line);
-  void FinishTransfer(int curlResult);
+  // The transfer ended, by either client: `failure` empty when the answer arrived whole, else what
+  // failed in libcurl's wording; `status` is the last answer's.
+  void FinishTransfer(long status, std::string failure);
   void RunLocal();
   // Runs the completion callback once (a failure in it is logged).
   void RunCompletion();
@@ -127,16 +131,19 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::string requestBody_;
   std::filesystem::path target_;
 
-  // How the facility runs it.
-  enum class Route { Curl, LocalFile, Refused };
+  // How the facility runs it: over the network by libcurl or by the client of our own (Http::ClientFor
+  // decides), from a file, or refused.
+  enum class Route { Curl, Plain, LocalFile, Refused };
   Route route_ = Route::Curl;
+  bool OverNetwork() const { return route_ == Route::Curl || route_ == Route::Plain; }
   std::filesystem::path localPath_;  // LocalFile
   std::string refusal_;              // Refused: the error to report
   std::int64_t createdFrame_ = 0;
   std::uint64_t createdPump_ = 0;
   std::uint64_t createdPass_ = 0;
 
-  void* easy_ = nullptr;        // CURL*, while the transfer runs
+  void* easy_ = nullptr;        // CURL*, while libcurl's transfer runs
+  std::unique_ptr<PlainHttpTransfer> plain_;  // while our own client's transfer runs
   void* headerList_ = nullptr;  // curl_slist*
   std::string curlError_;       // libcurl's detailed error text
   std::string rangeText_;       // "N-" of a resumed file's range request
