@@ -123,6 +123,14 @@ void WebAddressSeeds(const fs::path& folder) {
   WriteSeed(folder, "other.txt", "intent://scan/#Intent;scheme=zxing;end");
 }
 
+void HttpAnswerSeeds(const fs::path& folder) {
+  WriteSeed(folder, "length.txt", "\x02HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello");
+  WriteSeed(folder, "chunked.txt",
+            "\x10HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\nT: 1\r\n\r\n");
+  WriteSeed(folder, "interim.txt", "\x04HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 302 Found\r\nLocation: /x\r\n\r\nbody");
+  WriteSeed(folder, "address.txt", "http://[::1]:8080/a/../b?q=1#frag");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +146,6 @@ int main(int argc, char** argv) {
   EndpointAnswerSeeds(corpus / "endpoint_answer");
   AssetsMapSeeds(corpus / "assets_map");
   WebAddressSeeds(corpus / "web_address");
+  HttpAnswerSeeds(corpus / "http_answer");
   return failures == 0 ? 0 : 1;
 }
