@@ -326,6 +326,27 @@ TEST(PlainHttpTest, RedirectsKeepTheirRules) {
   Http::SetCaFile({});
 }
 
+// A host name is resolved (off the main thread) and connected to; a name that resolves nowhere, and an
+// address nobody listens on, are network errors in libcurl's words.
+TEST(PlainHttpTest, NamesAndAddresses) {
+  ScriptedServer server({Answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nname")});
+  const std::string port = std::to_string(std::atoi(server.Url("").c_str() + std::string("http://127.0.0.1:").size()));
+  HttpTimeouts quick;
+  quick.connect = 3s;
+  auto named = Http::Get("http://localhost:" + port + "/x", {.timeouts = quick});
+  auto nowhere = Http::Get("http://holdfasts.invalid/x", {.timeouts = quick});
+  auto refused = Http::Get("http://127.0.0.1:1/x", {.timeouts = quick});
+  ASSERT_TRUE(Http::WaitFor(*named, 10s) && Http::WaitFor(*nowhere, 10s) && Http::WaitFor(*refused, 10s));
+  EXPECT_EQ(named->Text(), "name") << named->Error();
+  EXPECT_NE(server.Requests().at(0).find("Host: localhost:" + port + "\r\n"), std::string::npos);
+  EXPECT_TRUE(nowhere->IsNetworkError());
+  EXPECT_TRUE(nowhere->Error().starts_with("Couldn't resolve host name") ||
+              nowhere->Error().starts_with("Timeout was reached: Resolving"))
+      << nowhere->Error();
+  EXPECT_EQ(refused->Error().rfind("Couldn't connect to server: Failed to connect to 127.0.0.1 port 1 after ", 0), 0u)
+      << refused->Error();
+}
+
 // With a proxy setting in the environment libcurl serves plain http too, and honours it: a name that
 // resolves nowhere is fetched through the proxy.
 TEST(PlainHttpTest, AProxySettingKeepsLibcurl) {
