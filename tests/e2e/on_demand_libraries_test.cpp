@@ -2,8 +2,9 @@
 // loads neither the video decoder (FFmpeg) nor the window library (SDL2), and, drawing nothing, none
 // of EGL, OpenGL ES, FreeType, HarfBuzz and ICU; the splash screen's clip loads the decoder and still
 // plays to its end; --window loads SDL2 and still opens a window (under a private Xvfb; skipped with
-// a message when none can start); a screenshot draws the login screen with its texts; a start with
-// patching off never goes on the network and loads no HTTP library (libcurl); none loads the QR
+// a message when none can start); a screenshot draws the login screen with its texts; a start that
+// talks plain http only (the test's update server) loads no libcurl, which only a start with a proxy
+// setting in its environment opens (libcurl honours it; loopback still goes direct); none loads the QR
 // library (ZXing), which only a code made or read opens. What the runner loaded
 // is read from the dynamic loader's own record of every file it opened (LD_DEBUG=files).
 #include <unistd.h>
@@ -52,16 +53,18 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
     std::vector<std::string> args;
     bool window;
     bool video;
-    bool http = true;
+    bool http = false;
     bool draws = false;
+    const char* proxy = nullptr;
   };
   const Case cases[] = {
       {"a plain start", {}, false, false},
       // The splash screen plays its clip; its end loads "Launch".
       {"the splash screen's clip", {"--scene", "SplashScene"}, false, true},
-      {"a window", {"--window"}, true, false, true, true},
-      {"a screenshot", {"--screenshot", (dir / "login.png").string()}, false, false, true, true},
+      {"a window", {"--window"}, true, false, false, true},
+      {"a screenshot", {"--screenshot", (dir / "login.png").string()}, false, false, false, true},
       {"patching off", {"--patch", "off"}, false, false, false},
+      {"a proxy setting", {}, false, false, true, false, "http://127.0.0.1:9"},
   };
   server.SetEndpoint(content.ACurrent());
   std::unique_ptr<holdfasts::test::PrivateXServer> x;
@@ -79,9 +82,11 @@ TEST_F(OnDemandLibrariesTest, EachLibraryIsOpenedOnlyByTheStartThatUsesIt) {
       if (entry.path().filename().string().starts_with("loader.")) fs::remove(entry.path());
     SetEnv("LD_DEBUG", "files");
     SetEnv("LD_DEBUG_OUTPUT", (dir / "loader").string());
+    if (c.proxy) SetEnv("http_proxy", c.proxy);
     const HostRun run = RunHost(c.args, 60);
     ::unsetenv("LD_DEBUG");
     ::unsetenv("LD_DEBUG_OUTPUT");
+    ::unsetenv("http_proxy");
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     ASSERT_TRUE(run.ReachedLogin()) << run.Describe();
     const std::string loaded = LoadedBy(run);
