@@ -2,11 +2,21 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "app/runner.h"
 #include "cli/cli_conventions.h"
+
+// AddressSanitizer's leak check runs at exit: such a build ends the ordinary way.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOLDFASTS_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLDFASTS_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
 
 int main(int argc, char** argv) {
   holdfasts::RunnerOptions options;
@@ -26,6 +36,21 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv[0]);
-  holdfasts::Runner runner(exe.parent_path().string());
-  return runner.Run(options);
+  int status = 0;
+  {
+    holdfasts::Runner runner(exe.parent_path().string());
+    status = runner.Run(options);
+  }
+#if HOLDFASTS_LEAK_CHECK_AT_EXIT
+  return status;
+#else
+  // The run is over: the scenes were torn down (every script's OnDestroy ran), the install report
+  // was let finish and the log file closed. What is left is process-wide state (the script
+  // registry, caches, the HTTP library) whose destructors and exit handlers only give memory back,
+  // which the kernel does anyway: the output streams are flushed and the process ends here.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  _exit(status);
+#endif
 }
