@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # holdfasts-server against nginx on the same CDN folder, whole process against whole process:
 # a 16 KiB content-addressed file (GET) and the version endpoint (POST, nginx returning the same
-# fixed JSON), each with `wrk -t2 -c32 -d10s`, the two servers alternated ROUNDS times (default 1).
+# fixed JSON), each with `wrk -t2 -c32 -d10s`, the two servers alternated ROUNDS times (default 1),
+# the one that goes first swapped every round.
 # Both run the same number of worker threads/processes (WORKERS, default 4). Prints req/s and p99 of
 # each, their ratios over all rounds, and the median of the rounds' ratios (what a loaded machine's
 # swings disturb least), with the load average before and after (other work on the machine moves the
@@ -96,18 +97,20 @@ for kind in file post; do
   for who in ours nginx; do sum[$kind.$who.reqs]=0; sum[$kind.$who.p99]=0; done
 done
 for ((r = 1; r <= rounds; ++r)); do
+  # Who goes first changes every round, so neither side always runs on the machine the other just warmed.
+  order="ours nginx"; ((r % 2 == 0)) && order="nginx ours"
   for kind in file post; do
-    round=()
-    for who in ours nginx; do
+    declare -A round=()
+    for who in $order; do
       port=$ours; [[ $who == nginx ]] && port=$nport
       if [[ $kind == file ]]; then read -r reqs p99 < <(measure "http://127.0.0.1:$port/$file")
       else read -r reqs p99 < <(measure -s "$work/post.lua" "http://127.0.0.1:$port$endpoint"); fi
       printf '%-6s %-22s %10.0f req/s  p99 %6.2f ms\n' "$kind" "$who" "$reqs" "$p99"
       sum[$kind.$who.reqs]=$(awk -v a="${sum[$kind.$who.reqs]}" -v b="$reqs" 'BEGIN{print a+b}')
       sum[$kind.$who.p99]=$(awk -v a="${sum[$kind.$who.p99]}" -v b="$p99" 'BEGIN{print a+b}')
-      round+=("$reqs")
+      round[$who]=$reqs
     done
-    ratios[$kind]+="$(awk -v o="${round[0]}" -v n="${round[1]}" 'BEGIN{printf "%.3f", o/n}') "
+    ratios[$kind]+="$(awk -v o="${round[ours]}" -v n="${round[nginx]}" 'BEGIN{printf "%.3f", o/n}') "
   done
 done
 echo "after the rounds: $(load)"
