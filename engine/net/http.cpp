@@ -98,6 +98,18 @@ std::string SchemeOf(const std::string& url) {
   return scheme;
 }
 
+// Redirects a request follows at most: fewer for a script's transfer.
+long MaxRedirects(const HttpOptions& options) { return options.networkOnly ? 5 : 10; }
+
+// A POST without a Content-Type header of the caller goes as application/octet-stream.
+bool HasContentType(const std::vector<std::pair<std::string, std::string>>& headers) {
+  return std::any_of(headers.begin(), headers.end(), [](const auto& h) {
+    std::string lower = h.first;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower == "content-type";
+  });
+}
+
 // A file location is read by the first pass over the requests after the one (or the call) that made
 // it, so never within the call that made it; the frame's extra passes count, so a read made by a
 // routine step ends within the same frame, as a transfer that answers at once does. A refused request
@@ -207,19 +219,14 @@ void Http::StartPlain(HttpRequest& r) {
   setup.url = r.url_;
   setup.timeouts = r.options_.timeouts ? *r.options_.timeouts : s.defaults;
   setup.followRedirects = r.options_.followRedirects;
-  setup.maxRedirects = r.options_.networkOnly ? 5 : 10;
+  setup.maxRedirects = MaxRedirects(r.options_);
   setup.method = r.kind_ == HttpRequestKind::Post ? "POST" : "GET";
   if (!r.options_.method.empty()) setup.method = r.options_.method;
   setup.headers = r.options_.headers;
   if (r.kind_ == HttpRequestKind::Post) {
     setup.sendsBody = true;
     setup.body = r.requestBody_;
-    const bool typed = std::any_of(setup.headers.begin(), setup.headers.end(), [](const auto& h) {
-      return h.first.size() == 12 && std::equal(h.first.begin(), h.first.end(), "content-type", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-             });
-    });
-    if (!typed) setup.headers.emplace_back("Content-Type", "application/octet-stream");
+    if (!HasContentType(setup.headers)) setup.headers.emplace_back("Content-Type", "application/octet-stream");
   }
   if (r.resumeFrom_ > 0) setup.headers.emplace_back("Range", "bytes=" + std::to_string(r.resumeFrom_) + "-");
   // The same calls libcurl's callbacks make (WriteCallback, HeaderCallback).
@@ -318,7 +325,7 @@ bool Http::StartCurl(HttpRequest& r, const std::string* continuation, long redir
   // No downgrade: a request made over https follows redirects to https only.
   curl->curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, SchemeOf(r.url_) == "https" ? "https" : "http,https");
   curl->curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.options_.followRedirects ? 1L : 0L);
-  curl->curl_easy_setopt(easy, CURLOPT_MAXREDIRS, redirectsLeft >= 0 ? redirectsLeft : r.options_.networkOnly ? 5L : 10L);
+  curl->curl_easy_setopt(easy, CURLOPT_MAXREDIRS, redirectsLeft >= 0 ? redirectsLeft : MaxRedirects(r.options_));
   curl->curl_easy_setopt(easy, CURLOPT_NOPROXY, s.noProxy.c_str());
   curl->curl_easy_setopt(easy, CURLOPT_USERAGENT, "holdfasts/1");
   curl->curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
@@ -342,18 +349,14 @@ bool Http::StartCurl(HttpRequest& r, const std::string* continuation, long redir
   if (!r.rangeText_.empty()) curl->curl_easy_setopt(easy, CURLOPT_RANGE, r.rangeText_.c_str());
 
   curl_slist* headers = nullptr;
-  bool hasContentType = false;
-  for (const auto& [name, value] : r.options_.headers) {
+  for (const auto& [name, value] : r.options_.headers)
     headers = curl->curl_slist_append(headers, (name + ": " + value).c_str());
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower == "content-type") hasContentType = true;
-  }
   if (r.kind_ == HttpRequestKind::Post && !asGet) {
     curl->curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.requestBody_.data());
     curl->curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.requestBody_.size()));
-    if (!hasContentType) headers = curl->curl_slist_append(headers, "Content-Type: application/octet-stream");
+    if (!HasContentType(r.options_.headers))
+      headers = curl->curl_slist_append(headers, "Content-Type: application/octet-stream");
     // No "Expect: 100-continue" round trip before the body.
     headers = curl->curl_slist_append(headers, "Expect:");
   }

@@ -43,7 +43,7 @@ class PlainHttpTransfer final : private HttpResponseParser::Reader {
     std::vector<std::pair<std::string, std::string>> headers;
     HttpTimeouts timeouts;
     bool followRedirects = true;
-    int maxRedirects = 10;
+    long maxRedirects = 10;
     // Each line of each answer's head, then the final answer's body with its status. Returning false
     // stops the transfer (a failure the receiver explains itself).
     std::function<bool(std::string_view line)> onLine;
@@ -53,7 +53,7 @@ class PlainHttpTransfer final : private HttpResponseParser::Reader {
   // What libcurl is to continue: the address a redirect named and how many more it may follow.
   struct Handover {
     std::string url;
-    int redirectsLeft = 0;
+    long redirectsLeft = 0;
     bool asGet = false;  // the redirect turned the request into a GET without a body
   };
 
@@ -115,7 +115,7 @@ class PlainHttpTransfer final : private HttpResponseParser::Reader {
   std::size_t sent_ = 0;
   HttpResponseParser parser_;
   bool following_ = false;
-  int redirects_ = 0;
+  long redirects_ = 0;
   long status_ = 0;
   bool finished_ = false;
   std::string failure_;
