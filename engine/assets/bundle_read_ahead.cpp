@@ -71,23 +71,10 @@ AssetBundle::OpenedFile BundleReadAhead::Open(std::size_t i) const {
   return AssetBundle::OpenFile(AT_FDCWD, std::move(path));
 }
 
-void BundleReadAhead::Read() {
+bool BundleReadAhead::ReadNext() {
   for (;;) {
     std::size_t i = claimed_.load();
-    if (stopping_.load() || i >= end_) return;
-    if (i >= allowed_.load()) {
-      std::unique_lock lock(mutex_);
-      allowedChanged_.wait(lock, [&] { return stopping_.load() || claimed_.load() < allowed_.load(); });
-      continue;
-    }
-    if (i >= taken_.load() + kWindow) {
-      // The taker tells only when it sees a waiter, so the count goes up before taken_ is looked at again.
-      std::unique_lock lock(mutex_);
-      roomWaiters_.fetch_add(1);
-      roomMade_.wait(lock, [&] { return stopping_.load() || claimed_.load() < taken_.load() + kWindow; });
-      roomWaiters_.fetch_sub(1);
-      continue;
-    }
+    if (i >= end_ || i >= allowed_.load() || i >= taken_.load() + kWindow) return false;
     if (!claimed_.compare_exchange_weak(i, i + 1)) continue;
     Slot& slot = slots_[i % kWindow];
     try {
@@ -99,6 +86,24 @@ void BundleReadAhead::Read() {
     if (takerSleeping_.load()) {
       std::lock_guard wake(mutex_);
       slotReady_.notify_one();
+    }
+    return true;
+  }
+}
+
+void BundleReadAhead::Read() {
+  while (!stopping_.load()) {
+    if (ReadNext()) continue;
+    const std::size_t i = claimed_.load();
+    if (i >= end_) return;
+    std::unique_lock lock(mutex_);
+    if (i >= allowed_.load()) {
+      allowedChanged_.wait(lock, [&] { return stopping_.load() || claimed_.load() < allowed_.load(); });
+    } else {
+      // The taker tells only when it sees a waiter, so the count goes up before taken_ is looked at again.
+      roomWaiters_.fetch_add(1);
+      roomMade_.wait(lock, [&] { return stopping_.load() || claimed_.load() < taken_.load() + kWindow; });
+      roomWaiters_.fetch_sub(1);
     }
   }
 }
@@ -115,9 +120,14 @@ void BundleReadAhead::ReadUpTo(std::size_t end) {
 }
 
 void BundleReadAhead::AwaitReady(const Slot& slot) {
-  for (int spin = 0; spin < kSpins; ++spin) {
+  for (int spin = 0; spin < kSpins;) {
     if (slot.ready.load(std::memory_order_acquire)) return;
-    Pause();
+    // Rather than wait, the taker reads a file no reader has taken on yet: its own when the readers
+    // are behind (their cores busy with other work), or one further on.
+    if (!ReadNext()) {
+      Pause();
+      ++spin;
+    }
   }
   std::unique_lock lock(mutex_);
   takerSleeping_.store(true);

@@ -62,9 +62,11 @@ class BundleReadAhead {
   };
 
   AssetBundle::OpenedFile Open(std::size_t i) const;
+  // Claims the next file that may be read now and reads it into its slot; false when there is none.
+  bool ReadNext();
   void Read();
-  // Waits until `slot` is ready: spinning first, as a reader is seldom more than a file's read away,
-  // and a sleep and a wake-up cost more than that.
+  // Waits until `slot` is ready, reading the files no reader has taken on meanwhile; spinning first,
+  // as a reader is seldom more than a file's read away, and a sleep and a wake-up cost more than that.
   void AwaitReady(const Slot& slot);
 
   PathOf pathOf_;
