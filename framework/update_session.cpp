@@ -1,6 +1,7 @@
 #include "framework/update_session.h"
 
 #include <charconv>
+#include <iterator>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -574,8 +575,9 @@ nuvo::RoutineOf<Result<Loaded>> UpdateSession::Preload() {
     const std::optional<std::string> list = GameUtility::SafeReadAllText(listPath);
     if (!list) nuvo::Log::Error("The local MD5 list could not be read: " + listPath);
     // The bundle lines, in list order; a size that is not a number counts as 0 (only names are needed).
-    for (MD5Data& entry : Md5List::ReadForPreload(list.value_or(""), GameConfig::AssetBundleSuffix))
-      needLoadAssetbundle_.push_back(std::move(entry));
+    std::vector<MD5Data> entries = Md5List::ReadForPreload(list.value_or(""), GameConfig::AssetBundleSuffix);
+    needLoadAssetbundle_.insert(needLoadAssetbundle_.end(), std::make_move_iterator(entries.begin()),
+                                std::make_move_iterator(entries.end()));
     preloading_ = true;
     preloadNext_ = 0;
     preloadDone_ = 0;

@@ -25,8 +25,13 @@ class Lines {
   // The next line (without its end) and its 1-based number; false after the last.
   bool Next(std::string_view& line, std::size_t& number) {
     if (pos_ >= text_.size()) return false;
-    std::size_t end = loneReturn_ ? text_.find_first_of("\r\n", pos_) : text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
+    std::size_t end = pos_;
+    if (loneReturn_) {
+      // A scan of its own: find_first_of looks each character up in the set one call at a time.
+      while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+    } else {
+      end = std::min(text_.find('\n', pos_), text_.size());
+    }
     line = text_.substr(pos_, end - pos_);
     if (end < text_.size()) {
       pos_ = end + ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
@@ -157,6 +162,9 @@ Md5ListReading Md5List::Read(std::string_view text, Md5ListMode mode) {
   if (!strict && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
 
   Md5ListReading reading;
+  // An installed list is read at every start: room for its lines at once (a bounded guess, as empty
+  // lines give no entry).
+  if (preload) reading.entries.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 1 << 16));
   std::unordered_map<std::string, std::size_t> positions;  // name -> its entry
   bool anyLine = false;
   Lines lines(text, preload);
