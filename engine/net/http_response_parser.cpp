@@ -163,7 +163,7 @@ void HttpResponseParser::OnChunkSizeLine() {
   std::size_t digits = 0;
   for (; digits < line_.size() && std::isxdigit(static_cast<unsigned char>(line_[digits])); ++digits) {
     if (size >> 59) {
-      Fail("Weird server reply: chunk size too large");
+      Fail("Failure when receiving data from the peer: Too long hexadecimal number in chunked-encoding");
       return;
     }
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line_[digits])));
@@ -171,7 +171,7 @@ void HttpResponseParser::OnChunkSizeLine() {
   }
   const std::string_view rest = Trim(std::string_view(line_).substr(digits));
   if (digits == 0 || (!rest.empty() && rest.front() != ';')) {
-    Fail("Weird server reply: unreadable chunk size");
+    Fail("Failure when receiving data from the peer: Illegal or missing hexadecimal sequence in chunked-encoding");
     return;
   }
   remaining_ = size;
@@ -240,7 +240,7 @@ void HttpResponseParser::Feed(const char* data, std::size_t size, Reader& reader
       }
       case State::ChunkDataEnd:
         if (!TakeLine(at, end, kMaxChunkLine, "a chunk's end")) break;
-        if (!line_.empty()) Fail("Weird server reply: a chunk runs past its size");
+        if (!line_.empty()) Fail("Failure when receiving data from the peer: Malformed encoding found in chunked-encoding");
         if (state_ != State::Failed) state_ = State::ChunkSize;
         line_.clear();
         break;

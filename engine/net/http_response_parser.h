@@ -49,6 +49,11 @@ class HttpResponseParser {
   bool NothingYet() const { return state_ == State::StatusLine && line_.empty() && headerBytes_ == 0; }
 
   long Status() const { return status_; }
+  // The body length the final answer announced (Content-Length), once its head is read; -1 when it
+  // announced none.
+  std::int64_t AnnouncedLength() const {
+    return framing_ == Framing::Length || (state_ == State::Done && lengthSeen_) ? static_cast<std::int64_t>(length_) : -1;
+  }
   // The Location header of the final answer (empty when none).
   const std::string& Location() const { return location_; }
   // The connection may carry another request once this answer is done.

@@ -120,7 +120,6 @@ void PlainHttpTransfer::StartConnecting() {
   connectStarted_ = std::chrono::steady_clock::now();
   addresses_.clear();
   nextAddress_ = 0;
-  connectError_.clear();
   // An address needs no name server.
   sockaddr_in v4{};
   sockaddr_in6 v6{};
@@ -169,19 +168,16 @@ void PlainHttpTransfer::TryNextAddress() {
     const auto& bytes = addresses_[nextAddress_++];
     const auto* sa = reinterpret_cast<const sockaddr*>(bytes.data());
     fd_ = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-      connectError_ = ErrnoText(errno);
-      continue;
-    }
+    if (fd_ < 0) continue;
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(fd_, sa, static_cast<socklen_t>(bytes.size())) == 0 || errno == EINPROGRESS) return;
-    connectError_ = ErrnoText(errno);
     CloseSocket();
   }
+  // libcurl's words, which name no system error.
   Finish("Couldn't connect to server: Failed to connect to " + address_.host + " port " +
          std::to_string(address_.port) + " after " + std::to_string(Elapsed(connectStarted_).count()) +
-         " ms: " + (connectError_.empty() ? "no address" : connectError_));
+         " ms: Couldn't connect to server");
 }
 
 void PlainHttpTransfer::ConnectStep() {
@@ -191,7 +187,6 @@ void PlainHttpTransfer::ConnectStep() {
   socklen_t size = sizeof error;
   ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
   if (error != 0) {
-    connectError_ = ErrnoText(error);
     TryNextAddress();
     return;
   }
@@ -258,7 +253,8 @@ void PlainHttpTransfer::ReceiveStep() {
 }
 
 bool PlainHttpTransfer::OnAnswerLine(std::string_view line) {
-  if (line.starts_with("HTTP/") || line.starts_with("http/")) status_ = 0;
+  // The status is known from the status line on, as libcurl reports it when the head then fails.
+  if (line.size() >= 5 && (line.starts_with("HTTP/") || line.starts_with("http/"))) status_ = parser_.Status();
   return !setup_.onLine || setup_.onLine(line);
 }
 
@@ -324,8 +320,10 @@ bool PlainHttpTransfer::CheckTimeLimits() {
   const auto now = std::chrono::steady_clock::now();
   const HttpTimeouts& t = setup_.timeouts;
   if (t.total.count() > 0 && now - started_ >= t.total) {
+    const std::int64_t length = parser_.AnnouncedLength();
     Finish("Timeout was reached: Operation timed out after " + std::to_string(Elapsed(started_).count()) +
-           " milliseconds with " + std::to_string(received_) + " bytes received");
+           " milliseconds with " + std::to_string(received_) +
+           (length >= 0 ? " out of " + std::to_string(length) : std::string()) + " bytes received");
     return false;
   }
   if ((phase_ == Phase::Resolving || phase_ == Phase::Connecting) && t.connect.count() > 0 &&

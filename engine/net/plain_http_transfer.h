@@ -110,7 +110,6 @@ class PlainHttpTransfer final : private HttpResponseParser::Reader {
   std::shared_ptr<Resolution> resolution_;
   std::vector<std::vector<std::uint8_t>> addresses_;  // sockaddr bytes, tried in order
   std::size_t nextAddress_ = 0;
-  std::string connectError_;
   std::string out_;
   std::size_t sent_ = 0;
   HttpResponseParser parser_;

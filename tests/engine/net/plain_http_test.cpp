@@ -137,7 +137,8 @@ ScriptedServer::Script Answer(std::string bytes, bool reset = false) {
   };
 }
 
-// Every answer shape, against the whole client: the result a caller sees. The same bytes handed to the
+// Every answer shape, against the whole client: the result a caller sees, the same as libcurl's for the
+// same bytes (status, network error, error text, body) but where noted. The same bytes handed to the
 // parser one at a time give the same outcome (the parser keeps its place across any split).
 TEST(PlainHttpTest, AnswersOfEveryShape) {
   const std::string big(200 * 1024, 'h');
@@ -149,6 +150,9 @@ TEST(PlainHttpTest, AnswersOfEveryShape) {
     long status;
     std::string body;
     const char* errorPart;
+    // libcurl reports an over-long head as "Out of memory" and reads conflicting lengths by the last;
+    // a reset races the bytes before it.
+    bool sameAsCurl = true;
   } cases[] = {
       {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, false, 200, "hello", ""},
       {"chunked with extension and trailer",
@@ -161,24 +165,37 @@ TEST(PlainHttpTest, AnswersOfEveryShape) {
        "HTTP 404 Not Found"},
       {"garbage", "SSH-2.0-OpenSSH_9.2\r\n", false, true, 0, "", "Received HTTP/0.9 when not allowed"},
       {"empty reply", "", false, true, 0, "", "Empty reply from server"},
-      {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\n\r\n", false, true, 0, "", "longer than 102400 bytes"},
+      {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\n\r\n", false, true, 0, "", "longer than 102400 bytes", false},
       {"truncated body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", false, true, 200, "",
        "transfer closed with 90 bytes remaining to read"},
       {"truncated chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", false, true, 200, "",
        "outstanding read data remaining"},
       {"unreadable chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false, true, 200, "",
-       "unreadable chunk size"},
+       "Illegal or missing hexadecimal sequence in chunked-encoding"},
       {"chunk size past 63 bits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\n", false,
-       true, 200, "", "chunk size too large"},
+       true, 200, "", "Too long hexadecimal number in chunked-encoding"},
       {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", false, true, 0, "",
-       "Invalid Content-Length"},
+       "Invalid Content-Length", false},
       {"NUL in a header", std::string("HTTP/1.1 200 OK\r\nX: a\0b\r\n\r\n", 27), false, true, 0, "", "Nul byte"},
-      {"reset in the head", "HTTP/1.1 200 OK\r\nContent-Le", true, true, 0, "", "Connection reset by peer"},
+      {"reset in the head", "HTTP/1.1 200 OK\r\nContent-Le", true, true, 0, "", "Connection reset by peer", false},
   };
   for (const auto& c : cases) {
     ScriptedServer server({Answer(c.answer, c.reset)});
     auto request = Http::Get(server.Url("/x"));
     ASSERT_TRUE(Http::WaitFor(*request, 10s)) << c.name;
+    if (c.sameAsCurl) {
+      // The same bytes through libcurl (a proxy exception in the environment keeps it serving).
+      ScriptedServer again({Answer(c.answer, c.reset)});
+      ::setenv("no_proxy", "example.invalid", 1);
+      auto viaCurl = Http::Get(again.Url("/x"));
+      const bool done = Http::WaitFor(*viaCurl, 10s);
+      ::unsetenv("no_proxy");
+      ASSERT_TRUE(done) << c.name;
+      EXPECT_EQ(request->IsNetworkError(), viaCurl->IsNetworkError()) << c.name;
+      EXPECT_EQ(request->StatusCode(), viaCurl->StatusCode()) << c.name;
+      EXPECT_EQ(request->Error(), viaCurl->Error()) << c.name;
+      EXPECT_EQ(request->Text(), viaCurl->Text()) << c.name;
+    }
     EXPECT_EQ(request->IsNetworkError(), c.networkError) << c.name << ": " << request->Error();
     if (!c.networkError) {
       EXPECT_EQ(request->StatusCode(), c.status) << c.name;
@@ -243,7 +260,8 @@ TEST(PlainHttpTest, EndlessAnswersMeetTheLimits) {
   auto capped = Http::Get(endless.Url("/x"), {.maxBodyBytes = 1 << 20});
   auto trickled = Http::Get(trickle.Url("/x"), {.timeouts = slow});
   ASSERT_TRUE(Http::WaitFor(*stalled, 10s) && Http::WaitFor(*capped, 10s) && Http::WaitFor(*trickled, 10s));
-  EXPECT_EQ(stalled->Error().rfind("Timeout was reached: Operation timed out after", 0), 0u) << stalled->Error();
+  EXPECT_TRUE(stalled->Error().starts_with("Timeout was reached: Operation timed out after ")) << stalled->Error();
+  EXPECT_TRUE(stalled->Error().ends_with(" milliseconds with 2 out of 10 bytes received")) << stalled->Error();
   EXPECT_TRUE(capped->IsTooLarge());
   EXPECT_EQ(capped->Error(), "Answer larger than 1048576 bytes");
   EXPECT_EQ(trickled->Error().rfind("Timeout was reached: Operation too slow", 0), 0u) << trickled->Error();
@@ -343,8 +361,9 @@ TEST(PlainHttpTest, NamesAndAddresses) {
   EXPECT_TRUE(nowhere->Error().starts_with("Couldn't resolve host name") ||
               nowhere->Error().starts_with("Timeout was reached: Resolving"))
       << nowhere->Error();
-  EXPECT_EQ(refused->Error().rfind("Couldn't connect to server: Failed to connect to 127.0.0.1 port 1 after ", 0), 0u)
+  EXPECT_TRUE(refused->Error().starts_with("Couldn't connect to server: Failed to connect to 127.0.0.1 port 1 after "))
       << refused->Error();
+  EXPECT_TRUE(refused->Error().ends_with(" ms: Couldn't connect to server")) << refused->Error();
 }
 
 // With a proxy setting in the environment libcurl serves plain http too, and honours it: a name that
