@@ -49,7 +49,7 @@ class BundleReadAhead {
   // allowed yet is allowed then).
   AssetBundle::OpenedFile Take(std::size_t i);
 
-  // On four cores or more, one reader fewer than there are cores, four at most; none on fewer cores.
+  // One reader fewer than there are cores, three at most; none on a single core.
   static unsigned DefaultReaders();
   // How many files the readers may be ahead of the taker.
   static constexpr std::size_t kWindow = 64;
