@@ -39,8 +39,11 @@ ResourceManager* ResourceManager::Instance() {
 
 ResourceManager::~ResourceManager() {
   // Scripts may still hold shared handles to some bundles; the cache's end unloads them all
-  // the same, as removing them one by one would.
-  for (auto& [name, bundle] : loadAssetBundles) bundle->Unload(true);
+  // the same, as removing them one by one would (and lets each go while it is at hand).
+  for (auto& [name, bundle] : loadAssetBundles) {
+    bundle->Unload(true);
+    bundle.reset();
+  }
 }
 
 void ResourceManager::Awake() {

@@ -174,9 +174,7 @@ std::string AssetName(const std::string& path) {
 
 AssetBundle::AssetBundle(std::string name, std::string origin, std::unique_ptr<Source> source,
                          std::vector<bundle_format::Entry> entries)
-    : Object(std::move(name)), origin_(std::move(origin)), source_(std::move(source)), entries_(std::move(entries)) {
-  loaded_.resize(entries_.size());
-}
+    : Object(std::move(name)), origin_(std::move(origin)), source_(std::move(source)), entries_(std::move(entries)) {}
 
 const std::vector<std::uint32_t>& AssetBundle::Lookup(bool folded) const {
   std::vector<std::uint32_t>& order = folded ? byFoldedPath_ : byPath_;
@@ -371,6 +369,8 @@ std::vector<Object*> AssetBundle::LoadAllAssets() {
 }
 
 Object* AssetBundle::LoadEntry(std::uint32_t index) {
+  // Made at the first load: a preload opens every bundle but loads from few.
+  if (loaded_.empty()) loaded_.resize(entries_.size());
   if (loaded_[index]) return loaded_[index].get();
   const bundle_format::Entry& entry = entries_[index];
   std::string error;
