@@ -91,14 +91,24 @@ TEST_F(PatchInstallTest, ManyFilesIntoNewFolders) {
   EXPECT_FALSE(fs::exists(dir / ".patch/journal"));
 }
 
-// A commit whose staged file is missing changes nothing.
+// A commit whose staged file is missing changes nothing: no staging folder at all, one staged file
+// of two, a folder in the staged file's place.
 TEST_F(PatchInstallTest, NothingChangesWhenAFileIsNotStaged) {
-  dir.WriteFile("f00d!MD5File.bytes", "x");
-  std::string error;
-  EXPECT_FALSE(install.Commit({{"a.assetbundle", "a2a2", 1}}, dir / "f00d!MD5File.bytes", "new record", error));
-  EXPECT_NE(error.find("a.assetbundle is not staged"), std::string::npos) << error;
-  EXPECT_EQ(ReadFileText(dir / "a.assetbundle"), "old a");
-  EXPECT_EQ(ReadFileText(dir / "version.txt"), "old record");
+  enum class Staging { None, OtherFileOnly, FolderInPlace };
+  for (const Staging staging : {Staging::None, Staging::OtherFileOnly, Staging::FolderInPlace}) {
+    SCOPED_TRACE(static_cast<int>(staging));
+    if (staging != Staging::None) Stage("b2b2", "new b");
+    if (staging == Staging::FolderInPlace) fs::create_directories(install.StagedPath("a2a2"));
+    dir.WriteFile("f00d!MD5File.bytes", "x");
+    std::string error;
+    EXPECT_FALSE(install.Commit({{"ui/b.assetbundle", "b2b2", 1}, {"a.assetbundle", "a2a2", 1}},
+                                dir / "f00d!MD5File.bytes", "new record", error));
+    EXPECT_EQ(error, staging == Staging::None ? "ui/b.assetbundle is not staged" : "a.assetbundle is not staged");
+    EXPECT_EQ(ReadFileText(dir / "a.assetbundle"), "old a");
+    EXPECT_EQ(ReadFileText(dir / "ui/b.assetbundle"), "old b");
+    EXPECT_EQ(ReadFileText(dir / "version.txt"), "old record");
+    EXPECT_FALSE(fs::exists(dir / ".patch/journal"));
+  }
 }
 
 // A kill after some of a journal's moves: the next start finishes the rest (a step already done is
