@@ -3,9 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "engine/io/files.h"
 #include "framework/content_format/content_names.h"
 #include "framework/content_format/md5_list.h"
+#include "framework/staged_write_back.h"
 
 namespace Zel_Framework {
 namespace fs = std::filesystem;
@@ -105,21 +104,14 @@ constexpr std::size_t kSyncThreads = 64;
 // Fewer files than this per thread are not worth a thread.
 constexpr std::size_t kFilesPerSyncThread = 16;
 
-// A file system held in memory only (tmpfs, ramfs): its files cannot outlive the machine's power, so
-// syncing them buys nothing.
-bool HeldInMemory(const fs::path& path) {
-  struct statfs info {};
-  if (::statfs(path.c_str(), &info) != 0) return false;
-  return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
-}
-
-// Makes the files durable, then the folders that name them (all on one file system). The files'
-// write-back happens here, on several threads, rather than one file at a time as each was staged.
-// Measured and left: write-back or syncs begun on helper threads while the download still runs (the
-// commit got shorter by what the download got longer: its file creations then wait on a busy disk),
-// and one sync of the whole file system (it also waits for every other program's unwritten data).
+// Makes the files durable, then the folders that name them (all on one file system), on several
+// threads. The staged files' writing began during the download (StagedWriteBack); these syncs wait
+// for it and write the rest. Measured and left: syncs begun while the download still runs (its file
+// creations then waited on the inode blocks being written: the download got longer by more than the
+// commit got shorter), and one sync of the whole file system (it also waits for every other
+// program's unwritten data, hundreds of MiB on a busy machine).
 void SyncAll(const std::vector<fs::path>& list, const std::set<fs::path>& folders) {
-  if (!folders.empty() && HeldInMemory(*folders.begin())) return;
+  if (!folders.empty() && nuvo::Storage::HeldInMemory(*folders.begin())) return;
   std::atomic<std::size_t> next{0};
   const auto syncSome = [&] {
     for (std::size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1)) SyncPath(list[i], false);
@@ -365,7 +357,9 @@ bool PatchInstall::Commit(const std::vector<MD5Data>& entries, const fs::path& l
   steps.push_back({Step::Kind::Move, Relative(StagingFolder() / ContentNames::VersionFile, folder_), ContentNames::VersionFile});
 
   // Everything staged reaches the disk before the journal says it may be moved (each source is a
-  // file of its own: a content used twice moves copies).
+  // file of its own: a content used twice moves copies). Most of it is on its way already: its
+  // writing began while the download went on.
+  StagedWriteBack::Finish();
   std::vector<fs::path> sources;
   sources.reserve(steps.size());
   for (const Step& step : steps) sources.push_back(folder_ / step.from);

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/io/md5_stream.h"
 #include "engine/net/http.h"
+#include "framework/staged_write_back.h"
 #include "framework/zstd_file_decoder.h"
 
 namespace Zel_Framework {
@@ -111,6 +112,7 @@ void StagedDownload::FinishPlain(nuvo::HttpRequest& request) {
     const std::string md5 = request.BodyMd5();
     if (md5 == file_.md5) {
       verified_ = true;
+      StagedWriteBack::Begin(file_.staged);
     } else {
       // The right length and the wrong bytes (or a stale staged file): never let them be continued.
       std::filesystem::remove(file_.staged, ignored);
@@ -154,6 +156,7 @@ bool StagedDownload::FinishEncoded(nuvo::HttpRequest& request) {
   }
   if (decoded.ok && decoded.md5 == file_.md5) {
     verified_ = true;
+    StagedWriteBack::Begin(file_.staged);
     return true;
   }
   std::filesystem::remove(file_.staged, ignored);

@@ -1,5 +1,7 @@
 #include "engine/io/storage.h"
 
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -43,6 +45,12 @@ std::optional<std::uint64_t> Storage::FreeBytes(const std::filesystem::path& pat
   struct statvfs info {};
   if (::statvfs(probe.c_str(), &info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+bool Storage::HeldInMemory(const std::filesystem::path& path) {
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return false;
+  return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
 }
 
 }  // namespace nuvo

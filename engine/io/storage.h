@@ -25,6 +25,9 @@ class Storage {
   // Bytes that an unprivileged process can still write on the file system that holds `path`
   // (its nearest existing folder when it does not exist yet); none when that cannot be told.
   static std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& path);
+  // Whether the file system holding the existing `path` keeps its files in memory only (tmpfs,
+  // ramfs): they cannot outlive the machine's power, so syncing them buys nothing.
+  static bool HeldInMemory(const std::filesystem::path& path);
 };
 
 }  // namespace nuvo
