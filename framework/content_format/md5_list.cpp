@@ -165,7 +165,8 @@ Md5ListReading Md5List::Read(std::string_view text, Md5ListMode mode) {
   // An installed list is read at every start: room for its lines at once (a bounded guess, as empty
   // lines give no entry).
   if (preload) reading.entries.reserve(std::min<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1, 1 << 16));
-  std::unordered_map<std::string, std::size_t> positions;  // name -> its entry
+  // Name (a view of `text`) -> its entry.
+  std::unordered_map<std::string_view, std::size_t> positions;
   bool anyLine = false;
   Lines lines(text, preload);
   std::string_view line;
@@ -202,14 +203,13 @@ Md5ListReading Md5List::Read(std::string_view text, Md5ListMode mode) {
       problem(Md5ListProblem::Kind::BadSize, f.at[2]);
       continue;
     }
-    Md5Entry entry{std::string(f.at[0]), std::string(f.at[1]), *size};
-    const auto [at, first] = positions.emplace(entry.name, reading.entries.size());
+    const auto [at, first] = positions.emplace(f.at[0], reading.entries.size());
     if (first) {
-      reading.entries.push_back(std::move(entry));
+      reading.entries.push_back({std::string(f.at[0]), std::string(f.at[1]), *size});
     } else if (strict) {
       problem(Md5ListProblem::Kind::Repeated, f.at[0]);
     } else {
-      reading.entries[at->second] = std::move(entry);
+      reading.entries[at->second] = {std::string(f.at[0]), std::string(f.at[1]), *size};
     }
   }
   if (lenient && !anyLine) {
