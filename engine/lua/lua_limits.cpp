@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "engine/lua/lua_core.h"
@@ -214,18 +214,25 @@ void LuaLimits::HookRunningThreads() {
   for (lua_State* co : coroutines_) lua_sethook(co, &LuaLimits::Hook, LUA_MASKCOUNT, 1);
 }
 
+void LuaLimits::FormatTimeOut(char (&text)[kTimeOutTextSize]) const {
+  // %g writes the seconds as a stream does ("5", "0.4").
+  std::snprintf(text, sizeof text, "script ran for %g s without returning", seconds_);
+}
+
 std::string LuaLimits::TimeOutMessage() const {
-  std::ostringstream text;
-  text << "script ran for " << seconds_ << " s without returning";
-  return text.str();
+  char text[kTimeOutTextSize];
+  FormatTimeOut(text);
+  return text;
 }
 
 void LuaLimits::RaiseWhenTimedOut(lua_State* L) {
   LuaLimits& limits = LuaCore::Of(L).limits;
   if (!limits.running_ || !limits.timedOut_) return;
-  const std::string message = limits.TimeOutMessage();
+  // The raise leaves this frame by a long jump: nothing here may need a destructor.
+  char message[kTimeOutTextSize];
+  limits.FormatTimeOut(message);
   luaL_where(L, 1);  // "chunk:line: " of the running script
-  lua_pushlstring(L, message.data(), message.size());
+  lua_pushstring(L, message);
   lua_concat(L, 2);
   lua_error(L);
 }

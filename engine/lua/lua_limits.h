@@ -70,6 +70,9 @@ class LuaLimits {
   static void Hook(lua_State* L, lua_Debug* ar);
   // Raises the stop in `L` when the running entry timed out.
   static void RaiseWhenTimedOut(lua_State* L);
+  // TimeOutMessage's text into a buffer of the caller's, for a frame that a raise leaves.
+  static constexpr std::size_t kTimeOutTextSize = 96;
+  void FormatTimeOut(char (&text)[kTimeOutTextSize]) const;
   // The wrapped catcher: [upvalue 1] the library's own; calls it, then passes a stop on.
   static int Catcher(lua_State* L);
   static int CatcherDone(lua_State* L, int status, lua_KContext context);
