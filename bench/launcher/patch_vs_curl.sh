@@ -5,7 +5,8 @@
 #   1. 1,000 and 5,000 files (PATCH_FILES, default "1000 5000"), the frame loop uncapped, against
 #      holdfasts-server --static, with the writable folder on the disk of TMPDIR (default /tmp) and,
 #      when /dev/shm is a tmpfs, on it too;
-#   2. the 1,000-file patch at --fps 60, against the uncapped run of the same folder;
+#   2. the 1,000-file patch at --fps 60, against the uncapped run of the same folder (whole runs, and
+#      their patch windows: the rest of a capped run is paced by frames, the unpacking and the preload);
 #   3. every answer 50 ms late (bench/slow_cdn_server), where the patch's prefetch runs ahead
 #      (PATCH_SLOW=0 leaves it out).
 # The content is the sample game (content A, packaged) and the same plus N top-level files of 16 KiB
@@ -172,12 +173,13 @@ try:
     n = sizes[0]
     base = "http://127.0.0.1:" + open(f"{work}/fast{n}.port").read().strip()
     uncapped, capped = [], []
-    for _ in range(5):
-        uncapped.append(run_host(f"{places[0][1]}/data", base)[0])
-        capped.append(run_host(f"{places[0][1]}/data", base, ["--fps", "60"])[0])
-    u, c = statistics.median(uncapped), statistics.median(capped)
+    for _ in range(rounds or 5):
+        uncapped.append(run_host(f"{places[0][1]}/data", base))
+        capped.append(run_host(f"{places[0][1]}/data", base, ["--fps", "60"]))
+    (u, up), (c, cp) = ((statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs))
+                        for runs in (uncapped, capped))
     print(f"  {n} files at --fps 60: {c * 1000:.1f} ms against {u * 1000:.1f} ms uncapped   {c / u:5.2f}x uncapped"
-      f"   ({load()})")
+          f"   (the patch windows {cp * 1000:.1f} and {up * 1000:.1f} ms, {cp / up:.2f}x; {load()})")
 finally:
     for where, tmp in places[1:]:
         shutil.rmtree(tmp, ignore_errors=True)
