@@ -19,7 +19,8 @@
 # writes each one (no sync; the host makes its commit durable); it runs once over one kept connection,
 # the peer of the goal, and once with four transfers at once, as many as the host's prefetch keeps.
 # Each figure is the median of PATCH_ROUNDS rounds (default 5 at 1,000 files or fewer, 3 above), and
-# each line ends with the load average when it was measured (the machine may be shared).
+# each line ends with the load average and the data waiting to be written to disk machine-wide when it
+# was measured (the machine may be shared; the host's syncs wait behind other programs' writing).
 # $1 is the build folder (release).
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -153,7 +154,15 @@ if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) and \
         subprocess.run(["stat", "-f", "-c", "%T", "/dev/shm"], capture_output=True, text=True).stdout.strip() == "tmpfs":
     places.append(("tmpfs", f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"))
 def load():
-    return "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg())
+    """The load average, and the data of every program still waiting to be written to disk (the
+    host's syncs queue behind it, curl's unsynced writes do not)."""
+    text = "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg())
+    try:
+        dirty = next(int(l.split()[1]) for l in open("/proc/meminfo") if l.startswith("Dirty:"))
+        text += f", {dirty // 1024} MiB unwritten"
+    except (OSError, StopIteration, ValueError):
+        pass
+    return text
 print(f"whole process, start to exit, medians of alternated runs; curl one file after the other ({load()})")
 rounds = int(os.environ.get("PATCH_ROUNDS", "0"))
 results = {}
