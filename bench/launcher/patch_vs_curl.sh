@@ -149,7 +149,9 @@ def compare(label, base, files, data, curl_folder, runs, extra=()):
           f" {load()})", flush=True)
     return c, w
 
-places = [("disk", os.path.dirname(work))]
+# The disk runs write inside this run's own folder (on the disk of TMPDIR), never to fixed names beside
+# it, which two runs at once would share and each run's clean-up would remove.
+places = [("disk", f"{work}/disk")]
 if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) and \
         subprocess.run(["stat", "-f", "-c", "%T", "/dev/shm"], capture_output=True, text=True).stdout.strip() == "tmpfs":
     places.append(("tmpfs", f"/dev/shm/holdfasts-bench-patch-{os.getpid()}"))
