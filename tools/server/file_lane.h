@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tools/server/access_log.h"
+#include "tools/server/connection_acceptor.h"
 #include "tools/server/file_cache.h"
 #include "tools/server/header_deadlines.h"
 
@@ -32,8 +33,9 @@ namespace holdfasts::server {
 
 class FileLane {
  public:
-  // Takes a connection over for the daemon; the callee owns the descriptor from then on.
-  using Handover = std::function<void(int fd, const sockaddr* address, socklen_t length)>;
+  // Takes a connection over for the daemon (the same shape as the acceptor's hand-off); the callee
+  // owns the descriptor from then on.
+  using Handover = ConnectionAcceptor::Handoff;
   // The cache's entry for a content-addressed request path, opening and adding the file when it is
   // not held yet; none when there is no such file or the cache keeps no more (the daemon answers).
   using Lookup = std::function<std::optional<FileCache::Entry>(const std::string& path)>;
@@ -66,7 +68,8 @@ class FileLane {
   };
 
   void Run(Loop& loop);
-  // Answers what the connection has sent, as far as it can without waiting.
+  // Answers the request the connection has sent, or hands the connection over; an answer that cannot
+  // go out at once goes on when the socket takes more.
   void Serve(Loop& loop, Connection& connection);
   // Sends what is left of the current answer; false when the connection failed.
   static bool Send(Connection& connection);
